@@ -1,0 +1,28 @@
+// The text routines the interpreter is built from. Byte-exact: nothing here
+// knows about encodings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace script {
+
+// Line n of text (from 1; n <= 1 gives line 1) without its line end, or
+// "eof" past the last line. A CR ends a line and the byte after it is
+// skipped unseen, so a lone CR swallows one byte.
+std::string GetLine(std::string_view text, int32_t n);
+
+bool CharIn(char c, std::string_view set);
+
+// token = s up to the first byte of seps; s keeps what follows that byte.
+// Without a separator, token takes all of s and s becomes empty.
+void CutToken(std::string& s, std::string_view seps, std::string& token);
+
+// The bytes after the last backslash; only "\" separates.
+std::string GetFiName(std::string_view path);
+
+// Removes the bytes of value 0x20 or less at both ends.
+std::string Trim(std::string_view s);
+
+}  // namespace script

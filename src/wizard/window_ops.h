@@ -1,0 +1,49 @@
+// The operations through which the wizard's logic drives its one window.
+// The interpreter sets up pages with them, the copy engine moves the gauge,
+// the handlers read the user's choices. The real window implements them on
+// Win32; tests use a recording fake.
+#pragma once
+
+#include <string>
+
+namespace wizard {
+
+class WindowOps {
+ public:
+  virtual ~WindowOps() = default;
+
+  // Mess: the whole text, CR LF line breaks allowed.
+  virtual void SetMessText(const std::string& text) = 0;
+
+  virtual void ShowPanelDST(bool shown) = 0;
+  virtual void ShowPanelSTA(bool shown) = 0;
+  virtual void ShowGauge(bool shown) = 0;
+  virtual void ShowNext(bool shown) = 0;
+
+  virtual void SetEditDST(const std::string& text) = 0;
+  virtual std::string EditDSTText() = 0;
+
+  virtual void SetCheckSC(bool ticked) = 0;
+  virtual void EnableCheckSC(bool enabled) = 0;
+  virtual bool CheckSCTicked() = 0;
+
+  virtual void SetCheckSTA(bool ticked) = 0;
+  virtual bool CheckSTATicked() = 0;
+
+  virtual void DisableNext() = 0;
+  virtual void SetCancelCaption(const std::string& caption) = 0;
+  virtual void FocusCancel() = 0;
+
+  // The gauge holds its position within 0..maximum.
+  virtual void SetGaugePosition(int position) = 0;
+  virtual void SetGaugeMax(int maximum) = 0;
+
+  // Paints the window's surface (message area and gauge included) before
+  // returning, while the calling handler still runs.
+  virtual void Repaint() = 0;
+  // Paints Next at once in its skinned, released look.
+  virtual void RepaintNextSkin() = 0;
+  virtual void Close() = 0;
+};
+
+}  // namespace wizard

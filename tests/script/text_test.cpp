@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "script/text.h"
+
+namespace script {
+namespace {
+
+TEST(GetLine, Table) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int n;
+    std::string want;
+  } cases[] = {
+      {"empty text", "", 1, "eof"},
+      {"empty text, n 0", "", 0, "eof"},
+      {"empty text, n 5", "", 5, "eof"},
+      {"n 0 is line 1", "abc\r\n", 0, "abc"},
+      {"negative n is line 1", "abc\r\n", -7, "abc"},
+      {"one line", "abc\r\n", 1, "abc"},
+      {"final CR LF opens no line", "abc\r\n", 2, "eof"},
+      {"two CR LF: empty line", "abc\r\n\r\n", 2, ""},
+      {"two CR LF: then eof", "abc\r\n\r\n", 3, "eof"},
+      {"lone CR, line 1", "a\rbc\r\nd", 1, "a"},
+      {"lone CR swallows one byte", "a\rbc\r\nd", 2, "c"},
+      {"after lone CR", "a\rbc\r\nd", 3, "d"},
+      {"after lone CR, eof", "a\rbc\r\nd", 4, "eof"},
+      {"LF only is one line", "a\nb\nc", 1, "a\nb\nc"},
+      {"LF only, no line 2", "a\nb\nc", 2, "eof"},
+      {"last line without CR LF", "x\r\nyz", 2, "yz"},
+      {"not trimmed", "  a \t\r\n", 1, "  a \t"},
+      {"CR at the very end", "abc\r", 2, "eof"},
+      {"line that reads eof", "eof\r\nx", 1, "eof"},
+      {"zero byte is data", std::string("a\0b\r\nc", 6), 1, std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetLine(c.text, c.n), c.want) << c.name;
+  }
+}
+
+TEST(CutToken, Table) {
+  struct Case {
+    std::string s, seps, wantToken, wantRest;
+  } cases[] = {
+      {"abc|", "|", "abc", ""},
+      {"|x", "|", "", "x"},
+      {"abc", "|", "abc", ""},
+      {"", "|", "", ""},
+      {"a|b|c", "|", "a", "b|c"},
+      {"a;b|c", "|;", "a", "b|c"},
+      {"||", "|", "", "|"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.s, token = "junk";
+    CutToken(s, c.seps, token);
+    EXPECT_EQ(token, c.wantToken) << "S=" << c.s;
+    EXPECT_EQ(s, c.wantRest) << "S=" << c.s;
+  }
+}
+
+TEST(GetFiName, Table) {
+  struct Case {
+    std::string path, want;
+  } cases[] = {
+      {"\\dat\\filename.ext", "filename.ext"},
+      {"c:\\timoran\\", ""},
+      {"a/b", "a/b"},
+      {"timoran.exe", "timoran.exe"},
+      {"", ""},
+      {"\\", ""},
+      {"c:x.exe", "c:x.exe"},  // only the backslash separates
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetFiName(c.path), c.want) << c.path;
+}
+
+TEST(CharIn, Table) {
+  EXPECT_TRUE(CharIn('|', "|"));
+  EXPECT_FALSE(CharIn('a', "|"));
+  EXPECT_FALSE(CharIn('a', ""));
+  EXPECT_TRUE(CharIn('\xE0', "x\xE0"));
+}
+
+TEST(Trim, RemovesEveryByteUpToBlank) {
+  EXPECT_EQ(Trim(" \t\x01<cf>\x1f \x20"), "<cf>");
+  EXPECT_EQ(Trim("   "), "");
+  EXPECT_EQ(Trim(""), "");
+  EXPECT_EQ(Trim("\xA0x\xA0"), "\xA0x\xA0");  // non-breaking space is above 0x20
+  EXPECT_EQ(Trim(" a b "), "a b");
+}
+
+}  // namespace
+}  // namespace script

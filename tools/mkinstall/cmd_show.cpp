@@ -1,0 +1,160 @@
+// mkinstall show: walks a script as the wizard does and prints each page,
+// so an author sees what users will see without running Windows code.
+#include <cstdio>
+#include <string>
+
+#include "commands.h"
+#include "io.h"
+#include "script/cp1251.h"
+#include "script/interpreter.h"
+#include "script_walk.h"
+
+namespace tools {
+namespace {
+
+std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+
+std::string Json(const std::string& cp1251) {
+  std::string s = U(cp1251), out = "\"";
+  for (unsigned char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          char buf[8];
+          std::snprintf(buf, sizeof buf, "\\u%04x", c);
+          out += buf;
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string Default(char d) { return d ? std::string(1, d) : std::string(); }
+
+void PrintJson(const WalkStep& s) {
+  const script::InstallState& st = s.state;
+  std::printf(
+      "{\"call\":%d,\"page\":\"%s\",\"rule_line\":%d,\"rule_block\":%s,\"info\":%s,"
+      "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
+      "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
+      s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
+      Json(st.RuleBlock).c_str(), Json(st.InfoText).c_str(), Json(st.SrcDir).c_str(),
+      Json(st.DstDir).c_str(), Json(Default(st.LinkDefault)).c_str(),
+      Json(st.LinkTarget).c_str(), Json(Default(st.StartDefault)).c_str(),
+      Json(st.StartCmd).c_str());
+  for (size_t i = 0; i < st.FileList.size(); ++i) {
+    const script::TFileRec& f = st.FileList[i];
+    std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s}", i ? "," : "",
+                Json(f.SrcName).c_str(), Json(f.DstName).c_str(), Json(f.ResName).c_str(),
+                Json(std::string(1, f.Packed)).c_str());
+  }
+  std::printf("]}\n");
+}
+
+std::string YesNo(char d) { return d == 'y' ? "ticked" : "unticked"; }
+
+void PrintText(const std::string& text) {
+  std::string rest = text;
+  if (rest.empty()) {
+    std::printf("  text: (empty)\n");
+    return;
+  }
+  std::printf("  text:\n");
+  size_t p = 0;
+  for (;;) {
+    size_t e = rest.find("\r\n", p);
+    std::printf("    | %s\n", U(rest.substr(p, e == std::string::npos ? e : e - p)).c_str());
+    if (e == std::string::npos) break;
+    p = e + 2;
+  }
+}
+
+void PrintFiles(const script::InstallState& st) {
+  std::printf("  files (%zu, copied on Next, in this order):\n", st.FileList.size());
+  if (st.FileList.empty()) return;
+  size_t w = 11;
+  for (const auto& f : st.FileList) w = std::max(w, U(f.DstName).size());
+  int n = 0;
+  for (const auto& f : st.FileList) {
+    std::string from = f.ResName.empty()
+                           ? "file " + U(SourcePath(st, f))
+                           : "resource " + U(f.ResName);
+    std::string dst = U(f.DstName);
+    std::printf("    %3d  %-*s  %-4s  %s\n", ++n, static_cast<int>(w), dst.c_str(),
+                f.Packed == 'y' ? "lzw" : "raw", from.c_str());
+  }
+}
+
+void PrintPage(const WalkStep& s) {
+  const script::InstallState& st = s.state;
+  std::printf("call %d: ", s.call);
+  switch (s.page) {
+    case script::PageKind::Destination:
+      std::printf("destination page (lines %d-%d)\n", s.firstLine, st.RuleLine - 1);
+      PrintText(st.InfoText);
+      std::printf("  source folder:      %s\n", U(st.SrcDir).c_str());
+      std::printf("  destination folder: %s (the user may change it)\n", U(st.DstDir).c_str());
+      if (st.LinkTarget.empty())
+        std::printf("  desktop shortcut:   none (option unticked and disabled)\n");
+      else
+        std::printf("  desktop shortcut:   to <destination>%s (option %s)\n",
+                    U(st.LinkTarget).c_str(), YesNo(st.LinkDefault).c_str());
+      PrintFiles(st);
+      break;
+    case script::PageKind::Start:
+      std::printf("start page (lines %d-%d)\n", s.firstLine, st.RuleLine - 1);
+      PrintText(st.InfoText);
+      std::printf("  program: %s (option %s)\n",
+                  st.StartCmd.empty() ? "(none)" : U(st.StartCmd).c_str(),
+                  YesNo(st.StartDefault).c_str());
+      break;
+    case script::PageKind::Closing:
+      std::printf("closing page\n");
+      PrintText(s.ops.empty() ? std::string() : s.ops.front().text);
+      break;
+    case script::PageKind::None:
+      if (st.RuleBlock.empty())
+        std::printf("no page: line %d is no block marker; Next does nothing\n", st.RuleLine - 1);
+      else
+        std::printf("no page: line %d is no block marker; the previous page stays and "
+                    "Next repeats its action\n", st.RuleLine - 1);
+      break;
+  }
+}
+
+}  // namespace
+
+int CmdShow(const Args& args) {
+  bool json = false;
+  std::string path;
+  for (const std::string& a : args) {
+    if (a == "--json") json = true;
+    else if (path.empty()) path = a;
+    else path = "";
+  }
+  if (path.empty() || args.size() > 2) {
+    std::fprintf(stderr, "usage: mkinstall show [--json] SCRIPT\n");
+    return 2;
+  }
+  std::string text;
+  try {
+    text = ReadText(path);
+  } catch (const ToolError& e) {
+    std::fprintf(stderr, "mkinstall show: %s\n", e.what());
+    return 2;
+  }
+  for (const WalkStep& s : WalkScript(text)) {
+    if (json) PrintJson(s);
+    else PrintPage(s);
+  }
+  return 0;
+}
+
+}  // namespace tools

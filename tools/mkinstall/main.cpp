@@ -1,0 +1,45 @@
+// mkinstall: the packager's tool for the installer's scripts and payloads.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "commands.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const tools::Args&);
+};
+
+const Command kCommands[] = {
+    {"show", "show [--json] SCRIPT        print the pages the wizard shows", tools::CmdShow},
+};
+
+void Usage(FILE* out) {
+  std::fprintf(out, "usage: mkinstall COMMAND [ARGS]\n\ncommands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
+    Usage(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) == 0) {
+      try {
+        return c.run(tools::Args(argv + 2, argv + argc));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "mkinstall %s: %s\n", c.name, e.what());
+        return 1;
+      }
+    }
+  }
+  std::fprintf(stderr, "mkinstall: unknown command '%s'\n", argv[1]);
+  Usage(stderr);
+  return 2;
+}
