@@ -14,6 +14,11 @@ struct TFileRec {
   std::string DstName;  // relative to DstDir: name, or \sub\path\ + name
   std::string ResName;  // upper-case resource name, empty: from SrcDir
   char Packed = 'n';    // 'y': the bytes are an LZW stream
+
+  bool operator==(const TFileRec& o) const {
+    return SrcName == o.SrcName && DstName == o.DstName && ResName == o.ResName &&
+           Packed == o.Packed;
+  }
 };
 
 struct InstallState {

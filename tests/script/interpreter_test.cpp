@@ -1,14 +1,343 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "script/interpreter.h"
+#include "script/text.h"
+#include "support/fake_window.h"
+#include "wizard/texts.h"
 
 namespace script {
 namespace {
 
-TEST(Interpreter, Placeholder) {
+std::string ReadShippedScript() {
+  std::string path = std::string(INSTALL_SOURCE_DIR) + "/resources/install.rules.cfg.ini";
+#ifdef _WIN32
+  path = "Z:" + path;  // Wine maps the Linux root to Z:
+#endif
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+// Scripts in tests are written with "\n" for readability and turned into
+// the CR LF form the wizard reads.
+std::string Crlf(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\r\n";
+    else out += c;
+  }
+  return out;
+}
+
+InstallState Fresh(const std::string& text) {
   InstallState st;
-  st.RuleText = "<cf>\r\n<end>\r\n";
-  EXPECT_EQ(ReadRule(st).page, PageKind::Destination);
+  st.RuleText = text;
+  st.RuleLine = 1;
+  return st;
+}
+
+std::ostream& operator<<(std::ostream& os, const TFileRec& f) {
+  return os << "{" << f.SrcName << " | " << f.DstName << " | " << f.ResName << " | "
+            << f.Packed << "}";
+}
+
+TEST(ShippedScript, IsTheListingByteForByte) {
+  std::string text = ReadShippedScript();
+  ASSERT_EQ(text.size(), 1561u);
+  EXPECT_EQ(text.substr(0, 6), "<cf>\r\n");
+  EXPECT_EQ(text.substr(text.size() - 13), "<end>\r\n\r\n\r\n\r\n");
+  EXPECT_EQ(GetLine(text, 5), "  ");
+  EXPECT_EQ(GetLine(text, 7).back(), ' ');
+  EXPECT_EQ(GetLine(text, 15).back(), ' ');
+  EXPECT_EQ(GetLine(text, 53), "");
+  EXPECT_EQ(GetLine(text, 54), "eof");
+}
+
+TEST(ShippedScript, OneDestinationPageThenTheClosingPage) {
+  InstallState st = Fresh(ReadShippedScript());
+  RuleResult first = ReadRule(st);
+  EXPECT_EQ(first.page, PageKind::Destination);
+  EXPECT_EQ(st.RuleLine, 51);
+  EXPECT_EQ(st.RuleBlock, "<cf>");
+  EXPECT_EQ(st.SrcDir, "data\\bin\\");
+  EXPECT_EQ(st.DstDir, "c:\\timoran\\");
+  EXPECT_EQ(st.LinkDefault, 'y');
+  EXPECT_EQ(st.LinkTarget, "timoran.exe");
+  EXPECT_EQ(st.StartDefault, '\0');
+  EXPECT_EQ(st.StartCmd, "");
+  // Lines 3 to 8, untrimmed: line 5 is two blanks, line 7 keeps its blank.
+  std::string text = ReadShippedScript();
+  std::string info;
+  for (int n = 3; n <= 8; ++n) info += (n > 3 ? "\r\n" : "") + GetLine(text, n);
+  EXPECT_EQ(st.InfoText, info);
+  EXPECT_NE(st.InfoText.find("\r\n  \r\n"), std::string::npos);
+
+  const std::vector<TFileRec> want = {
+      {"admin.exe", "admin.exe", "ADM", 'y'},
+      {"timoran.exe", "timoran.exe", "TMN", 'y'},
+      {"timoran.baza", "timoran.baza", "TMB", 'y'},
+      {"timoran.howto.doc", "timoran.howto.doc", "ABO", 'y'},
+      {"coloredwaves.jpg", "\\skinz\\coloredwaves.jpg", "JCW", 'n'},
+      {"graywaves.jpg", "\\skinz\\graywaves.jpg", "JGW", 'n'},
+      {"cubes.jpg", "\\skinz\\cubes.jpg", "JCU", 'n'},
+      {"drops.jpg", "\\skinz\\drops.jpg", "JDR", 'n'},
+      {"bom.wav", "\\souns\\bom.wav", "WBO", 'y'},
+      {"pora.wav", "\\souns\\pora.wav", "WPO", 'y'},
+      {"firebird.msg", "firebird.msg", "FIREBIRD_MSG", 'y'},
+      {"gds32.dll", "gds32.dll", "GDS32_DLL", 'y'},
+      {"ib_util.dll", "ib_util.dll", "IB_UTIL_DLL", 'y'},
+      {"icudt30.dll", "icudt30.dll", "ICUDT30_DLL", 'y'},
+      {"icuin30.dll", "icuin30.dll", "ICUIN30_DLL", 'y'},
+      {"icuuc30.dll", "icuuc30.dll", "ICUUC30_DLL", 'y'},
+      {"fbintl.conf", "\\intl\\fbintl.conf", "FBINTL_CONF", 'y'},
+      {"fbintl.dll", "\\intl\\fbintl.dll", "FBINTL_DLL", 'y'},
+      {"fbudf.dll", "\\udf\\fbudf.dll", "FBUDF_DLL", 'y'},
+      {"fbudf.sql", "\\udf\\fbudf.sql", "FBUDF_SQL", 'y'},
+      {"fbudf.txt", "\\udf\\fbudf.txt", "FBUDF_TXT", 'y'},
+      {"ib_udf2.sql", "\\udf\\ib_udf2.sql", "IB_UDF2_SQL", 'y'},
+      {"ib_udf.dll", "\\udf\\ib_udf.dll", "IB_UDF_DLL", 'y'},
+      {"ib_udf.sql", "\\udf\\ib_udf.sql", "IB_UDF_SQL", 'y'},
+  };
+  ASSERT_EQ(st.FileList.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(st.FileList[i], want[i]) << "entry " << i;
+
+  RuleResult second = ReadRule(st);
+  EXPECT_EQ(second.page, PageKind::Closing);
+  EXPECT_EQ(st.RuleLine, 55);
+  EXPECT_EQ(st.RuleBlock, "<cf>");
+  EXPECT_EQ(st.FileList.size(), 24u);
+}
+
+// What a whole script does, call after call.
+struct Call {
+  PageKind page;
+  int ruleLine;
+  std::string ruleBlock;
+};
+
+struct BlockCase {
+  const char* name;
+  std::string script;  // "\n" becomes CR LF unless raw
+  bool raw;
+  std::vector<Call> calls;
+  std::string info, src, dst;
+  size_t files;
+};
+
+TEST(ReadRule, BlockAndSectionTable) {
+  using P = PageKind;
+  const BlockCase cases[] = {
+      {"empty text: closing page at once", "", true, {{P::Closing, 2, ""}}, "", "", "", 0},
+      {"LF-only script is one line, no marker", "<cf>\n!dst\nx\n<end>\n", true,
+       {{P::None, 2, ""}}, "", "", "", 0},
+      {"only empty and comment lines", "\n# a\n   \n  # b\n", false,
+       {{P::Closing, 6, ""}}, "", "", "", 0},
+      {"indented marker starts a block", "  <cf>\t\n!dst\nd\n<end>\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::Closing, 6, "<cf>"}}, "", "", "d", 0},
+      {"upper-case marker is no block", "<CF>\n<cf>\n<end>\n", false,
+       {{P::None, 2, ""}}, "", "", "", 0},
+      {"marker with a comment after it is no block", "<cf> # copy\n", false,
+       {{P::None, 2, ""}}, "", "", "", 0},
+      {"eof line between blocks ends the script", "eof\n<cf>\n<end>\n", false,
+       {{P::Closing, 2, ""}}, "", "", "", 0},
+      {"eof line inside a block ends the block", "<cf>\n!dst\na\neof\n!dst\nb\n<end>\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::None, 6, "<cf>"}, {P::None, 7, "<cf>"},
+        {P::None, 8, "<cf>"}, {P::Closing, 9, "<cf>"}}, "", "", "a", 0},
+      {"stray text between blocks: previous page stays",
+       "<start>\n!info\nA\n<end>\nstray\n<cf>\n!info\nB\n<end>\n", false,
+       {{P::Start, 5, "<start>"}, {P::None, 6, "<start>"}, {P::Destination, 10, "<cf>"},
+        {P::Closing, 11, "<cf>"}}, "B", "", "", 0},
+      {"info directly followed by <end>", "<cf>\n!info\nhello\n<end>\n<start>\n<end>\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::Start, 7, "<start>"}, {P::Closing, 8, "<start>"}},
+       "hello", "", "", 0},
+      {"files directly followed by <end>", "<cf>\n!files\na\nb\n<end>\n", false,
+       {{P::Destination, 6, "<cf>"}, {P::Closing, 7, "<cf>"}}, "", "", "", 2},
+      {"script ends inside !info", "<cf>\n!info\nx\ny", false,
+       {{P::Destination, 6, "<cf>"}, {P::Closing, 7, "<cf>"}}, "x\r\ny", "", "", 0},
+      {"script ends inside !files", "<cf>\n!files\nx\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::Closing, 6, "<cf>"}}, "", "", "", 1},
+      {"<start> inside a copy block without <end> is ignored",
+       "<cf>\n!info\nfirst\n<start>\n!info\nsecond\n!start\ny|x.exe\n<end>\n", false,
+       {{P::Destination, 10, "<cf>"}, {P::Closing, 11, "<cf>"}}, "second", "", "", 0},
+      {"info header with a trailing blank is no header",
+       "<cf>\n!info\nold\n!info \nnew\n<end>\n", false,
+       {{P::Destination, 7, "<cf>"}, {P::Closing, 8, "<cf>"}}, "old", "", "", 0},
+      {"info header in upper case is no header", "<cf>\n!INFO\nnew\n<end>\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::Closing, 6, "<cf>"}}, "", "", "", 0},
+      {"comment inside info is dropped, indented one is text",
+       "<cf>\n!info\na\n#c\n #d\n<end>\n", false,
+       {{P::Destination, 7, "<cf>"}, {P::Closing, 8, "<cf>"}}, "a\r\n #d", "", "", 0},
+      {"empty line inside info joins as an empty line", "<cf>\n!info\n\na\n\nb\n<end>\n", false,
+       {{P::Destination, 8, "<cf>"}, {P::Closing, 9, "<cf>"}}, "a\r\n\r\nb", "", "", 0},
+      {"!src takes the next line whatever it is", "<cf>\n!src\n# not a comment\n!dst\n\n<end>\n",
+       false, {{P::Destination, 7, "<cf>"}, {P::Closing, 8, "<cf>"}}, "", "# not a comment", "",
+       0},
+      {"!src and !dst untrimmed", "<cf>\n!src\n  s \n!dst\n d\\ \n<end>\n", false,
+       {{P::Destination, 7, "<cf>"}, {P::Closing, 8, "<cf>"}}, "", "  s ", " d\\ ", 0},
+      {"!src at the end of the text takes eof", "<cf>\n!src", false,
+       {{P::Destination, 5, "<cf>"}, {P::Closing, 6, "<cf>"}}, "", "eof", "", 0},
+      {"!files in a run block is ignored", "<start>\n!files\na\n<end>\n", false,
+       {{P::Start, 5, "<start>"}, {P::Closing, 6, "<start>"}}, "", "", "", 0},
+      {"two copy blocks append their files",
+       "<cf>\n!files\na\n<end>\n<cf>\n!files\nb\nc\n<end>\n", false,
+       {{P::Destination, 5, "<cf>"}, {P::Destination, 10, "<cf>"}, {P::Closing, 11, "<cf>"}},
+       "", "", "", 3},
+      {"lone CR swallows the next byte", "<cf>\r!dst\r\nx\r\n<end>\r\n", true,
+       {{P::Destination, 5, "<cf>"}, {P::Closing, 6, "<cf>"}}, "", "", "", 0},
+      {"first meaningful line is no marker", "hello\n<cf>\n<end>\n", false,
+       {{P::None, 2, ""}}, "", "", "", 0},
+  };
+  for (const BlockCase& c : cases) {
+    InstallState st = Fresh(c.raw ? c.script : Crlf(c.script));
+    // Walk as the wizard does: stop at the closing page or when Next would
+    // do nothing (no block yet).
+    for (size_t i = 0; i < c.calls.size(); ++i) {
+      RuleResult r = ReadRule(st);
+      EXPECT_EQ(r.page, c.calls[i].page) << c.name << ", call " << i + 1;
+      EXPECT_EQ(st.RuleLine, c.calls[i].ruleLine) << c.name << ", call " << i + 1;
+      EXPECT_EQ(st.RuleBlock, c.calls[i].ruleBlock) << c.name << ", call " << i + 1;
+    }
+    EXPECT_EQ(st.InfoText, c.info) << c.name;
+    EXPECT_EQ(st.SrcDir, c.src) << c.name;
+    EXPECT_EQ(st.DstDir, c.dst) << c.name;
+    EXPECT_EQ(st.FileList.size(), c.files) << c.name;
+  }
+}
+
+TEST(ReadRule, FileLineTable) {
+  struct Case {
+    const char* name;
+    std::string line;
+    TFileRec want;
+  } cases[] = {
+      {"script's first example", "\\dat\\filename.ext | \\exe\\dat\\ | lzw",
+       {"\\dat\\filename.ext", "\\exe\\dat\\filename.ext", "", 'y'}},
+      {"script's second example", "filename.ext |R:123 |LZW",
+       {"filename.ext", "filename.ext", "123", 'y'}},
+      {"name alone", "a.txt", {"a.txt", "a.txt", "", 'n'}},
+      {"second field only a key", "a.exe|lzw", {"a.exe", "a.exe", "", 'y'}},
+      {"keys are case-insensitive", "a | R:adm | LzW", {"a", "a", "ADM", 'y'}},
+      {"blank after r: stays in the name", "a|R: abc", {"a", "a", " ABC", 'n'}},
+      {"r: alone gives no resource", "a|r:", {"a", "a", "", 'n'}},
+      {"later r: wins", "a|r:q|R:W", {"a", "a", "W", 'n'}},
+      {"two backslashes are no sub-path", "a|\\\\", {"a", "a", "", 'n'}},
+      {"three-char sub-path", "a|\\x\\", {"a", "\\x\\a", "", 'n'}},
+      {"sub-path is lower-cased", "A.TXT|\\SKINZ\\", {"A.TXT", "\\skinz\\A.TXT", "", 'n'}},
+      {"sub-path is also tested as a key", "a|\\r:x\\", {"a", "\\r:x\\a", "", 'n'}},
+      {"rest with bars is one key", "a|b|c|lzw|x", {"a", "a", "", 'n'}},
+      {"rest that is lzw counts", "a|b|c|lzw", {"a", "a", "", 'y'}},
+      {"fourth field resource", "a|||r:z", {"a", "a", "Z", 'n'}},
+      {"line of blanks yields an empty entry", "   ", {"", "", "", 'n'}},
+      {"indented comment is a file line", " # note", {"# note", "# note", "", 'n'}},
+      {"source with path piece", "\\dat\\x.bin|lzw", {"\\dat\\x.bin", "x.bin", "", 'y'}},
+      {"Cyrillic key upper-cased by ANSI map", "a|r:\xE0\xE1\xB8",
+       {"a", "a", "\xC0\xC1\xA8", 'n'}},
+      {"unknown key ignored", "a|zip|r:q", {"a", "a", "Q", 'n'}},
+  };
+  for (const Case& c : cases) {
+    InstallState st = Fresh("<cf>\r\n!files\r\n" + c.line + "\r\n<end>\r\n");
+    ReadRule(st);
+    ASSERT_EQ(st.FileList.size(), 1u) << c.name;
+    EXPECT_EQ(st.FileList[0], c.want) << c.name;
+  }
+}
+
+TEST(ReadRule, FilesSkipsEmptyAndCommentLinesAndStopsAtHeaders) {
+  InstallState st = Fresh(Crlf("<cf>\n!files\na\n\n#x\nb\n<x\nc\n!files\nd\n<end>\n"));
+  ReadRule(st);
+  ASSERT_EQ(st.FileList.size(), 3u);  // "<x" ends the first list, "c" is ignored
+  EXPECT_EQ(st.FileList[0].SrcName, "a");
+  EXPECT_EQ(st.FileList[1].SrcName, "b");
+  EXPECT_EQ(st.FileList[2].SrcName, "d");
+}
+
+TEST(ReadRule, DefaultAndTargetTable) {
+  struct Case {
+    std::string value;
+    char wantDefault;
+    std::string wantTarget;
+  } cases[] = {
+      {"y|timoran.exe", 'y', "timoran.exe"},
+      {"Y|timoran.exe", 'n', "timoran.exe"},
+      {" y|timoran.exe", 'n', "timoran.exe"},
+      {"y |t", 'n', "t"},
+      {"|timoran.exe", 'n', "timoran.exe"},
+      {"y", 'y', ""},
+      {"", 'n', ""},
+      {"n|a|b", 'n', "a|b"},
+      {"y|  c:\\p q\\r.exe  ", 'y', "c:\\p q\\r.exe"},
+  };
+  for (const Case& c : cases) {
+    InstallState ico = Fresh("<cf>\r\n!ico\r\n" + c.value + "\r\n<end>\r\n");
+    ReadRule(ico);
+    EXPECT_EQ(ico.LinkDefault, c.wantDefault) << "!ico " << c.value;
+    EXPECT_EQ(ico.LinkTarget, c.wantTarget) << "!ico " << c.value;
+    InstallState start = Fresh("<start>\r\n!start\r\n" + c.value + "\r\n<end>\r\n");
+    ReadRule(start);
+    EXPECT_EQ(start.StartDefault, c.wantDefault) << "!start " << c.value;
+    EXPECT_EQ(start.StartCmd, c.wantTarget) << "!start " << c.value;
+  }
+}
+
+TEST(ReadRule, ValuesCarryOverBetweenBlocks) {
+  InstallState st = Fresh(Crlf(
+      "<start>\n!info\nrun it\n!start\ny|a.exe\n<end>\n"
+      "<start>\n<end>\n"
+      "<cf>\n!ico\ny|t.exe\n!dst\nd\n<end>\n"
+      "<cf>\n<end>\n"));
+  EXPECT_EQ(ReadRule(st).page, PageKind::Start);
+  RuleResult second = ReadRule(st);  // no !info, no !start: the first block's
+  EXPECT_EQ(second.page, PageKind::Start);
+  EXPECT_EQ(st.InfoText, "run it");
+  EXPECT_EQ(st.StartCmd, "a.exe");
+  EXPECT_EQ(second.ops.back(), (PageOp{PageOp::SetCheckSTA, "", true}));
+  ReadRule(st);
+  RuleResult fourth = ReadRule(st);
+  EXPECT_EQ(fourth.page, PageKind::Destination);
+  EXPECT_EQ(st.DstDir, "d");
+  EXPECT_EQ(st.LinkTarget, "t.exe");
+  EXPECT_EQ(st.InfoText, "run it");
+}
+
+// The page operations, in their order, as a window sees them.
+TEST(MakeRule, PageOperationsInOrder) {
+  struct Case {
+    const char* name;
+    std::string script;
+    std::vector<std::string> wantLog;
+  } cases[] = {
+      {"destination page, shortcut offered and ticked",
+       "<cf>\n!info\nhi\n!dst\nc:\\x\n!ico\ny|x.exe\n<end>\n",
+       {"mess=hi", "panelSTA=0", "panelDST=1", "editDST=c:\\x", "checkSC=1",
+        "checkSCEnabled=1"}},
+      {"destination page, default no", "<cf>\n!ico\nn|x.exe\n<end>\n",
+       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=1"}},
+      {"destination page without a shortcut target", "<cf>\n!ico\ny\n<end>\n",
+       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=0"}},
+      {"start page", "<start>\n!info\nrun\n!start\ny|p.exe\n<end>\n",
+       {"mess=run", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=1"}},
+      {"start page without !start", "<start>\n<end>\n",
+       {"mess=", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=0"}},
+      {"closing page", "",
+       {std::string("mess=") + wizard::kClosingText, "panelDST=0", "panelSTA=0", "next=0",
+        std::string("cancel=") + wizard::kCloseCaption, "focusCancel"}},
+      {"no marker: no operation", "junk\n", {}},
+  };
+  for (const Case& c : cases) {
+    InstallState st = Fresh(Crlf(c.script));
+    testing_support::FakeWindow w;
+    MakeRule(st, w);
+    EXPECT_EQ(w.log, c.wantLog) << c.name;
+  }
 }
 
 }  // namespace
