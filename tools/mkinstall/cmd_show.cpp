@@ -150,11 +150,15 @@ int CmdShow(const Args& args) {
     std::fprintf(stderr, "mkinstall show: %s\n", e.what());
     return 2;
   }
+  PrintScriptPages(text, json);
+  return 0;
+}
+
+void PrintScriptPages(const std::string& text, bool json) {
   for (const WalkStep& s : WalkScript(text)) {
     if (json) PrintJson(s);
     else PrintPage(s);
   }
-  return 0;
 }
 
 }  // namespace tools

@@ -15,6 +15,15 @@ struct Command {
 
 const Command kCommands[] = {
     {"show", "show [--json] SCRIPT        print the pages the wizard shows", tools::CmdShow},
+    {"build", "build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] [--werror]\n"
+              "                              make an installer of the script and its files",
+     tools::CmdBuild},
+    {"check", "check SCRIPT --src DIR [--werror]\n"
+              "                              run build's checks and write nothing",
+     tools::CmdCheck},
+    {"list", "list SETUP.exe              print an installer's pages and payloads", tools::CmdList},
+    {"extract", "extract SETUP.exe DIR       write an installer's files as it installs them",
+     tools::CmdExtract},
 };
 
 void Usage(FILE* out) {

@@ -1,0 +1,121 @@
+// mkinstall build and check: a script and a folder of files become an
+// installer, made from the project's stub by rewriting its resource
+// section, so no Windows toolchain and nothing appended after the image.
+#include <climits>
+#include <cstdio>
+#include <unistd.h>
+
+#include "commands.h"
+#include "io.h"
+#include "pack_sha256.h"
+#include "pack_store.h"
+#include "pe_image.h"
+
+namespace tools {
+namespace {
+
+struct BuildArgs {
+  std::string script, src, out, stub;
+  bool werror = false;
+};
+
+// Returns false on a usage error.
+bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& s = args[i];
+    auto value = [&](std::string& dst) {
+      if (i + 1 >= args.size()) return false;
+      dst = args[++i];
+      return true;
+    };
+    if (s == "--werror") a.werror = true;
+    else if (s == "--src") { if (!value(a.src)) return false; }
+    else if (wantOut && s == "-o") { if (!value(a.out)) return false; }
+    else if (wantOut && s == "--stub") { if (!value(a.stub)) return false; }
+    else if (!s.empty() && s[0] == '-') return false;
+    else if (a.script.empty()) a.script = s;
+    else return false;
+  }
+  return !a.script.empty() && !a.src.empty() && (!wantOut || !a.out.empty());
+}
+
+// The stub is installed beside mkinstall.
+std::string DefaultStub() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "install-stub.exe";
+  std::string self(buf, n);
+  return self.substr(0, self.rfind('/') + 1) + "install-stub.exe";
+}
+
+}  // namespace
+
+int CmdCheck(const Args& args) {
+  BuildArgs a;
+  if (!ParseArgs(args, false, a)) {
+    std::fprintf(stderr, "usage: mkinstall check SCRIPT --src DIR [--werror]\n");
+    return 2;
+  }
+  std::string text = ReadText(a.script);
+  Plan plan = MakePlan(text, a.src, true);
+  if (text.empty()) plan.diags.push_back({0, true, "the script is empty"});
+  if (ReportDiagnostics(a.script, plan.diags, a.werror)) return 1;
+  std::printf("%s: %zu resource(s), %d file(s) from the source folder at install time\n",
+              a.script.c_str(), plan.items.size(), plan.fromSourceFolder);
+  return 0;
+}
+
+int CmdBuild(const Args& args) {
+  BuildArgs a;
+  if (!ParseArgs(args, true, a)) {
+    std::fprintf(stderr,
+                 "usage: mkinstall build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] "
+                 "[--werror]\n");
+    return 2;
+  }
+  if (a.stub.empty()) a.stub = DefaultStub();
+  std::string text = ReadText(a.script);
+  Plan plan = MakePlan(text, a.src, true);
+  if (text.empty()) plan.diags.push_back({0, true, "the script is empty"});
+  if (ReportDiagnostics(a.script, plan.diags, a.werror)) return 1;
+
+  pe::Image stub(ReadAll(a.stub));
+  std::vector<pe::Resource> resources;
+  int replaced = 0;
+  const pe::ResKey storeType = pe::ResKey::Name(kStoreType);
+  for (const pe::Resource& r : stub.resources()) {
+    if (r.type == storeType) ++replaced;
+    else resources.push_back(r);
+  }
+  const size_t kept = resources.size();
+  resources.push_back(StoreResource(kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
+  for (const StoreItem& it : plan.items) resources.push_back(StoreResource(it.resName, it.stored));
+
+  pe::WriteNotes notes;
+  std::vector<uint8_t> image = stub.WithResources(resources, &notes);
+  if (replaced)
+    std::fprintf(stderr, "note: the stub's own %d store resource(s) were replaced\n", replaced);
+  if (notes.droppedCertificate || notes.droppedOverlay)
+    std::fprintf(stderr, "note: the stub's signature and data after its image were dropped\n");
+  if (notes.droppedSymbols)
+    std::fprintf(stderr, "note: the stub's symbol table was dropped (strip it to silence this)\n");
+  WriteAll(a.out, image);
+
+  StoreItem rules;
+  rules.resName = kScriptResource;
+  rules.file = "(script) " + a.script;
+  rules.original = text.size();
+  rules.stored.assign(text.begin(), text.end());
+  std::vector<StoreItem> table{rules};
+  table.insert(table.end(), plan.items.begin(), plan.items.end());
+  PrintStoreTable(table, stdout);
+  if (plan.fromSourceFolder)
+    std::printf("%d file(s) are read from the source folder at install time, not packed\n",
+                plan.fromSourceFolder);
+  std::printf("stub:   %s (%zu resource(s) kept)\n", a.stub.c_str(), kept);
+  std::printf("wrote:  %s (%zu bytes)\n", a.out.c_str(), image.size());
+  std::printf("sha256: %s\n", Sha256Hex(image.data(), image.size()).c_str());
+  return 0;
+}
+
+}  // namespace tools

@@ -1,0 +1,141 @@
+// mkinstall list and extract: an installer read back on Linux, its script's
+// pages and its payloads decoded as the installer would install them.
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "commands.h"
+#include "io.h"
+#include "lzw/lzw.h"
+#include "pack_store.h"
+#include "pe_image.h"
+#include "script/cp1251.h"
+#include "script_walk.h"
+
+namespace tools {
+namespace {
+
+struct ReadBack {
+  StoreView view;
+  std::vector<StoreItem> items;  // one per resource named, then the unused
+  std::vector<script::TFileRec> files;
+  std::map<std::string, std::vector<uint8_t>> decoded;  // by resource name
+  bool problems = false;
+};
+
+ReadBack Read(const std::string& path) {
+  ReadBack rb;
+  pe::Image image(ReadAll(path));
+  rb.view = ReadStore(image);
+  if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
+  rb.files = WalkScript(rb.view.script).back().state.FileList;
+  std::set<std::string> named;
+  for (const script::TFileRec& f : rb.files) {
+    if (f.ResName.empty() || !named.insert(f.ResName).second) continue;
+    StoreItem it;
+    it.resName = f.ResName;
+    it.file = script::Cp1251ToUtf8(f.DstName);
+    it.packed = f.Packed;
+    auto p = rb.view.payloads.find(f.ResName);
+    if (p == rb.view.payloads.end()) {
+      it.problem = "missing: the installer skips this file";
+      rb.problems = true;
+      rb.items.push_back(it);
+      continue;
+    }
+    it.stored = p->second;
+    std::vector<uint8_t> out;
+    if (f.Packed == 'y') {
+      lzw::DecodeReport report;
+      lzw::DeLZW(it.stored, static_cast<int32_t>(it.stored.size()), out, &report);
+      if (!report.wellFormed) {
+        it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
+        rb.problems = true;
+      }
+    } else {
+      out = it.stored;
+    }
+    it.original = out.size();
+    rb.decoded[f.ResName] = std::move(out);
+    rb.items.push_back(std::move(it));
+  }
+  for (const auto& p : rb.view.payloads) {
+    if (named.count(p.first)) continue;
+    StoreItem it;
+    it.resName = p.first;
+    it.file = "-";
+    it.original = p.second.size();
+    it.stored = p.second;
+    it.problem = "unused: no file line names it";
+    rb.items.push_back(std::move(it));
+  }
+  return rb;
+}
+
+bool Climbs(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (path.compare(start, i - start, "..") == 0) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int CmdList(const Args& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "usage: mkinstall list SETUP.exe\n");
+    return 2;
+  }
+  ReadBack rb = Read(args[0]);
+  PrintScriptPages(rb.view.script, false);
+  std::printf("\npayloads:\n");
+  PrintStoreTable(rb.items, stdout);
+  return rb.problems ? 1 : 0;
+}
+
+int CmdExtract(const Args& args) {
+  if (args.size() != 2) {
+    std::fprintf(stderr, "usage: mkinstall extract SETUP.exe DIR\n");
+    return 2;
+  }
+  ReadBack rb = Read(args[0]);
+  const std::string& dir = args[1];
+  int written = 0, skipped = 0;
+  // In the copy engine's order, so a later entry for the same destination
+  // wins as it does at install time.
+  for (const script::TFileRec& f : rb.files) {
+    if (f.ResName.empty()) {
+      ++skipped;
+      continue;
+    }
+    auto d = rb.decoded.find(f.ResName);
+    if (d == rb.decoded.end()) continue;
+    if (f.DstName.empty() || Climbs(f.DstName)) {
+      std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n",
+                   script::Cp1251ToUtf8(f.DstName).c_str());
+      rb.problems = true;
+      continue;
+    }
+    std::string path = HostPath(dir, f.DstName);
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    if (ec) throw ToolError("cannot create folder for '" + path + "': " + ec.message());
+    WriteAll(path, d->second);
+    std::printf("%10zu  %s\n", d->second.size(), path.c_str());
+    ++written;
+  }
+  for (const StoreItem& it : rb.items)
+    if (!it.problem.empty())
+      std::fprintf(stderr, "mkinstall extract: %s: %s\n",
+                   script::Cp1251ToUtf8(it.resName).c_str(), it.problem.c_str());
+  std::printf("%d file(s) written to %s", written, dir.c_str());
+  if (skipped) std::printf("; %d read from the source folder at install time", skipped);
+  std::printf("\n");
+  return rb.problems ? 1 : 0;
+}
+
+}  // namespace tools

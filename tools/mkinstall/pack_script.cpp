@@ -1,0 +1,274 @@
+#include "pack_script.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "script/ansi_case.h"
+#include "script/cp1251.h"
+#include "script/text.h"
+#include "script_walk.h"
+
+namespace tools {
+namespace {
+
+std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+
+bool StartsWith(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
+
+std::string Lower(std::string s) {
+  script::AnsiLowerInPlace(s);
+  return s;
+}
+
+// The number of lines, counted as the wizard's GetLine counts them.
+int CountLines(const std::string& text) {
+  int n = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    ++n;
+    size_t cr = text.find('\r', pos);
+    if (cr == std::string::npos) break;
+    pos = cr + 2;
+  }
+  return n;
+}
+
+const char* const kHeaders[] = {"!info", "!src", "!dst", "!files", "!ico", "!start"};
+
+bool KnownIn(const std::string& header, bool copyBlock) {
+  if (header == "!info") return true;
+  if (header == "!start") return !copyBlock;
+  return copyBlock;
+}
+
+bool HasDotDot(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (script::Trim(path.substr(start, i - start)) == "..") return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+class Checker {
+ public:
+  explicit Checker(const std::string& text) : text_(text), lines_(CountLines(text)) {}
+
+  ScriptCheck Run() {
+    if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
+      Warn(1, "the script has LF line ends: the wizard reads it as one single line "
+              "(save it with CR LF)");
+    bool inBlock = false;
+    for (;;) {
+      // Between blocks: trimmed, empty and comment lines skipped.
+      std::string line;
+      int at = 0;
+      while (line.empty()) {
+        at = n_;
+        line = script::Trim(Get());
+        if (line == "eof") break;
+        if (!line.empty() && line[0] == '#') line.clear();
+      }
+      if (line == "eof") {
+        EofLine(at);
+        break;
+      }
+      if (line == "<cf>" || line == "<start>") {
+        inBlock = true;
+        Block(at, line == "<cf>");
+        continue;
+      }
+      std::string low = Lower(line);
+      std::string what;
+      if (low == "<cf>" || low == "<start>" || low == "<end>")
+        what = "'" + U(line) + "' is no block marker (markers are lower case)";
+      else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>"))
+        what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";
+      else
+        what = "'" + U(line) + "' is no block marker";
+      if (!inBlock) {
+        Error(at, what + "; the wizard shows no page and Next does nothing");
+        break;
+      }
+      Warn(at, what + "; the wizard ignores it and Next repeats the previous page's action");
+    }
+    auto steps = WalkScript(text_);
+    const auto& files = steps.back().state.FileList;
+    for (size_t i = 0; i < files.size(); ++i)
+      out_.entries.push_back({i < fileLines_.size() ? fileLines_[i] : 0, files[i]});
+    return std::move(out_);
+  }
+
+ private:
+  std::string Get() { return script::GetLine(text_, n_++); }
+
+  void Warn(int line, std::string text) { out_.diags.push_back({line, false, std::move(text)}); }
+  void Error(int line, std::string text) { out_.diags.push_back({line, true, std::move(text)}); }
+
+  // A line that reads "eof" ends the script where it stands.
+  void EofLine(int at) {
+    if (at > lines_) return;
+    for (int i = at + 1; i <= lines_; ++i) {
+      if (!script::Trim(script::GetLine(text_, i)).empty()) {
+        Warn(at, "a line 'eof' ends the script here: the lines after it are never read");
+        return;
+      }
+    }
+  }
+
+  void Block(int start, bool copy) {
+    const char* kind = copy ? "<cf>" : "<start>";
+    for (;;) {
+      int at = n_;
+      std::string line = Get();
+      if (!line.empty() && line[0] == '#') continue;
+      if (line == "eof") {
+        EofLine(at);
+        return;
+      }
+      if (line == "<end>") return;
+      if (line == "!info") {
+        Collect(false);
+        continue;
+      }
+      if (copy && line == "!files") {
+        Collect(true);
+        continue;
+      }
+      if (line == "!src" || line == "!dst" || line == "!ico" || line == "!start") {
+        if (KnownIn(line, copy)) {
+          ++n_;  // the value line, whatever it holds
+          continue;
+        }
+      }
+      Ignored(at, line, start, kind, copy);
+    }
+  }
+
+  void Ignored(int at, const std::string& line, int start, const char* kind, bool copy) {
+    if (line.empty()) return;
+    const std::string t = script::Trim(line), low = Lower(t);
+    for (const char* h : kHeaders) {
+      if (line == h) {
+        Warn(at, "section '" + line + "' is not one of a " + kind +
+                     " block: the wizard ignores it and its value lines");
+        return;
+      }
+      if (low == h) {
+        Warn(at, "'" + U(line) + "' is no section header (headers are lower case, in the "
+                 "first column, with no blanks after them): the wizard ignores it");
+        return;
+      }
+    }
+    if (t == "<cf>" || t == "<start>") {
+      Warn(at, std::string("the ") + kind + " block of line " + std::to_string(start) +
+                   " has no <end>: this marker is ignored and the block runs on into "
+                   "this one");
+      return;
+    }
+    if (StartsWith(low, "<end>")) {
+      Warn(at, "'" + U(line) + "' is no block end (\"<end>\" stands alone in the first "
+               "column): the block runs on");
+      return;
+    }
+    if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
+      Warn(at, "'" + U(line) + "' is no block marker, and the " + kind + " block of line " +
+                   std::to_string(start) + " has no <end>: the wizard ignores the line");
+      return;
+    }
+    Warn(at, "'" + U(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
+  }
+
+  // The lines of "!info" or "!files", up to a line opening a section or a
+  // block, which the block then reads again.
+  void Collect(bool files) {
+    for (;;) {
+      int at = n_;
+      std::string line = Get();
+      if (files && line.empty()) continue;
+      if (!line.empty() && line[0] == '#') continue;
+      if (line == "eof" || (!line.empty() && (line[0] == '!' || line[0] == '<'))) {
+        --n_;
+        return;
+      }
+      if (files) FileLine(at, line);
+    }
+  }
+
+  void Key(int at, const std::string& raw, bool isField2) {
+    std::string key = Lower(script::Trim(raw));
+    if (key.empty() || key == "lzw") return;
+    if (isField2 && key.size() > 2 && key.front() == '\\' && key.back() == '\\') {
+      if (HasDotDot(key))
+        Error(at, "the sub-path '" + U(key) + "' climbs out of the destination folder with '..'");
+      return;
+    }
+    if (StartsWith(key, "r:")) {
+      if (key.size() == 2)
+        Warn(at, "'" + U(script::Trim(raw)) + "' names no resource: the file is read from "
+                 "the source folder at install time");
+      else if (static_cast<unsigned char>(key[2]) <= 0x20)
+        Warn(at, "blank after 'r:' in '" + U(script::Trim(raw)) +
+                     "': the blank is part of the resource name");
+      return;
+    }
+    std::string hint;
+    if (isField2 && key[0] == '\\')
+      hint = " (a sub-path is longer than two characters and begins and ends with '\\')";
+    else if (key.find('|') != std::string::npos)
+      hint = " (everything after the third '|' is one key)";
+    Warn(at, "unknown key '" + U(script::Trim(raw)) + "' is ignored" +
+                 (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
+  }
+
+  void FileLine(int at, std::string line) {
+    fileLines_.push_back(at);
+    std::string field;
+    script::CutToken(line, "|", field);
+    std::string src = script::Trim(field);
+    if (src.empty()) Warn(at, "file line without a source name");
+    if (HasDotDot(src))
+      Error(at, "the source name '" + U(src) + "' climbs out of its folder with '..'");
+    script::CutToken(line, "|", field);
+    Key(at, field, true);
+    script::CutToken(line, "|", field);
+    Key(at, field, false);
+    Key(at, line, false);
+  }
+
+  const std::string& text_;
+  const int lines_;
+  int n_ = 1;
+  std::vector<int> fileLines_;
+  ScriptCheck out_;
+};
+
+}  // namespace
+
+ScriptCheck CheckScript(const std::string& text) { return Checker(text).Run(); }
+
+bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,
+                       bool werror) {
+  std::stable_sort(diags.begin(), diags.end(),
+                   [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
+  int errors = 0, warnings = 0;
+  for (const Diagnostic& d : diags) {
+    bool err = d.error || werror;
+    (err ? errors : warnings)++;
+    if (d.line > 0)
+      std::fprintf(stderr, "%s:%d: %s: %s\n", scriptPath.c_str(), d.line,
+                   err ? "error" : "warning", d.text.c_str());
+    else
+      std::fprintf(stderr, "%s: %s: %s\n", scriptPath.c_str(), err ? "error" : "warning",
+                   d.text.c_str());
+  }
+  if (errors || warnings)
+    std::fprintf(stderr, "%d error(s), %d warning(s)\n", errors, warnings);
+  return errors > 0;
+}
+
+}  // namespace tools

@@ -1,0 +1,221 @@
+#include "pack_store.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <unistd.h>
+
+#include "io.h"
+#include "lzw/lzw.h"
+#include "script/cp1251.h"
+
+namespace tools {
+
+const char* const kStoreType = "RT_RCDATA";
+const char* const kScriptResource = "RULES";
+
+namespace {
+
+std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+
+pe::ResKey NameKey(const std::string& cp1251) {
+  pe::ResKey k;
+  k.isName = true;
+  for (unsigned char c : cp1251) k.name += script::Cp1251ToUnicode(c);
+  return k;
+}
+
+std::string FromUtf16(const std::u16string& name, bool* ok) {
+  // The reverse of NameKey; a character CP1251 lacks makes the name one
+  // no script can ask for.
+  std::string out;
+  for (char16_t c : name) {
+    bool found = false;
+    for (int b = 0; b < 256 && !found; ++b) {
+      if (script::Cp1251ToUnicode(static_cast<unsigned char>(b)) == c && (c || !b)) {
+        out += static_cast<char>(b);
+        found = true;
+      }
+    }
+    if (!found) *ok = false;
+  }
+  return out;
+}
+
+class Progress {
+ public:
+  Progress(bool on, uint64_t total) : on_(on && isatty(2)), total_(total ? total : 1) {}
+  ~Progress() {
+    if (on_ && shown_) std::fprintf(stderr, "\r%-79s\r", "");
+  }
+  void Show(uint64_t done, const std::string& what) {
+    if (!on_) return;
+    shown_ = true;
+    const int width = 30;
+    int fill = static_cast<int>(done * width / total_);
+    std::string bar(fill, '#');
+    bar.resize(width, '.');
+    std::fprintf(stderr, "\rcompressing [%s] %3d%% %-30.30s", bar.c_str(),
+                 static_cast<int>(done * 100 / total_), what.c_str());
+    std::fflush(stderr);
+  }
+
+ private:
+  bool on_;
+  bool shown_ = false;
+  uint64_t total_;
+};
+
+}  // namespace
+
+std::string HostPath(const std::string& dir, const std::string& backslashPath) {
+  std::string p = U(backslashPath);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  size_t skip = p.find_first_not_of('/');
+  p = skip == std::string::npos ? std::string() : p.substr(skip);
+  if (dir.empty()) return p;
+  return dir.back() == '/' ? dir + p : dir + "/" + p;
+}
+
+pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data) {
+  pe::Resource r;
+  r.type = pe::ResKey::Name(kStoreType);
+  r.name = NameKey(resName);
+  r.lang = kStoreLanguage;
+  r.data = std::move(data);
+  return r;
+}
+
+Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress) {
+  ScriptCheck check = CheckScript(scriptText);
+  Plan plan;
+  plan.diags = std::move(check.diags);
+  auto error = [&](int line, std::string t) { plan.diags.push_back({line, true, std::move(t)}); };
+
+  struct Source {
+    int line;
+    std::string path;
+    std::vector<uint8_t> bytes;
+  };
+  std::map<std::string, Source> first;  // by resource name
+  std::vector<std::pair<size_t, int>> toCompress;  // item, line
+  for (const PackEntry& e : check.entries) {
+    const script::TFileRec& f = e.rec;
+    if (f.ResName.empty()) {
+      ++plan.fromSourceFolder;
+      continue;
+    }
+    if (f.ResName == kScriptResource) {
+      error(e.line, "the resource name 'RULES' is the script's own; choose another");
+      continue;
+    }
+    if (f.ResName[0] == '#') {
+      error(e.line, "the resource name '" + U(f.ResName) +
+                        "' begins with '#', which the lookup takes for a number");
+      continue;
+    }
+    if (f.SrcName.find("..") != std::string::npos) {
+      bool climbs = false;
+      for (const Diagnostic& d : plan.diags) climbs |= d.line == e.line && d.error;
+      if (climbs) continue;  // already reported
+    }
+    const std::string path = HostPath(srcDir, f.SrcName);
+    Source src{e.line, path, {}};
+    try {
+      src.bytes = ReadAll(path);
+    } catch (const ToolError& err) {
+      error(e.line, std::string("source file: ") + err.what());
+      continue;
+    }
+    auto known = first.find(f.ResName);
+    if (known != first.end()) {
+      const StoreItem* item = nullptr;
+      for (const StoreItem& it : plan.items)
+        if (it.resName == f.ResName) item = &it;
+      bool same = known->second.bytes == src.bytes && item && item->packed == f.Packed;
+      if (!same)
+        error(e.line, "resource '" + U(f.ResName) + "' would hold two different files: '" +
+                          known->second.path + "' (line " + std::to_string(known->second.line) +
+                          (item && item->packed != f.Packed ? ", packed otherwise" : "") +
+                          ") and '" + path + "'");
+      continue;
+    }
+    StoreItem item;
+    item.resName = f.ResName;
+    item.file = U(f.SrcName);
+    item.packed = f.Packed;
+    item.original = src.bytes.size();
+    item.stored = src.bytes;
+    if (f.Packed == 'y') toCompress.push_back({plan.items.size(), e.line});
+    first.emplace(f.ResName, std::move(src));
+    plan.items.push_back(std::move(item));
+  }
+
+  uint64_t total = 0, done = 0;
+  for (auto& tc : toCompress) total += plan.items[tc.first].original;
+  Progress bar(progress, total);
+  for (auto& tc : toCompress) {
+    StoreItem& item = plan.items[tc.first];
+    bar.Show(done, item.file);
+    item.stored = lzw::Compress(item.stored.data(), item.stored.size());
+    done += item.original;
+    if (item.stored.size() > item.original)
+      plan.diags.push_back(
+          {tc.second, false,
+           "'" + item.file + "' grows from " + std::to_string(item.original) + " to " +
+               std::to_string(item.stored.size()) +
+               " bytes when compressed: drop 'lzw' to store it as it is"});
+  }
+  bar.Show(total, "");
+  return plan;
+}
+
+StoreView ReadStore(const pe::Image& image) {
+  StoreView view;
+  const pe::ResKey type = pe::ResKey::Name(kStoreType);
+  for (const pe::Resource& r : image.resources()) {
+    if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
+    bool ok = true;
+    std::string name = FromUtf16(r.name.name, &ok);
+    if (!ok) continue;
+    if (name == kScriptResource) {
+      view.hasScript = true;
+      view.script.assign(r.data.begin(), r.data.end());
+    } else {
+      view.payloads[name] = r.data;
+    }
+  }
+  return view;
+}
+
+void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
+  size_t wFile = 4, wRes = 8;
+  for (const StoreItem& it : items) {
+    wFile = std::max(wFile, it.file.size());
+    wRes = std::max(wRes, U(it.resName).size());
+  }
+  auto ratio = [](uint64_t stored, uint64_t original) {
+    char buf[16];
+    if (!original) return std::string("-");
+    std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * stored / original);
+    return std::string(buf);
+  };
+  std::fprintf(out, "%-*s  %-*s  %-6s  %10s  %10s  %7s\n", static_cast<int>(wFile), "file",
+               static_cast<int>(wRes), "resource", "method", "original", "stored", "ratio");
+  uint64_t tOrig = 0, tStored = 0;
+  for (const StoreItem& it : items) {
+    std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
+                 static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
+                 U(it.resName).c_str(), it.packed == 'y' ? "lzw" : "raw", it.original,
+                 it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
+                 it.problem.empty() ? "" : "  ", it.problem.c_str());
+    tOrig += it.original;
+    tStored += it.stored.size();
+  }
+  std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+               static_cast<int>(wFile), "total", static_cast<int>(wRes),
+               (std::to_string(items.size()) + " files").c_str(), "", tOrig, tStored,
+               ratio(tStored, tOrig).c_str());
+}
+
+}  // namespace tools

@@ -1,0 +1,56 @@
+// The payload store as the packager sees it: what a script and a source
+// folder put into an installer, and what an installer holds, read back.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pack_script.h"
+#include "pe_image.h"
+
+namespace tools {
+
+// The resource type and language of every store resource.
+extern const char* const kStoreType;  // "RT_RCDATA"
+constexpr uint32_t kStoreLanguage = 1049;
+extern const char* const kScriptResource;  // "RULES"
+
+struct StoreItem {
+  std::string resName;  // CP1251, upper case
+  std::string file;     // UTF-8, for the table
+  char packed = 'n';
+  uint64_t original = 0;
+  std::vector<uint8_t> stored;
+  std::string problem;  // when read back: "missing", "damaged: ..."
+};
+
+struct Plan {
+  std::vector<Diagnostic> diags;
+  std::vector<StoreItem> items;  // one per resource, in script order
+  int fromSourceFolder = 0;      // entries read at install time instead
+};
+
+// Reads every entry's source file under srcDir, compresses what is marked
+// lzw and collects the checks; nothing is written. A progress bar goes to
+// stderr when `progress`.
+Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress);
+
+pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
+
+// The store of an image: the script and the payloads, by name (CP1251).
+struct StoreView {
+  bool hasScript = false;
+  std::string script;
+  std::map<std::string, std::vector<uint8_t>> payloads;
+};
+StoreView ReadStore(const pe::Image& image);
+
+// The table of file, resource, method, sizes and ratio, with totals.
+void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out);
+
+// Host path of a script's backslash path under dir.
+std::string HostPath(const std::string& dir, const std::string& backslashPath);
+
+}  // namespace tools

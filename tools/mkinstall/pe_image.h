@@ -1,0 +1,97 @@
+// A portable reader and writer for the one part of a Windows executable
+// that the packager changes: its resource section. Both PE32 and PE32+.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "io.h"
+
+namespace pe {
+
+struct PeError : tools::ToolError {
+  using tools::ToolError::ToolError;
+};
+
+// A resource directory key: a number, or a UTF-16 name.
+struct ResKey {
+  bool isName = false;
+  uint32_t id = 0;
+  std::u16string name;
+
+  static ResKey Id(uint32_t id) { return ResKey{false, id, {}}; }
+  static ResKey Name(const std::string& ascii);  // bytes taken as Latin-1
+  std::string Text() const;                      // "#10" or the name, UTF-8
+  bool operator==(const ResKey& o) const {
+    return isName == o.isName && (isName ? name == o.name : id == o.id);
+  }
+  bool operator!=(const ResKey& o) const { return !(*this == o); }
+  // Windows' order: names first, upper-cased ordinal, shorter prefix
+  // first; then numbers ascending. The loader searches binarily.
+  bool operator<(const ResKey& o) const;
+};
+
+struct Resource {
+  ResKey type;
+  ResKey name;
+  uint32_t lang = 0;
+  uint32_t codePage = 0;
+  std::vector<uint8_t> data;
+};
+
+// What a rewrite had to drop from the input, for the caller to mention.
+struct WriteNotes {
+  bool droppedCertificate = false;
+  bool droppedOverlay = false;
+  bool droppedSymbols = false;
+};
+
+class Image {
+ public:
+  // Throws PeError with what is wrong when bytes are no PE image this
+  // reader can handle.
+  explicit Image(std::vector<uint8_t> bytes);
+
+  bool is64() const { return is64_; }
+  // Every leaf of the resource tree, in directory order.
+  const std::vector<Resource>& resources() const { return resources_; }
+
+  // The image with a resource section holding exactly `resources`, laid
+  // out afresh; nothing else in the image moves except a base-relocation
+  // section that followed the old resource section. Deterministic: the
+  // directory carries no time stamp and the order is Windows' own.
+  std::vector<uint8_t> WithResources(const std::vector<Resource>& resources,
+                                     WriteNotes* notes = nullptr) const;
+
+ private:
+  struct Section {
+    char name[9] = {};
+    uint32_t virtualSize = 0, va = 0, rawSize = 0, rawPtr = 0;
+    uint32_t headerOffset = 0;  // of its entry in the section table
+  };
+
+  uint32_t RvaToOffset(uint32_t rva, uint32_t size) const;
+  void ReadResourceTree();
+
+  std::vector<uint8_t> bytes_;
+  bool is64_ = false;
+  uint32_t peOffset_ = 0, optOffset_ = 0, sectionTable_ = 0;
+  uint32_t sectionAlign_ = 0, fileAlign_ = 0, sizeOfHeaders_ = 0;
+  uint32_t dirOffset_ = 0, dirCount_ = 0;  // data directory
+  std::vector<Section> sections_;
+  std::vector<Resource> resources_;
+};
+
+// The resource section's bytes for `resources` placed at `sectionRva`.
+std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources,
+                                          uint32_t sectionRva);
+
+// The PE checksum of a whole image whose checksum field lies at
+// `checksumOffset` (that field counts as zero).
+uint32_t Checksum(const std::vector<uint8_t>& image, uint32_t checksumOffset);
+
+// Type numbers of the resources the packager talks about.
+constexpr uint32_t kRtIcon = 3, kRtGroupIcon = 14, kRtManifest = 24;
+
+}  // namespace pe
