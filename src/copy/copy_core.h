@@ -1,0 +1,35 @@
+// The copy engine with its seams in view: the file system and the payload
+// lookup are passed in, so the same code runs on Win32 and against fakes.
+// CopyFiles (copy_engine.h) is this with the system's own pair.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "copy/file_system.h"
+#include "copy/payload_store.h"
+#include "script/install_state.h"
+#include "wizard/window_ops.h"
+
+namespace copyfiles {
+
+using PayloadLookup = std::function<std::optional<Payload>(const std::string& name)>;
+
+// Plain copies stream through one buffer of this size per file.
+inline constexpr size_t kPlainChunk = 1000000;
+
+void CopyFilesWith(script::InstallState& st, wizard::WindowOps& window, FileSystem& fs,
+                   const PayloadLookup& findPayload);
+
+// Makes dir and every missing folder above it; a trailing backslash is
+// allowed. Throws DirectoryError for an empty path, and so for a relative
+// path whose first folder is missing. Whether the folders could be made is
+// not looked at: creating the file there reports it, naming the file.
+void ForceDirectories(FileSystem& fs, const std::string& dir);
+
+// The text of a path up to and including its last backslash or colon.
+std::string FolderOf(const std::string& path);
+
+}  // namespace copyfiles

@@ -1,0 +1,52 @@
+// The copy engine's only door to the file system. The real one is Win32
+// (file_system_win.cpp); tests put a fake in its place to count reads and
+// to make any step fail. Failures are thrown as FileError, naming the path
+// the user knows (the destination, never our temporary name).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace copyfiles {
+
+class InputFile {
+ public:
+  virtual ~InputFile() = default;
+  virtual int64_t Size() = 0;
+  // Up to `size` bytes; fewer only at the end of the file.
+  virtual size_t Read(unsigned char* buffer, size_t size) = 0;
+};
+
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;  // closes quietly if Close was not reached
+  virtual void Write(const unsigned char* data, size_t size) = 0;  // all or throw
+  virtual void Close() = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual bool DirectoryExists(const std::string& path) = 0;
+  // Makes one folder; the parent must exist. False when it could not.
+  virtual bool CreateDir(const std::string& path) = 0;
+
+  // An existing file, read access, shared with nobody.
+  virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
+  // A new file under a fresh name in the folder of finalPath; its name is
+  // put in tempPath. Errors name finalPath.
+  virtual std::unique_ptr<OutputFile> CreateTemp(const std::string& finalPath,
+                                                 std::string& tempPath) = 0;
+  // Moves the finished temporary file over finalPath, replacing what is there.
+  virtual void Replace(const std::string& tempPath, const std::string& finalPath) = 0;
+  // Best effort: used only to clear away a temporary file after a failure.
+  virtual void Remove(const std::string& path) noexcept = 0;
+};
+
+// The system's own file system (Windows only).
+std::unique_ptr<FileSystem> SystemFileSystem();
+
+}  // namespace copyfiles

@@ -1,0 +1,164 @@
+#include <windows.h>
+
+#include <string>
+
+#include "copy/copy_core.h"
+#include "copy/copy_errors.h"
+#include "copy/file_system.h"
+
+namespace copyfiles {
+namespace {
+
+// The system's text for an error code, in the user's language (Russian on
+// the machines we ship to).
+std::string SystemReason(DWORD code) {
+  char* text = nullptr;
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason;
+  if (n && text) reason.assign(text, n);
+  if (text) LocalFree(text);
+  reason = TidyReason(reason);
+  return reason.empty() ? ErrorCodeText(code) : reason;
+}
+
+[[noreturn]] void Fail(FileAction action, const std::string& path) {
+  DWORD code = GetLastError();
+  throw FileError(action, path, SystemReason(code));
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE get() const { return h_; }
+  // Closes now and says whether the system was content.
+  bool Close() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+class Win32Input : public InputFile {
+ public:
+  Win32Input(HANDLE h, const std::string& path) : h_(h), path_(path) {}
+
+  int64_t Size() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h_.get(), &size)) Fail(FileAction::Read, path_);
+    return size.QuadPart;
+  }
+
+  size_t Read(unsigned char* buffer, size_t size) override {
+    size_t done = 0;
+    // One call for the usual chunk; the loop only matters beyond 4 GB.
+    while (done < size) {
+      DWORD want = static_cast<DWORD>(size - done > 0x40000000 ? 0x40000000 : size - done);
+      DWORD got = 0;
+      if (!ReadFile(h_.get(), buffer + done, want, &got, nullptr)) Fail(FileAction::Read, path_);
+      if (got == 0) break;
+      done += got;
+    }
+    return done;
+  }
+
+ private:
+  Handle h_;
+  std::string path_;
+};
+
+class Win32Output : public OutputFile {
+ public:
+  Win32Output(HANDLE h, const std::string& finalPath) : h_(h), finalPath_(finalPath) {}
+
+  void Write(const unsigned char* data, size_t size) override {
+    while (size) {
+      DWORD want = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
+      DWORD put = 0;
+      if (!WriteFile(h_.get(), data, want, &put, nullptr)) Fail(FileAction::Write, finalPath_);
+      if (put == 0) {
+        SetLastError(ERROR_WRITE_FAULT);
+        Fail(FileAction::Write, finalPath_);
+      }
+      data += put;
+      size -= put;
+    }
+  }
+
+  // Closing is the last chance for the system to say a write did not land.
+  void Close() override {
+    if (!h_.Close()) Fail(FileAction::Write, finalPath_);
+  }
+
+ private:
+  Handle h_;
+  std::string finalPath_;
+};
+
+class Win32FileSystem : public FileSystem {
+ public:
+  bool DirectoryExists(const std::string& path) override {
+    DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+
+  bool CreateDir(const std::string& path) override {
+    return CreateDirectoryA(path.c_str(), nullptr) != 0;
+  }
+
+  std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Fail(FileAction::Open, path);
+    return std::make_unique<Win32Input>(h, path);
+  }
+
+  // "~ins<process>_<n>.tmp" beside the destination: the same folder keeps
+  // the final move a rename on one volume, and the name shows whose it is.
+  std::unique_ptr<OutputFile> CreateTemp(const std::string& finalPath,
+                                         std::string& tempPath) override {
+    const std::string folder = FolderOf(finalPath);
+    const std::string stem =
+        folder + "~ins" + std::to_string(GetCurrentProcessId()) + "_";
+    for (unsigned n = 0;; ++n) {
+      std::string name = stem + std::to_string(counter_++) + ".tmp";
+      HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h != INVALID_HANDLE_VALUE) {
+        tempPath = name;
+        return std::make_unique<Win32Output>(h, finalPath);
+      }
+      DWORD code = GetLastError();
+      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || n >= 1000) {
+        SetLastError(code);
+        Fail(FileAction::Create, finalPath);
+      }
+    }
+  }
+
+  void Replace(const std::string& tempPath, const std::string& finalPath) override {
+    if (!MoveFileExA(tempPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING))
+      Fail(FileAction::Replace, finalPath);
+  }
+
+  void Remove(const std::string& path) noexcept override { DeleteFileA(path.c_str()); }
+
+ private:
+  unsigned counter_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<Win32FileSystem>(); }
+
+}  // namespace copyfiles

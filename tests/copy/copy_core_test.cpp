@@ -1,0 +1,308 @@
+// The copy engine against an in-memory file system and a recording window:
+// order of work, folders, streaming, the gauge, and every failure leaving
+// what was on disk as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <random>
+
+#include "copy/copy_core.h"
+#include "copy/copy_errors.h"
+#include "fake_file_system.h"
+#include "lzw/lzw.h"
+#include "support/fake_window.h"
+
+namespace {
+
+using copyfiles::CopyFilesWith;
+using copyfiles::Payload;
+using script::InstallState;
+using script::TFileRec;
+using testing_support::FakeFileSystem;
+using testing_support::FakeWindow;
+using Bytes = std::vector<unsigned char>;
+
+Bytes Sample(size_t size, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(size);
+  // Text-like: a small alphabet, so that it compresses.
+  for (auto& c : b) c = static_cast<unsigned char>('a' + rng() % 6);
+  return b;
+}
+
+Bytes Packed(const Bytes& b) { return lzw::Compress(b.data(), b.size()); }
+
+std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+struct Env {
+  FakeFileSystem fs;
+  FakeWindow window;
+  std::map<std::string, Bytes> payloads;
+  InstallState st;
+
+  copyfiles::PayloadLookup Lookup() {
+    return [this](const std::string& name) -> std::optional<Payload> {
+      auto it = payloads.find(name);
+      if (it == payloads.end()) return std::nullopt;
+      return Payload{it->second.data(), it->second.size()};
+    };
+  }
+  void Run() { CopyFilesWith(st, window, fs, Lookup()); }
+  // Runs and returns the message of the install::Error it must throw.
+  std::string RunFailing() {
+    try {
+      Run();
+    } catch (const install::Error& e) {
+      return e.what();
+    }
+    ADD_FAILURE() << "no error thrown";
+    return "";
+  }
+};
+
+TFileRec Res(const std::string& dst, const std::string& res, char packed) {
+  return TFileRec{"ignored.bin", dst, res, packed};
+}
+TFileRec Src(const std::string& src, const std::string& dst, char packed) {
+  return TFileRec{src, dst, "", packed};
+}
+
+TEST(CopyFiles, EmptyListStillMakesTheFolderAndRunsTheGauge) {
+  Env e;
+  e.fs.AddDir("c:");
+  e.st.DstDir = "c:\\timoran";
+  e.Run();
+  EXPECT_EQ(e.st.DstDir, "c:\\timoran\\");
+  EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran"));
+  std::vector<std::string> want = {"gauge=1", "gaugePos=0", "gaugeMax=0", "repaint", "gauge=0"};
+  EXPECT_EQ(e.window.log, want);
+}
+
+TEST(CopyFiles, FoldersGetTheirBackslashOnce) {
+  struct Case {
+    const char* name;
+    std::string src, dst, wantSrc, wantDst;
+  };
+  const Case cases[] = {
+      {"without", "data\\bin", "c:\\timoran", "data\\bin\\", "c:\\timoran\\"},
+      {"with", "data\\bin\\", "c:\\timoran\\", "data\\bin\\", "c:\\timoran\\"},
+      {"forward slash is no separator", "data/", "c:\\t/", "data/\\", "c:\\t/\\"},
+      {"empty source folder stays empty", "", "c:\\t", "", "c:\\t\\"},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.fs.AddDir("c:");
+    e.st.SrcDir = c.src;
+    e.st.DstDir = c.dst;
+    e.Run();
+    EXPECT_EQ(e.st.SrcDir, c.wantSrc) << c.name;
+    EXPECT_EQ(e.st.DstDir, c.wantDst) << c.name;
+  }
+}
+
+TEST(CopyFiles, FolderCreation) {
+  struct Case {
+    const char* name;
+    std::string dst;
+    std::vector<std::string> existing;
+    bool wantError;
+    std::vector<std::string> wantMade;
+  };
+  const Case cases[] = {
+      {"absolute, all missing", "c:\\a\\b", {"c:"}, false, {"mkdir c:\\a", "mkdir c:\\a\\b"}},
+      {"absolute, present", "c:\\a\\", {"c:", "c:\\a"}, false, {}},
+      {"relative, first folder present", "timoran\\x", {"timoran"}, false, {"mkdir timoran\\x"}},
+      {"relative, present", "timoran", {"timoran"}, false, {}},
+      {"relative, first folder missing", "timoran", {}, true, {}},
+      {"relative deeper, first folder missing", "timoran\\x", {}, true, {}},
+      {"empty", "", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    for (const std::string& d : c.existing) e.fs.AddDir(d);
+    e.st.DstDir = c.dst;
+    e.st.FileList.push_back(Res("a.txt", "A", 'n'));
+    e.payloads["A"] = Bytes{'x'};
+    if (c.wantError) {
+      EXPECT_EQ(e.RunFailing(), "Unable to create directory") << c.name;
+      // Refused before the gauge is shown: nothing copied.
+      EXPECT_TRUE(e.window.log.empty()) << c.name;
+      EXPECT_TRUE(e.fs.files.empty()) << c.name;
+    } else {
+      e.Run();
+      std::vector<std::string> made;
+      for (const std::string& l : e.fs.log)
+        if (l.rfind("mkdir ", 0) == 0) made.push_back(l);
+      EXPECT_EQ(made, c.wantMade) << c.name;
+      EXPECT_TRUE(e.fs.Has(e.st.DstDir + "a.txt")) << c.name;
+    }
+  }
+}
+
+TEST(CopyFiles, PlainCopiesStreamInMillionByteReads) {
+  struct Case {
+    const char* name;
+    size_t size;
+    std::vector<std::string> wantReads;
+  };
+  const Case cases[] = {
+      {"empty", 0, {"0"}},
+      {"exactly one chunk", 1000000, {"1000000", "0"}},
+      {"two and a half chunks", 2500000, {"1000000", "1000000", "500000"}},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.fs.AddDir("c:");
+    Bytes data = Sample(c.size, 7);
+    e.fs.AddFile("d:\\src\\f.bin", data);
+    e.st.SrcDir = "d:\\src";
+    e.st.DstDir = "c:\\t";
+    e.st.FileList.push_back(Src("f.bin", "f.bin", 'n'));
+    e.Run();
+    EXPECT_EQ(e.fs.ReadsOf("d:\\src\\f.bin"), c.wantReads) << c.name;
+    ASSERT_TRUE(e.fs.Has("c:\\t\\f.bin")) << c.name;
+    EXPECT_TRUE(e.fs.Get("c:\\t\\f.bin") == data) << c.name << ": have "
+        << e.fs.Get("c:\\t\\f.bin").size() << " bytes, want " << data.size();
+    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
+  }
+}
+
+TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
+  Env e;
+  e.fs.AddDir("c:");
+  Bytes raw = Sample(5000, 1), packed = Sample(70000, 2), fromFile = Sample(3000, 3);
+  e.payloads["JCU"] = raw;
+  e.payloads["ADM"] = Packed(packed);
+  e.payloads["EMPTY"] = Bytes();
+  e.fs.AddFile("d:\\src\\sub\\p.lzw", Packed(fromFile));
+  e.fs.AddFile("d:\\src\\empty.lzw", Bytes());
+  e.st.SrcDir = "d:\\src\\";
+  e.st.DstDir = "c:\\timoran";
+  e.st.FileList = {
+      Res("\\skinz\\cubes.jpg", "JCU", 'n'),
+      Res("admin.exe", "ADM", 'y'),
+      Res("empty.bin", "EMPTY", 'y'),
+      Src("sub\\p.lzw", "\\udf\\p.txt", 'y'),
+      Src("empty.lzw", "empty.txt", 'y'),
+      Src("nothing", "odd.bin", 'x'),  // neither plain nor packed: writes nothing
+  };
+  e.Run();
+  struct Want {
+    const char* path;
+    Bytes bytes;
+  };
+  const Want wants[] = {
+      {"c:\\timoran\\skinz\\cubes.jpg", raw}, {"c:\\timoran\\admin.exe", packed},
+      {"c:\\timoran\\empty.bin", Bytes()},    {"c:\\timoran\\udf\\p.txt", fromFile},
+      {"c:\\timoran\\empty.txt", Bytes()},
+  };
+  for (const Want& w : wants) {
+    ASSERT_TRUE(e.fs.Has(w.path)) << w.path;
+    EXPECT_TRUE(e.fs.Get(w.path) == w.bytes)
+        << w.path << ": have " << e.fs.Get(w.path).size() << " bytes, want " << w.bytes.size();
+  }
+  EXPECT_FALSE(e.fs.Has("c:\\timoran\\odd.bin"));
+  EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran\\skinz"));
+  EXPECT_EQ(e.fs.TempFilesLeft(), 0u);
+  // One step and one repaint per entry, the gauge hidden at the end.
+  std::vector<std::string> want = {"gauge=1",    "gaugePos=0", "gaugeMax=6", "repaint",
+                                   "gaugePos=1", "repaint",    "gaugePos=2", "repaint",
+                                   "gaugePos=3", "repaint",    "gaugePos=4", "repaint",
+                                   "gaugePos=5", "repaint",    "gaugePos=6", "repaint",
+                                   "gauge=0"};
+  EXPECT_EQ(e.window.log, want);
+}
+
+TEST(CopyFiles, ALongerFileIsReplacedByAShorterOne) {
+  Env e;
+  e.fs.AddFile("c:\\t\\a.txt", Bytes(10000, 'o'));
+  e.fs.AddFile("d:\\s\\b.txt", Bytes(10, 'n'));
+  e.payloads["A"] = Bytes(10, 'n');
+  e.st.SrcDir = "d:\\s";
+  e.st.DstDir = "c:\\t";
+  e.st.FileList = {Res("a.txt", "A", 'n'), Src("b.txt", "a2.txt", 'n')};
+  e.fs.AddFile("c:\\t\\a2.txt", Bytes(2000000, 'o'));
+  e.Run();
+  EXPECT_EQ(Text(e.fs.Get("c:\\t\\a.txt")), std::string(10, 'n'));
+  EXPECT_EQ(Text(e.fs.Get("c:\\t\\a2.txt")), std::string(10, 'n'));
+}
+
+TEST(CopyFiles, APlainFileCopiedOntoItselfStaysWhole) {
+  Env e;
+  Bytes data = Sample(1500000, 5);
+  e.fs.AddFile("c:\\t\\same.bin", data);
+  e.st.SrcDir = "c:\\t";
+  e.st.DstDir = "c:\\t";
+  e.st.FileList = {Src("same.bin", "same.bin", 'n')};
+  e.Run();
+  EXPECT_TRUE(e.fs.Get("c:\\t\\same.bin") == data);
+}
+
+// Each failure stops the copy with a message naming the file; the file that
+// was there keeps its old bytes, no temporary file is left, the entries
+// after it are not touched and the gauge stays where it got to.
+TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
+  using Op = FakeFileSystem::Op;
+  Bytes good = Sample(3000, 11);
+  Bytes damaged = Packed(good);
+  damaged.resize(damaged.size() / 2);
+  struct Case {
+    const char* name;
+    TFileRec entry;
+    std::vector<FakeFileSystem::Failure> failures;
+    std::vector<std::string> wantInMessage;
+  };
+  const std::string dst = "c:\\t\\old.bin";
+  const Case cases[] = {
+      {"missing plain source", Src("gone.bin", "old.bin", 'n'), {},
+       {"d:\\s\\gone.bin", "no such file"}},
+      {"missing packed source", Src("gone.lzw", "old.bin", 'y'), {},
+       {"d:\\s\\gone.lzw", "no such file"}},
+      {"unreadable plain source", Src("good.bin", "old.bin", 'n'),
+       {{Op::Read, "d:\\s\\good.bin", "read fault"}}, {"d:\\s\\good.bin", "read fault"}},
+      {"missing resource", Res("old.bin", "NOPE", 'n'), {}, {"NOPE", dst}},
+      {"damaged resource", Res("old.bin", "BAD", 'y'), {}, {"BAD", dst}},
+      {"damaged source", Src("bad.lzw", "old.bin", 'y'), {}, {"d:\\s\\bad.lzw", dst}},
+      {"cannot create", Res("old.bin", "GOOD", 'n'),
+       {{Op::CreateTemp, dst, "access denied"}}, {dst, "access denied"}},
+      {"disk full", Src("good.bin", "old.bin", 'n'),
+       {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
+      {"close fails", Res("old.bin", "GOOD", 'n'),
+       {{Op::Close, dst, "write behind lost"}}, {dst, "write behind lost"}},
+      {"held open", Res("old.bin", "GOOD", 'n'),
+       {{Op::Replace, dst, "sharing violation"}}, {dst, "sharing violation"}},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    Bytes old(20000, 'o');
+    e.fs.AddFile(dst, old);
+    e.fs.AddFile("d:\\s\\good.bin", good);
+    e.fs.AddFile("d:\\s\\bad.lzw", damaged);
+    e.payloads["GOOD"] = good;
+    e.payloads["BAD"] = damaged;
+    e.fs.failures = c.failures;
+    e.st.SrcDir = "d:\\s";
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    std::string message = e.RunFailing();
+    for (const std::string& w : c.wantInMessage)
+      EXPECT_NE(message.find(w), std::string::npos)
+          << c.name << ": message \"" << message << "\" lacks \"" << w << "\"";
+    EXPECT_TRUE(e.fs.Get(dst) == old) << c.name << ": the old file was changed";
+    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
+    EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << c.name;
+    EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << c.name;
+    EXPECT_TRUE(e.window.gauge) << c.name;
+    EXPECT_EQ(e.window.gaugePos, 1) << c.name;
+  }
+}
+
+TEST(CopyFiles, MessagesEndWithoutAFullStop) {
+  // The message box adds the stop; a system text's own stop would double it.
+  copyfiles::FileError e(copyfiles::FileAction::Create, "c:\\t\\a", "Access denied.\r\n");
+  std::string m = e.what();
+  EXPECT_EQ(m.substr(m.find("c:\\")), "c:\\t\\a: Access denied");
+}
+
+}  // namespace

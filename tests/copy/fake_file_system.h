@@ -1,0 +1,165 @@
+// An in-memory file system for the copy engine: it counts reads, keeps
+// every file's bytes, and can be told to fail any one step for a path.
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copy/copy_errors.h"
+#include "copy/file_system.h"
+
+namespace testing_support {
+
+class FakeFileSystem : public copyfiles::FileSystem {
+ public:
+  using Bytes = std::vector<unsigned char>;
+
+  enum class Op { Open, Read, CreateTemp, Write, Close, Replace };
+  struct Failure {
+    Op op;
+    std::string path;    // the path the engine names (source or destination)
+    std::string reason;  // what "the system" says
+  };
+
+  std::map<std::string, Bytes> files;  // by normalised path
+  std::set<std::string> dirs;          // by normalised path, no trailing backslash
+  std::vector<std::string> log;        // "mkdir X", "open X", "read X N", "create X", ...
+  std::vector<Failure> failures;
+  std::set<std::string> held;  // source files currently open (for same-file copies)
+
+  // Backslash runs read as one separator and case does not count, as on Windows.
+  static std::string Norm(const std::string& p) {
+    std::string out;
+    for (char c : p) {
+      if (c == '\\' && !out.empty() && out.back() == '\\') continue;
+      out += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return out;
+  }
+
+  void AddFile(const std::string& path, const Bytes& bytes) {
+    files[Norm(path)] = bytes;
+    std::string d = Norm(path);
+    while (true) {
+      size_t pos = d.find_last_of('\\');
+      if (pos == std::string::npos) break;
+      d = d.substr(0, pos);
+      if (!d.empty()) dirs.insert(d);
+    }
+  }
+  void AddDir(const std::string& path) { dirs.insert(Norm(path)); }
+  bool Has(const std::string& path) const { return files.count(Norm(path)) > 0; }
+  const Bytes& Get(const std::string& path) const { return files.at(Norm(path)); }
+  size_t TempFilesLeft() const {
+    return std::count_if(files.begin(), files.end(),
+                         [](const auto& f) { return f.first.find("~tmp") != std::string::npos; });
+  }
+  std::vector<std::string> ReadsOf(const std::string& path) const {
+    std::vector<std::string> out;
+    const std::string prefix = "read " + Norm(path) + " ";
+    for (const std::string& l : log)
+      if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l.substr(prefix.size()));
+    return out;
+  }
+
+  bool DirectoryExists(const std::string& path) override { return dirs.count(Norm(path)) > 0; }
+
+  bool CreateDir(const std::string& path) override {
+    log.push_back("mkdir " + Norm(path));
+    std::string n = Norm(path);
+    size_t pos = n.find_last_of("\\:");
+    std::string parent = pos == std::string::npos ? "" : n.substr(0, pos);
+    if (!parent.empty() && parent.back() != ':' && !dirs.count(parent)) return false;
+    dirs.insert(n);
+    return true;
+  }
+
+  std::unique_ptr<copyfiles::InputFile> OpenRead(const std::string& path) override {
+    log.push_back("open " + Norm(path));
+    Check(Op::Open, path, copyfiles::FileAction::Open);
+    if (!files.count(Norm(path)))
+      throw copyfiles::FileError(copyfiles::FileAction::Open, path, "no such file.");
+    return std::make_unique<Input>(*this, path);
+  }
+
+  std::unique_ptr<copyfiles::OutputFile> CreateTemp(const std::string& finalPath,
+                                                    std::string& tempPath) override {
+    Check(Op::CreateTemp, finalPath, copyfiles::FileAction::Create);
+    tempPath = copyfiles::FolderOf(finalPath) + "~tmp" + std::to_string(next_++);
+    std::string folder = Norm(copyfiles::FolderOf(finalPath));
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty() && folder.back() != ':' && !dirs.count(folder))
+      throw copyfiles::FileError(copyfiles::FileAction::Create, finalPath, "no such folder");
+    log.push_back("create " + Norm(finalPath));
+    files[Norm(tempPath)];
+    return std::make_unique<Output>(*this, tempPath, finalPath);
+  }
+
+  void Replace(const std::string& tempPath, const std::string& finalPath) override {
+    log.push_back("replace " + Norm(finalPath));
+    Check(Op::Replace, finalPath, copyfiles::FileAction::Replace);
+    if (held.count(Norm(finalPath)))
+      throw copyfiles::FileError(copyfiles::FileAction::Replace, finalPath, "in use");
+    files[Norm(finalPath)] = files.at(Norm(tempPath));
+    files.erase(Norm(tempPath));
+  }
+
+  void Remove(const std::string& path) noexcept override {
+    log.push_back("remove " + Norm(path));
+    files.erase(Norm(path));
+  }
+
+ private:
+  void Check(Op op, const std::string& path, copyfiles::FileAction action) {
+    for (const Failure& f : failures)
+      if (f.op == op && Norm(f.path) == Norm(path))
+        throw copyfiles::FileError(action, path, f.reason);
+  }
+
+  class Input : public copyfiles::InputFile {
+   public:
+    Input(FakeFileSystem& fs, const std::string& path) : fs_(fs), path_(path) {
+      fs_.held.insert(Norm(path_));
+    }
+    ~Input() override { fs_.held.erase(Norm(path_)); }
+    int64_t Size() override { return static_cast<int64_t>(fs_.files.at(Norm(path_)).size()); }
+    size_t Read(unsigned char* buffer, size_t size) override {
+      fs_.Check(Op::Read, path_, copyfiles::FileAction::Read);
+      const Bytes& b = fs_.files.at(Norm(path_));
+      size_t n = std::min(size, b.size() - pos_);
+      if (n) std::memcpy(buffer, b.data() + pos_, n);
+      pos_ += n;
+      fs_.log.push_back("read " + Norm(path_) + " " + std::to_string(n));
+      return n;
+    }
+
+   private:
+    FakeFileSystem& fs_;
+    std::string path_;
+    size_t pos_ = 0;
+  };
+
+  class Output : public copyfiles::OutputFile {
+   public:
+    Output(FakeFileSystem& fs, const std::string& temp, const std::string& final)
+        : fs_(fs), temp_(temp), final_(final) {}
+    void Write(const unsigned char* data, size_t size) override {
+      fs_.Check(Op::Write, final_, copyfiles::FileAction::Write);
+      Bytes& b = fs_.files[Norm(temp_)];
+      b.insert(b.end(), data, data + size);
+    }
+    void Close() override { fs_.Check(Op::Close, final_, copyfiles::FileAction::Write); }
+
+   private:
+    FakeFileSystem& fs_;
+    std::string temp_, final_;
+  };
+
+  int next_ = 0;
+};
+
+}  // namespace testing_support
