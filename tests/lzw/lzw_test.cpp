@@ -1,0 +1,383 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lzw/beep.h"
+#include "lzw/lzw.h"
+#include "lzw/reference_decoder.h"
+
+namespace {
+
+using lzw::tabyte;
+using lzwtest::CodeWriter;
+using lzwtest::ReferenceDecode;
+using lzwtest::StreamWriter;
+
+tabyte Bytes(const std::string& s) { return tabyte(s.begin(), s.end()); }
+
+std::string Hex(const tabyte& b, size_t limit = 64) {
+  std::string s;
+  char buf[4];
+  for (size_t i = 0; i < b.size() && i < limit; ++i) {
+    std::snprintf(buf, sizeof buf, "%02X ", b[i]);
+    s += buf;
+  }
+  if (b.size() > limit) s += "... (" + std::to_string(b.size()) + " bytes)";
+  return s;
+}
+
+tabyte Random(size_t n, uint32_t seed, int alphabet = 256) {
+  std::mt19937 rng(seed);
+  tabyte b(n);
+  for (auto& x : b) x = static_cast<uint8_t>(rng() % alphabet);
+  return b;
+}
+
+tabyte ReadFile(const std::string& path) {
+  tabyte b;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) b.insert(b.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return b;
+}
+
+tabyte Decode(const tabyte& src, lzw::DecodeReport* report = nullptr) {
+  tabyte out;
+  int32_t n = lzw::DeLZW(src, static_cast<int32_t>(src.size()), out, report);
+  EXPECT_EQ(n, static_cast<int32_t>(out.size()));
+  return out;
+}
+
+// The codes as the decoder reads them, with the width rule spelled out.
+std::vector<uint32_t> ReadCodes(const tabyte& s) {
+  std::vector<uint32_t> codes;
+  uint64_t bit = 0;
+  uint32_t next = 258;
+  bool afterClear = false;
+  while (bit / 8 < s.size()) {
+    uint32_t width = next < 512 ? 9 : next < 1024 ? 10 : next < 2048 ? 11 : 12;
+    uint32_t code = 0;
+    for (uint32_t i = 0; i < width; ++i, ++bit)
+      if (bit / 8 < s.size() && (s[bit / 8] >> (bit % 8) & 1)) code |= 1u << i;
+    codes.push_back(code);
+    if (afterClear) {
+      afterClear = false;
+    } else if (code == 256) {
+      next = 258;
+      afterClear = true;
+    } else if (code == 257) {
+      break;
+    } else if (next < 4096) {
+      ++next;
+    }
+  }
+  return codes;
+}
+
+// Beeps heard while a test runs.
+int gBeeps = 0;
+void CountBeep(unsigned frequency, unsigned milliseconds) {
+  EXPECT_EQ(frequency, 440u);
+  EXPECT_EQ(milliseconds, 500u);
+  ++gBeeps;
+}
+struct BeepRecorder {
+  lzw::BeepFn old;
+  BeepRecorder() : old(lzw::SetBeepHook(CountBeep)) { gBeeps = 0; }
+  ~BeepRecorder() { lzw::SetBeepHook(old); }
+};
+
+TEST(Compress, WorkedExamples) {
+  struct Case {
+    const char* name;
+    std::string input;
+    tabyte want;
+  };
+  const Case cases[] = {
+      {"abababab", "abababab", {0x00, 0xC3, 0x88, 0x11, 0x48, 0x50, 0x4C, 0x40}},
+      {"Z", "Z", {0x00, 0xB5, 0x04, 0x04}},
+      {"empty", "", {}},
+  };
+  for (const Case& c : cases) {
+    tabyte in = Bytes(c.input);
+    tabyte have = lzw::Compress(in.data(), in.size());
+    EXPECT_EQ(have, c.want) << c.name << ": have " << Hex(have) << ", want " << Hex(c.want);
+    lzw::DecodeReport report;
+    tabyte back = Decode(c.want, &report);
+    EXPECT_EQ(back, in) << c.name << ": decoded " << Hex(back);
+    EXPECT_TRUE(report.wellFormed) << c.name << ": " << report.problem;
+  }
+}
+
+TEST(Compress, RoundTrips) {
+  struct Case {
+    std::string name;
+    tabyte input;
+  };
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + ": the quick brown fox jumps over the lazy dog\r\n";
+  tabyte all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
+  std::vector<Case> cases = {
+      {"empty", {}},
+      {"one byte", {0x00}},
+      {"two equal bytes", {0xFF, 0xFF}},
+      {"every byte value", all},
+      {"long run", tabyte(200000, 'a')},
+      // Random bytes take about one code per byte: these cross the widths 10, 11, 12.
+      {"to width 10", Random(300, 1)},
+      {"to width 11", Random(900, 2)},
+      {"to width 12", Random(2000, 3)},
+      {"several clear cycles", Random(40000, 4)},
+      {"small alphabet", Random(300000, 5, 4)},
+      {"text", Bytes(text)},
+      {"over 100000 bytes, not a round number", Random(250001, 6, 16)},
+  };
+  for (const char* path : {"/proc/self/exe", "/usr/lib/i386-linux-gnu/wine/i386-windows/kernel32.dll",
+                           "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows/user32.dll"}) {
+    tabyte exe = ReadFile(path);
+    if (!exe.empty()) cases.push_back({path, exe});
+  }
+  for (const Case& c : cases) {
+    tabyte packed = lzw::Compress(c.input.data(), c.input.size());
+    lzw::DecodeReport report;
+    tabyte back = Decode(packed, &report);
+    EXPECT_TRUE(back == c.input) << c.name << ": have " << back.size() << " bytes " << Hex(back, 16)
+                                 << ", want " << c.input.size() << " bytes " << Hex(c.input, 16);
+    EXPECT_TRUE(report.wellFormed) << c.name << ": " << report.problem << " at " << report.offset;
+    EXPECT_TRUE(ReferenceDecode(packed, static_cast<int32_t>(packed.size())).out == c.input) << c.name;
+  }
+}
+
+TEST(Compress, ClearsWhenTheDictionaryIsFull) {
+  tabyte in = Random(100000, 7);
+  tabyte packed = lzw::Compress(in.data(), in.size());
+  std::vector<uint32_t> codes = ReadCodes(packed);
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes.front(), 256u);
+  EXPECT_EQ(codes.back(), 257u);
+  std::vector<size_t> clears;
+  uint32_t highest = 0;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 256) clears.push_back(i);
+    if (codes[i] < 256 || codes[i] > 257) highest = std::max(highest, codes[i]);
+  }
+  ASSERT_GE(clears.size(), 3u);
+  for (size_t i = 1; i < clears.size(); ++i)
+    EXPECT_EQ(clears[i] - clears[i - 1] - 1, 3838u) << "codes between clear " << i - 1 << " and " << i;
+  EXPECT_LE(highest, 4094u) << "entry 4095 is never made, so never used";
+}
+
+TEST(DeLZW, WidthGrowsAt256th768thAnd1792ndCode) {
+  // Written with explicit widths, independent of any width rule in code.
+  CodeWriter w;
+  tabyte want;
+  w.Put(256, 9);
+  for (int k = 1; k <= 2000; ++k) {
+    uint32_t width = k < 256 ? 9 : k < 768 ? 10 : k < 1792 ? 11 : 12;
+    uint8_t b = static_cast<uint8_t>(k * 37 % 256);
+    w.Put(b, width);
+    want.push_back(b);
+  }
+  w.Put(256, 12);  // the reset switches back to 9 bits for the very next code
+  w.Put('z', 9);
+  w.Put(257, 9);
+  want.push_back('z');
+  lzw::DecodeReport report;
+  tabyte have = Decode(w.bytes, &report);
+  EXPECT_TRUE(have == want) << "have " << Hex(have) << "\nwant " << Hex(want);
+  EXPECT_TRUE(report.wellFormed) << report.problem;
+}
+
+TEST(DeLZW, EmptyInput) {
+  tabyte out = {1, 2, 3};
+  lzw::DecodeReport report;
+  report.wellFormed = false;
+  EXPECT_EQ(lzw::DeLZW({}, 0, out, &report), 0);
+  EXPECT_TRUE(out.empty());
+  EXPECT_TRUE(report.wellFormed);
+}
+
+struct DamagedCase {
+  std::string name;
+  tabyte stream;
+  tabyte want;          // empty: only compared with the reference
+  std::string problem;  // empty: well formed
+  int64_t offset;
+  int beeps;
+};
+
+std::vector<DamagedCase> DamagedCases() {
+  std::vector<DamagedCase> cases;
+  tabyte text = Bytes("It was the best of times, it was the worst of times, it was the age of wisdom");
+  tabyte packed = lzw::Compress(text.data(), text.size());
+  tabyte truncated(packed.begin(), packed.end() - 5);
+  cases.push_back({"truncated", truncated, {}, "stream ends without an end code", int64_t(truncated.size()), 0});
+
+  // clear a b 300 end: 300 is above NextCode 259, decoded as "b" + "b".
+  cases.push_back({"code above NextCode", StreamWriter().Code(256).Code('a').Code('b').Code(300).Code(257).Bytes(),
+                   Bytes("abbb"), "code 300 above the next free code 259", 3, 1});
+
+  StreamWriter full;
+  full.Code(256);
+  for (int k = 0; k < 3838; ++k) full.Code('a' + k % 7);
+  full.Code('x');  // makes entry 4095: the table is full now
+  size_t fullAt = full.w.bits / 8;
+  full.Code(300).Code(4095).Code(257);
+  cases.push_back({"full table without ClearCode", full.Bytes(), {},
+                   "code after a full dictionary without a clear code", int64_t(fullAt), 0});
+
+  tabyte trailing = {0x00, 0xB5, 0x04, 0x04, 0xFF, 0x12};
+  cases.push_back({"bytes after EndCode", trailing, Bytes("Z"), "", 0, 0});
+
+  // 257 right after a reset is taken as a byte (0); the padding bits of the
+  // third byte then read as one more code, 0.
+  cases.push_back({"ClearCode then EndCode", StreamWriter().Code(256).Code(257).Bytes(), {0, 0},
+                   "code 257 after a clear code is not a single byte", 1, 0});
+
+  cases.push_back({"no leading ClearCode", StreamWriter().Code('a').Code('b').Code(258).Code(257).Bytes(), {},
+                   "stream does not begin with a clear code", 0, 0});
+
+  // Eight 9-bit codes end on a byte boundary.
+  cases.push_back({"input ends after ClearCode",
+                   StreamWriter().Code(256).Code('q').Code('r').Code('s').Code('t').Code('u').Code('v').Code(256).Bytes(),
+                   Bytes("qrstuv"), "stream ends without an end code", 9, 0});
+
+  // 259 above NextCode 258 leaves OldCode 259; the next entry, 259, then
+  // continues into itself, and using it walks a loop.
+  StreamWriter loop;
+  loop.Code(256).Code('a').Code(259).Code('b').Code(259).Code(257);
+  cases.push_back({"chain that loops", loop.Bytes(), {}, "code 259 above the next free code 258", 2, 1});
+  return cases;
+}
+
+TEST(DeLZW, DamagedStreams) {
+  for (const DamagedCase& c : DamagedCases()) {
+    BeepRecorder beeps;
+    lzw::DecodeReport report;
+    tabyte have = Decode(c.stream, &report);
+    auto ref = ReferenceDecode(c.stream, static_cast<int32_t>(c.stream.size()));
+    EXPECT_TRUE(have == ref.out) << c.name << ": have " << Hex(have) << "\nwant " << Hex(ref.out);
+    if (!c.want.empty()) {
+      EXPECT_TRUE(have == c.want) << c.name << ": have " << Hex(have) << ", want " << Hex(c.want);
+    }
+    EXPECT_EQ(report.wellFormed, c.problem.empty()) << c.name << ": " << report.problem;
+    EXPECT_EQ(report.problem, c.problem) << c.name;
+    if (!c.problem.empty()) {
+      EXPECT_EQ(report.offset, c.offset) << c.name;
+    }
+    EXPECT_EQ(gBeeps, c.beeps) << c.name;
+    EXPECT_EQ(ref.beeps, c.beeps) << c.name;
+  }
+}
+
+TEST(DeLZW, TruncatedStreamKeepsWhatItDecoded) {
+  tabyte text = Random(5000, 8, 3);
+  tabyte packed = lzw::Compress(text.data(), text.size());
+  for (size_t cut : {size_t(1), packed.size() / 3, packed.size() / 2, packed.size() - 1}) {
+    tabyte part(packed.begin(), packed.begin() + cut);
+    lzw::DecodeReport report;
+    tabyte have = Decode(part, &report);
+    EXPECT_FALSE(report.wellFormed) << "cut at " << cut;
+    // The last code may have lost bits (they read as zeros), so only the
+    // bytes before its string, shorter than 64 here, are sure to be right.
+    ASSERT_LE(have.size(), text.size() + 64) << "cut at " << cut;
+    size_t sure = have.size() > 64 ? have.size() - 64 : 0;
+    EXPECT_TRUE(std::equal(have.begin(), have.begin() + sure, text.begin())) << "cut at " << cut << ": not a prefix";
+    EXPECT_TRUE(have == ReferenceDecode(part, static_cast<int32_t>(part.size())).out) << "cut at " << cut;
+  }
+}
+
+TEST(DeLZW, LoopingChainStopsAt4096Bytes) {
+  StreamWriter loop;
+  loop.Code(256).Code('a').Code(259).Code('b').Code(259).Code(257);
+  lzw::DecodeReport report;
+  BeepRecorder beeps;
+  tabyte have = Decode(loop.Bytes(), &report);
+  // a, then "aa" for 259, then b, then 4096 b's from the loop.
+  tabyte want = Bytes("aaab");
+  want.insert(want.end(), 4096, 'b');
+  EXPECT_TRUE(have == want) << "have " << have.size() << " bytes, want " << want.size();
+  EXPECT_FALSE(report.wellFormed);
+}
+
+TEST(DeLZW, SrcLenCountsAtMostTheInput) {
+  tabyte stream = {0x00, 0xC3, 0x88, 0x11, 0x48, 0x50, 0x4C, 0x40};
+  struct Case {
+    const char* name;
+    int32_t srcLen;
+  } cases[] = {{"negative", -5}, {"zero", 0}, {"part", 4}, {"all", 8}, {"past the end", 1000}};
+  for (const Case& c : cases) {
+    tabyte have;
+    lzw::DecodeReport report;
+    int32_t n = lzw::DeLZW(stream, c.srcLen, have, &report);
+    tabyte want = ReferenceDecode(stream, c.srcLen).out;
+    EXPECT_TRUE(have == want) << c.name << ": have " << Hex(have) << ", want " << Hex(want);
+    EXPECT_EQ(n, static_cast<int32_t>(want.size())) << c.name;
+  }
+}
+
+TEST(DeLZW, OutputReplacesDstAndMayBeSrc) {
+  tabyte stream = {0x00, 0xB5, 0x04, 0x04};
+  tabyte dst(300000, 0xEE);
+  EXPECT_EQ(lzw::DeLZW(stream, 4, dst), 1);
+  EXPECT_EQ(dst, Bytes("Z"));
+  EXPECT_EQ(lzw::DeLZW(stream, 4, stream), 1);
+  EXPECT_EQ(stream, Bytes("Z"));
+}
+
+TEST(DeLZW, BeepsOncePerCodeAboveNextCode) {
+  BeepRecorder beeps;
+  StreamWriter s;
+  s.Code(256).Code('a').Code(300).Code('b').Code(400).Code('c').Code(257);
+  tabyte out;
+  lzw::DecodeReport report;
+  lzw::DeLZW(s.Bytes(), static_cast<int32_t>(s.Bytes().size()), out, &report);
+  EXPECT_EQ(gBeeps, 2);
+  EXPECT_EQ(report.problem, "code 300 above the next free code 258");
+  tabyte good = lzw::Compress(out.data(), out.size());
+  gBeeps = 0;
+  Decode(good);
+  EXPECT_EQ(gBeeps, 0);
+}
+
+// Arbitrary code sequences, damaged ones most of all, against the
+// step-by-step decoder.
+TEST(DeLZW, SameAsTheStepByStepDecoder) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 400; ++round) {
+    StreamWriter s;
+    tabyte stream;
+    if (round % 4 == 3) {
+      stream = Random(rng() % 3000, rng());
+    } else {
+      if (round % 5) s.Code(256);
+      int n = static_cast<int>(rng() % 6000);
+      for (int i = 0; i < n; ++i) {
+        uint32_t r = rng() % 1000;
+        if (r == 0) s.Code(256);
+        else if (r < 3) s.Code(rng() % 4096);
+        else if (r < 500) s.Code(rng() % 256);
+        else s.Code(rng() % (s.next + 1));
+      }
+      if (round % 7) s.Code(257);
+      stream = s.Bytes();
+    }
+    BeepRecorder beeps;
+    lzw::DecodeReport report;
+    tabyte have = Decode(stream, &report);
+    auto want = ReferenceDecode(stream, static_cast<int32_t>(stream.size()));
+    ASSERT_TRUE(have == want.out) << "round " << round << ": have " << have.size() << " bytes, want "
+                                  << want.out.size();
+    ASSERT_EQ(gBeeps, want.beeps) << "round " << round;
+  }
+}
+
+}  // namespace
