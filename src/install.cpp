@@ -1,8 +1,7 @@
-// The installer's entry point. Until the wizard window is built this is a
-// console stub that says so.
-#include <cstdio>
+// The installer's entry point: make DLL loading safe, then run the wizard.
+#include "wizard/application.h"
 
 int main() {
-  std::puts("install: the wizard window is not built yet");
-  return 0;
+  wizard::RestrictDllSearch();
+  return wizard::RunApplication();
 }
