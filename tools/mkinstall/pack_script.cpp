@@ -84,7 +84,9 @@ class Checker {
       }
       std::string low = Lower(line);
       std::string what;
-      if (low == "<cf>" || low == "<start>" || low == "<end>")
+      if (line == "<end>")
+        what = "'<end>' closes no block";
+      else if (low == "<cf>" || low == "<start>" || low == "<end>")
         what = "'" + U(line) + "' is no block marker (markers are lower case)";
       else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>"))
         what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";

@@ -1,0 +1,320 @@
+"""mkinstall build, check, list and extract, seen from outside: an
+independent PE reader (pefile, objdump) must accept what build writes,
+signing must survive, and every check must name its line.
+
+usage: packager_test.py MKINSTALL STUB_DIR WINE_RUN WINE_ROOT
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import pefile
+
+MKINSTALL, STUB_DIR, WINE_RUN, WINE_ROOT = sys.argv[1:5]
+STUB32 = os.path.join(STUB_DIR, "test_stub_i686.exe")
+STUB64 = os.path.join(STUB_DIR, "test_stub_x86_64.exe")
+del sys.argv[1:5]
+
+
+def script(*lines):
+    return "\r\n".join(lines).encode("cp1251") + b"\r\n"
+
+
+def lzw_decode(data):
+    """GIF's LZW, 8-bit symbols, bare: written here from the format alone,
+    so the packager's compressor is checked against a decoder not its own."""
+    out = bytearray()
+    pos, nbits = 0, len(data) * 8
+    table, prev, width = None, None, 9
+    while pos + width <= nbits:
+        code = int.from_bytes(data[pos // 8:pos // 8 + 3], "little") >> (pos % 8)
+        code &= (1 << width) - 1
+        pos += width
+        if code == 256:
+            table, prev, width = [bytes([i]) for i in range(256)] + [b"", b""], None, 9
+            continue
+        if code == 257:
+            return bytes(out), pos
+        if table is None:
+            raise ValueError("stream does not begin with the clear code")
+        if prev is None:
+            entry = table[code]
+        elif code < len(table):
+            entry = table[code]
+        elif code == len(table):
+            entry = prev + prev[:1]
+        else:
+            raise ValueError("code %d past the next free %d" % (code, len(table)))
+        out += entry
+        if prev is not None and len(table) < 4096:
+            table.append(prev + entry[:1])
+        prev = entry
+        n = len(table)
+        width = 9 if n < 512 else 10 if n < 1024 else 11 if n < 2048 else 12
+    raise ValueError("no end code")
+
+
+def run(*args, cwd=None):
+    return subprocess.run([MKINSTALL, *args], capture_output=True, cwd=cwd)
+
+
+def resources(path):
+    """{(type, name, lang): bytes} by pefile; type and name as str."""
+    pe = pefile.PE(path)
+    found = {}
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        for n in t.directory.entries:
+            for lang in n.directory.entries:
+                d = lang.data.struct
+                found[(str(t.name or t.id), str(n.name or n.id), lang.id)] = \
+                    pe.get_data(d.OffsetToData, d.Size)
+    return pe, found
+
+
+# The payloads: text that shrinks, a sub-folder file kept raw, a file whose
+# source name carries a path piece, a Cyrillic info text in the script.
+FILES = {
+    "readme.txt": b"The quick brown fox jumps over the lazy dog.\r\n" * 400,
+    "pics/logo.jpg": bytes(range(256)) * 8,
+    "dat/data.bin": bytes((i * 7 + i // 13) % 251 for i in range(20000)),
+}
+SCRIPT = script(
+    "<cf>", "!info", "Установка программы", "!dst", "c:\\prog\\", "!files",
+    "readme.txt | R:README | LZW",
+    "pics\\logo.jpg | \\skinz\\ | r:logo",
+    "\\dat\\data.bin | lzw | r:data_bin",
+    "!ico", "y|readme.txt", "<end>")
+STORE = {"README": ("readme.txt", True), "LOGO": ("pics/logo.jpg", False),
+         "DATA_BIN": ("dat/data.bin", True)}
+INSTALLED = {"readme.txt": "readme.txt", "skinz/logo.jpg": "pics/logo.jpg",
+             "data.bin": "dat/data.bin"}
+
+
+class Packager(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="pack-")
+        cls.src = os.path.join(cls.tmp, "src")
+        for name, data in FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(cls.src, name)), exist_ok=True)
+            with open(os.path.join(cls.src, name), "wb") as f:
+                f.write(data)
+        cls.script = os.path.join(cls.tmp, "setup.ini")
+        with open(cls.script, "wb") as f:
+            f.write(SCRIPT)
+        cls.built = {}
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def build(self, stub, out):
+        path = os.path.join(self.tmp, out)
+        r = run("build", self.script, "--src", self.src, "-o", path, "--stub", stub)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        return path, r.stdout.decode()
+
+    def test_pefile_finds_every_resource(self):
+        for stub in (STUB32, STUB64):
+            with self.subTest(stub=os.path.basename(stub)):
+                out, _ = self.build(stub, "setup-%s.exe" % os.path.basename(stub))
+                pe, have = resources(out)
+                _, own = resources(stub)
+                self.assertTrue(pe.verify_checksum(), "checksum")
+                self.assertIsNone(pe.get_overlay_data_start_offset(), "data after the image")
+                self.assertEqual(pe.OPTIONAL_HEADER.SizeOfImage,
+                                 max(s.VirtualAddress + s.Misc_VirtualSize for s in pe.sections)
+                                 + pe.OPTIONAL_HEADER.SectionAlignment - 1
+                                 & ~(pe.OPTIONAL_HEADER.SectionAlignment - 1))
+                for key, data in own.items():  # icon, group icon, manifest, type 10
+                    self.assertEqual(have.get(key), data, "stub's own %s" % (key,))
+                self.assertEqual(have[("RT_RCDATA", "RULES", 1049)], SCRIPT)
+                for res, (name, packed) in STORE.items():
+                    stored = have[("RT_RCDATA", res, 1049)]
+                    if packed:
+                        decoded, end = lzw_decode(stored)
+                        self.assertEqual((end + 7) // 8, len(stored), "bytes after the end code")
+                        self.assertEqual(decoded, FILES[name], res)
+                    else:
+                        self.assertEqual(stored, FILES[name], res)
+                self.assertEqual(len(have), len(own) + 1 + len(STORE))
+
+    def test_objdump_reads_the_directory(self):
+        out, _ = self.build(STUB32, "setup-objdump.exe")
+        r = subprocess.run(["i686-w64-mingw32-objdump", "-p", out], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Resource Directory [.rsrc]", r.stdout)
+        names = re.findall(r"name: \[val: [0-9a-f]+ len \d+\]: ([^\s,]+)", r.stdout)
+        self.assertEqual(sorted(names), sorted(["RT_RCDATA", "RULES", "README", "LOGO",
+                                                "DATA_BIN", "MAINICON", "ADM"]))
+        self.assertEqual(r.stdout.count("ID: 0x000419"), 1 + len(STORE), "language 1049")
+
+    def test_same_inputs_same_bytes(self):
+        a, out_a = self.build(STUB32, "twice-a.exe")
+        b, _ = self.build(STUB32, "twice-b.exe")
+        with open(a, "rb") as fa, open(b, "rb") as fb:
+            data = fa.read()
+            self.assertEqual(data, fb.read())
+        import hashlib
+        self.assertIn("sha256: " + hashlib.sha256(data).hexdigest(), out_a)
+        for res in STORE:
+            self.assertRegex(out_a, r"\n\S+\s+%s\s+(lzw|raw)\s+\d+\s+\d+\s+[\d.]+%%" % res)
+
+    def test_list_and_extract_after_signing(self):
+        out, _ = self.build(STUB32, "setup-sign.exe")
+        signed = os.path.join(self.tmp, "signed.exe")
+        key, cert = os.path.join(self.tmp, "key.pem"), os.path.join(self.tmp, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                        "-out", cert, "-days", "2", "-subj", "/CN=packager test"],
+                       check=True, capture_output=True)
+        subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", out,
+                        "-out", signed], check=True, capture_output=True)
+        v = subprocess.run(["osslsigncode", "verify", "-CAfile", cert, signed],
+                           capture_output=True, text=True)
+        self.assertEqual(v.returncode, 0, v.stdout + v.stderr)
+        self.assertIn("Signature verification: ok", v.stdout)
+
+        for exe in (out, signed):
+            with self.subTest(exe=os.path.basename(exe)):
+                r = run("list", exe)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                text = r.stdout.decode()
+                self.assertIn("destination page", text)
+                self.assertIn("Установка программы", text)
+                self.assertIn("\\skinz\\logo.jpg", text)
+                self.assertRegex(text, r"readme\.txt\s+README\s+lzw\s+%d\s" % len(FILES["readme.txt"]))
+                dest = os.path.join(self.tmp, "x-" + os.path.basename(exe))
+                r = run("extract", exe, dest)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                for rel, name in INSTALLED.items():
+                    with open(os.path.join(dest, rel), "rb") as f:
+                        self.assertEqual(f.read(), FILES[name], rel)
+
+    def test_windows_loader_finds_the_payloads(self):
+        if not shutil.which("wine") or not os.path.exists("/usr/lib/wine/wine64"):
+            self.skipTest("no 64-bit Wine")
+        out, _ = self.build(STUB64, "setup-wine.exe")
+        work = os.path.join(self.tmp, "wine-out")
+        os.makedirs(work)
+        args = []
+        for res in ["RULES", *STORE]:
+            args += [res.lower(), res + ".bin"]  # the lookup upper-cases names
+        r = subprocess.run([WINE_RUN, WINE_ROOT, "win64", out, *args], cwd=work,
+                           capture_output=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        _, have = resources(out)
+        for res in ["RULES", *STORE]:
+            with open(os.path.join(work, res + ".bin"), "rb") as f:
+                self.assertEqual(f.read(), have[("RT_RCDATA", res, 1049)], res)
+        r = subprocess.run([WINE_RUN, WINE_ROOT, "win64", out, "ADM", "adm.bin"], cwd=work,
+                           capture_output=True, timeout=300)
+        self.assertEqual(r.returncode, 3, "ADM lies under type 10, not in the store")
+
+
+# Each check: the script's lines, the files in the source folder, and the
+# diagnostics wanted as (line, "error"|"warning", words in the message).
+GOOD = ["<cf>", "!files"]
+CHECKS = [
+    ("clean", GOOD + ["a.txt | r:a | lzw", "<end>"], {"a.txt": b"a" * 100}, []),
+    ("missing source file", GOOD + ["a.txt | r:a", "gone.txt | r:g", "<end>"],
+     {"a.txt": b"x"}, [(4, "error", "gone.txt")]),
+    ("two files under one name", GOOD + ["a.txt | r:a", "b.txt | R:A", "<end>"],
+     {"a.txt": b"x", "b.txt": b"y"}, [(4, "error", "two different files")]),
+    ("one file twice under one name is fine",
+     GOOD + ["a.txt | r:a", "a.txt | \\sub\\ | R:A", "<end>"], {"a.txt": b"x"}, []),
+    ("header in the wrong case", ["<cf>", "!Files", "a.txt | r:a", "<end>"],
+     {"a.txt": b"x"}, [(2, "warning", "no section header"), (3, "warning", "means nothing")]),
+    ("header with a trailing blank", ["<cf>", "!src ", "data", "<end>"], {},
+     [(2, "warning", "no section header"), (3, "warning", "means nothing")]),
+    ("marker with text after it", ["<cf>", "<end>", "<start> now", "<end>"], {},
+     [(3, "warning", "nothing may follow the marker"), (4, "warning", "closes no block")]),
+    ("marker in upper case", ["<cf>", "<end>", "<CF>"], {},
+     [(3, "warning", "markers are lower case")]),
+    ("marker with text before any block", ["<cf> # setup", "<end>"], {},
+     [(1, "error", "shows no page")]),
+    ("block without end runs into the next",
+     ["<cf>", "!dst", "c:\\x\\", "<start>", "!start", "y|a.exe", "<end>"], {},
+     [(4, "warning", "has no <end>"), (5, "warning", "not one of a <cf> block"),
+      (6, "warning", "means nothing")]),
+    ("end with a blank after it", ["<cf>", "<end> ", "<cf>", "<end>"], {},
+     [(2, "warning", "no block end"), (3, "warning", "has no <end>")]),
+    ("unknown key", GOOD + ["a.txt | r:a | zip", "<end>"], {"a.txt": b"x"},
+     [(3, "warning", "unknown key 'zip'")]),
+    ("rest after the third bar is one key", GOOD + ["a.txt | r:a | lzw | lzw|x", "<end>"],
+     {"a.txt": b"a" * 50}, [(3, "warning", "after the third")]),
+    ("blank after r:", GOOD + ["a.txt | r: a", "<end>"], {" a": b"", "a.txt": b"x"},
+     [(3, "warning", "blank after 'r:'")]),
+    ("section the block kind does not know", ["<start>", "!files", "a.txt", "<end>"], {},
+     [(2, "warning", "not one of a <start> block"), (3, "warning", "means nothing")]),
+    ("sub-path climbing out", GOOD + ["a.txt | \\..\\up\\ | r:a", "<end>"], {"a.txt": b"x"},
+     [(3, "error", "'..'")]),
+    ("source climbing out", GOOD + ["..\\a.txt | r:a", "<end>"], {}, [(3, "error", "'..'")]),
+    ("grows when compressed", GOOD + ["a.bin | r:a | lzw", "<end>"],
+     {"a.bin": bytes((i * 131 + 7) % 256 for i in range(256))},
+     [(3, "warning", "drop 'lzw'")]),
+    ("the script's own name", GOOD + ["a.txt | r:rules", "<end>"], {"a.txt": b"x"},
+     [(3, "error", "'RULES'")]),
+]
+
+
+class Checks(unittest.TestCase):
+    def run_check(self, lines, files, *extra):
+        tmp = tempfile.mkdtemp(prefix="check-")
+        self.addCleanup(shutil.rmtree, tmp)
+        src = os.path.join(tmp, "src")
+        os.makedirs(src)
+        for name, data in files.items():
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(data)
+        path = os.path.join(tmp, "s.ini")
+        with open(path, "wb") as f:
+            f.write(script(*lines))
+        return tmp, path, src, run(*extra[:1], path, "--src", src, *extra[1:])
+
+    def test_each_check_names_its_line(self):
+        for name, lines, files, want in CHECKS:
+            with self.subTest(name):
+                _, path, _, r = self.run_check(lines, files, "check")
+                err = r.stderr.decode()
+                have = [(int(m[0]), m[1], m[2]) for m in
+                        re.findall(r"^%s:(\d+): (error|warning): (.*)$" % re.escape(path), err, re.M)]
+                self.assertEqual([(l, k) for l, k, _ in have], [(l, k) for l, k, _ in want],
+                                 "have:\n" + err)
+                for (_, _, text), (_, _, words) in zip(have, want):
+                    self.assertIn(words, text)
+                errors = any(k == "error" for _, k, _ in want)
+                self.assertEqual(r.returncode, 1 if errors else 0, err)
+
+    def test_werror_fails_on_warnings(self):
+        lines = GOOD + ["a.txt | r:a | zip", "<end>"]
+        _, _, _, r = self.run_check(lines, {"a.txt": b"x"}, "check", "--werror")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(":3: error: unknown key", r.stderr.decode())
+
+    def test_build_writes_nothing_on_errors(self):
+        outdir = tempfile.mkdtemp(prefix="out-")
+        self.addCleanup(shutil.rmtree, outdir)
+        out = os.path.join(outdir, "never.exe")
+        _, _, _, r = self.run_check(GOOD + ["gone.txt | r:g", "<end>"], {}, "build", "-o", out,
+                                    "--stub", STUB32)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(os.listdir(outdir), [])
+
+    def test_lf_line_ends(self):
+        tmp = tempfile.mkdtemp(prefix="check-")
+        self.addCleanup(shutil.rmtree, tmp)
+        path = os.path.join(tmp, "lf.ini")
+        with open(path, "wb") as f:
+            f.write(b"<cf>\n!files\n<end>\n")
+        r = run("check", path, "--src", tmp)
+        self.assertIn(":1: warning: the script has LF line ends", r.stderr.decode())
+        self.assertIn(":1: error:", r.stderr.decode())  # one line, no block marker
+        self.assertEqual(r.returncode, 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
