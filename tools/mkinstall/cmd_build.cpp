@@ -103,7 +103,7 @@ int CmdBuild(const Args& args) {
 
   StoreItem rules;
   rules.resName = kScriptResource;
-  rules.file = "(script) " + a.script;
+  rules.file = "(script)";
   rules.original = text.size();
   rules.stored.assign(text.begin(), text.end());
   std::vector<StoreItem> table{rules};
