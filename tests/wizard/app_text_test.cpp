@@ -1,0 +1,47 @@
+#include "wizard/app_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ApplicationTitle, FileNameUpToFirstDotLowerCasedFromSecondCharacter) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"shipped", "C:\\dl\\install.exe", "install"},
+      {"upper case", "C:\\dl\\SETUP.EXE", "Setup"},
+      {"first dot", "D:\\x.y\\My.Setup.exe", "My"},
+      {"no folder", "INSTALL.EXE", "Install"},
+      {"cyrillic", "C:\\\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.exe",
+       "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"},  // "УСТАНОВКА" -> "Установка"
+      {"one letter", "C:\\S.exe", "S"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wizard::ApplicationTitle(c.path), c.want) << c.name << ": have/want above";
+  }
+}
+
+TEST(WithFullStop, AddedOnlyAfterCharactersAboveTheFullStop) {
+  struct Case {
+    const char* name;
+    const char* message;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"letter", "Range check error", "Range check error."},
+      {"full stop", "Done.", "Done."},
+      {"exclamation", "Stop!", "Stop!"},
+      {"digit", "code 5", "code 5."},
+      {"cyrillic letter", "\xEE\xF8\xE8\xE1\xEA\xE0", "\xEE\xF8\xE8\xE1\xEA\xE0."},
+      {"empty", "", ""},
+      {"blank", "oops ", "oops "},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(wizard::WithFullStop(c.message), c.want) << c.name;
+  }
+}
+
+}  // namespace

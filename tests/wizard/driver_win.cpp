@@ -1,0 +1,258 @@
+// wizdrive: reads and drives another program's window the way an
+// accessibility tool would, for the end-to-end tests of the wizard.
+// One command per run; texts go in and out as hex of their ANSI bytes so
+// that no code page stands between the test and the window.
+//   wait CAPTION SECONDS          a visible top window with that caption
+//   gone CAPTION SECONDS          no such window any more
+//   dump CAPTION                  the window and every child window
+//   click CAPTION ID              BM_CLICK on a control (posted)
+//   settext CAPTION ID TEXT       replace a control's text
+//   press CAPTION ID / unpress CAPTION ID
+//                                 mouse button down on a button, and up
+//                                 outside it (so no click follows)
+//   msgbox SECONDS                the message box now showing
+//   msgbox-ok                     press its OK
+//   hold PATH                     keep a file open, unshared, until stdin ends
+//   loadlib NAME                  LoadLibrary with the ordinary search
+//   compress IN OUT               LZW-pack a file as the payloads are packed
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lzw/lzw.h"
+
+namespace {
+
+std::string Hex(const std::string& s) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i + 1 < s.size(); i += 2) {
+    out += static_cast<char>(std::strtol(s.substr(i, 2).c_str(), nullptr, 16));
+  }
+  return out;
+}
+
+std::string Text(HWND w) {
+  // GetWindowText reads another process's text without a message, so a
+  // busy window can still be read.
+  char buf[4096] = {};
+  GetWindowTextA(w, buf, sizeof buf);
+  return buf;
+}
+
+std::string ClassOf(HWND w) {
+  char buf[256] = {};
+  GetClassNameA(w, buf, sizeof buf);
+  return buf;
+}
+
+struct FindTop {
+  std::string caption;
+  std::string cls;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindTopProc(HWND w, LPARAM lp) {
+  auto* f = reinterpret_cast<FindTop*>(lp);
+  if (!IsWindowVisible(w)) return TRUE;
+  if (!f->cls.empty() && ClassOf(w) != f->cls) return TRUE;
+  if (f->cls.empty() && Text(w) != f->caption) return TRUE;
+  f->found = w;
+  return FALSE;
+}
+
+HWND Top(const std::string& caption, const std::string& cls = std::string()) {
+  FindTop f{caption, cls, nullptr};
+  EnumWindows(FindTopProc, reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
+HWND WaitTop(const std::string& caption, const std::string& cls, double seconds) {
+  for (int i = 0; i < seconds * 10; ++i) {
+    if (HWND w = Top(caption, cls)) return w;
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+BOOL CALLBACK CollectProc(HWND w, LPARAM lp) {
+  reinterpret_cast<std::vector<HWND>*>(lp)->push_back(w);
+  return TRUE;
+}
+
+std::vector<HWND> Children(HWND top) {
+  std::vector<HWND> all;
+  EnumChildWindows(top, CollectProc, reinterpret_cast<LPARAM>(&all));
+  return all;
+}
+
+HWND Control(HWND top, int id) {
+  for (HWND w : Children(top)) {
+    if (GetDlgCtrlID(w) == id) return w;
+  }
+  return nullptr;
+}
+
+HWND FocusOf(HWND top) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  DWORD thread = GetWindowThreadProcessId(top, nullptr);
+  if (!GetGUIThreadInfo(thread, &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+int Fail(const char* what) {
+  std::printf("error %s\n", what);
+  return 1;
+}
+
+int Dump(HWND top) {
+  RECT client{};
+  GetClientRect(top, &client);
+  POINT origin{0, 0};
+  ClientToScreen(top, &origin);
+  std::printf("form class=%s client=%ldx%ld origin=%ld,%ld style=%08lx exstyle=%08lx text=%s\n",
+              ClassOf(top).c_str(), client.right, client.bottom, origin.x, origin.y,
+              static_cast<unsigned long>(GetWindowLongA(top, GWL_STYLE)),
+              static_cast<unsigned long>(GetWindowLongA(top, GWL_EXSTYLE)), Hex(Text(top)).c_str());
+  HWND focus = FocusOf(top);
+  for (HWND w : Children(top)) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    POINT p{r.left, r.top};
+    ScreenToClient(GetParent(w), &p);
+    DWORD_PTR checked = 0;
+    std::string cls = ClassOf(w);
+    if (cls == "Button") {
+      SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &checked);
+    }
+    std::printf(
+        "control id=%d parent=%d class=%s visible=%d enabled=%d checked=%d focus=%d x=%ld y=%ld "
+        "w=%ld h=%ld text=%s\n",
+        GetDlgCtrlID(w), GetParent(w) == top ? 0 : GetDlgCtrlID(GetParent(w)), cls.c_str(),
+        IsWindowVisible(w) ? 1 : 0, IsWindowEnabled(w) ? 1 : 0, checked == BST_CHECKED ? 1 : 0,
+        w == focus ? 1 : 0, p.x, p.y, r.right - r.left, r.bottom - r.top, Hex(Text(w)).c_str());
+  }
+  return 0;
+}
+
+int MessageBoxInfo(HWND box) {
+  std::printf("msgbox title=%s\n", Hex(Text(box)).c_str());
+  for (HWND w : Children(box)) {
+    LONG style = GetWindowLongA(w, GWL_STYLE);
+    std::printf("item id=%d class=%s icon=%d text=%s\n", GetDlgCtrlID(w), ClassOf(w).c_str(),
+                ClassOf(w) == "Static" && (style & SS_TYPEMASK) == SS_ICON ? 1 : 0,
+                Hex(Text(w)).c_str());
+  }
+  return 0;
+}
+
+LPARAM Point(int x, int y) {
+  return static_cast<LPARAM>((static_cast<unsigned>(y) & 0xFFFF) << 16 |
+                             (static_cast<unsigned>(x) & 0xFFFF));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.empty()) return Fail("no command");
+  const std::string& cmd = a[0];
+  auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string(); };
+
+  if (cmd == "wait" || cmd == "gone") {
+    const std::string caption = Unhex(arg(1));
+    const double seconds = std::atof(arg(2).c_str());
+    for (int i = 0; i < seconds * 10; ++i) {
+      bool present = Top(caption) != nullptr;
+      if (present == (cmd == "wait")) {
+        std::printf("ok\n");
+        return 0;
+      }
+      Sleep(100);
+    }
+    return Fail("timeout");
+  }
+  if (cmd == "msgbox") {
+    HWND box = WaitTop(std::string(), "#32770", std::atof(arg(1).c_str()));
+    if (!box) return Fail("no message box");
+    return MessageBoxInfo(box);
+  }
+  if (cmd == "msgbox-ok") {
+    HWND box = Top(std::string(), "#32770");
+    if (!box) return Fail("no message box");
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+    std::printf("ok\n");
+    return 0;
+  }
+  if (cmd == "hold") {
+    HANDLE h = CreateFileA(arg(1).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Fail("cannot open");
+    std::printf("held\n");
+    std::fflush(stdout);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+    }
+    CloseHandle(h);
+    std::printf("released\n");
+    return 0;
+  }
+  if (cmd == "compress") {
+    std::ifstream in(arg(1), std::ios::binary);
+    if (!in) return Fail("cannot read");
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    lzw::tabyte packed = lzw::Compress(data.data(), data.size());
+    std::ofstream out(arg(2), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    std::printf("ok\n");
+    return out ? 0 : 1;
+  }
+  if (cmd == "loadlib") {
+    HMODULE m = LoadLibraryA(arg(1).c_str());
+    char path[MAX_PATH] = {};
+    if (m) GetModuleFileNameA(m, path, MAX_PATH);
+    std::printf("loaded=%d path=%s\n", m ? 1 : 0, path);
+    return 0;
+  }
+
+  HWND top = Top(Unhex(arg(1)));
+  if (!top) return Fail("no window");
+  if (cmd == "dump") return Dump(top);
+  HWND control = Control(top, std::atoi(arg(2).c_str()));
+  if (!control) return Fail("no control");
+  if (cmd == "click") {
+    PostMessageA(control, BM_CLICK, 0, 0);
+  } else if (cmd == "settext") {
+    const std::string text = Unhex(arg(3));
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 5000, &result);
+  } else if (cmd == "press") {
+    RECT r{};
+    GetClientRect(control, &r);
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(r.right / 2, r.bottom / 2));
+  } else if (cmd == "unpress") {
+    PostMessageA(control, WM_LBUTTONUP, 0, Point(-40, -40));
+  } else {
+    return Fail("unknown command");
+  }
+  std::printf("ok\n");
+  return 0;
+}

@@ -1,0 +1,267 @@
+"""A session with the wizard under Wine on a virtual display of its own.
+
+Used by the end-to-end tests and by `make run`. The display is an Xvfb
+that picks a free number itself (-displayfd); the session ends every
+Wine process of its prefix and then the display.
+"""
+import os
+import re
+import subprocess
+import time
+
+SOURCE = os.environ.get("WIZ_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
+
+
+def cp(text):
+    """A text as the window holds it: CP1251 bytes."""
+    return text.encode("cp1251")
+
+
+def control_ids():
+    """Control names to ids, read from the window's own header."""
+    ids = {}
+    with open(os.path.join(SOURCE, "src/wizard/control_ids.h")) as f:
+        for m in re.finditer(r"kId(\w+) = (\d+)", f.read()):
+            ids[m.group(1)] = int(m.group(2))
+    return ids
+
+
+IDS = control_ids()
+CAPTION = cp("  установка программы")
+
+
+def parse_fields(line):
+    fields = {}
+    for part in line.split()[1:]:
+        key, _, value = part.partition("=")
+        fields[key] = value
+    return fields
+
+
+class Control:
+    def __init__(self, fields):
+        self.id = int(fields["id"])
+        self.cls = fields["class"]
+        self.visible = fields["visible"] == "1"
+        self.enabled = fields["enabled"] == "1"
+        self.checked = fields["checked"] == "1"
+        self.focus = fields["focus"] == "1"
+        self.place = (int(fields["x"]), int(fields["y"]))
+        self.size = (int(fields["w"]), int(fields["h"]))
+        self.text = bytes.fromhex(fields["text"])
+
+
+class Form:
+    def __init__(self, lines):
+        self.controls = {}
+        for line in lines:
+            f = parse_fields(line)
+            if line.startswith("form "):
+                w, h = f["client"].split("x")
+                self.client = (int(w), int(h))
+                x, y = f["origin"].split(",")
+                self.origin = (int(x), int(y))
+                self.style = int(f["style"], 16)
+                self.exstyle = int(f["exstyle"], 16)
+                self.caption = bytes.fromhex(f["text"])
+            elif line.startswith("control "):
+                c = Control(f)
+                self.controls[c.id] = c
+
+    def __getitem__(self, name):
+        return self.controls[IDS[name]]
+
+
+class Session:
+    def __init__(self, wine_root, arch, driver, cwd):
+        self.wine_root = wine_root
+        self.arch = arch
+        self.driver = driver
+        self.cwd = cwd
+        self.xvfb = None
+        self.installer = None
+        self.display = None
+
+    # --- life cycle -------------------------------------------------------
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.stop_wine()
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+        return False
+
+    def stop_wine(self):
+        subprocess.run([os.path.join(SOURCE, "tools/wine-stop"), self.wine_root], check=False)
+        if self.installer:
+            try:
+                self.installer.wait(20)
+            except subprocess.TimeoutExpired:
+                self.installer.kill()
+
+    # --- Wine -------------------------------------------------------------
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.update(extra or {})
+        return env
+
+    def wine_command(self, program, *args):
+        return [os.path.join(SOURCE, "tools/wine-run"), self.wine_root, self.arch, program, *args]
+
+    def start(self, exe, cwd=None, extra_env=None):
+        self.installer = subprocess.Popen(self.wine_command(exe), cwd=cwd or self.cwd,
+                                          env=self.env(extra_env), stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        return self.installer
+
+    def drive(self, *args, check=True, timeout=120):
+        r = subprocess.run(self.wine_command(self.driver, *[str(a) for a in args]), cwd=self.cwd,
+                           env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           timeout=timeout)
+        lines = r.stdout.decode("latin-1").splitlines()
+        if check and r.returncode != 0:
+            raise AssertionError("wizdrive %s: rc %d, %s" % (" ".join(map(str, args)), r.returncode, lines))
+        return lines
+
+    def hold(self, unix_path):
+        """Keeps a file open without sharing until release() is called."""
+        p = subprocess.Popen(self.wine_command(self.driver, "hold", winpath(unix_path)), cwd=self.cwd,
+                             env=self.env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+        line = p.stdout.readline()
+        if b"held" not in line:
+            raise AssertionError("could not hold %s: %r" % (unix_path, line))
+        return p
+
+    @staticmethod
+    def release(p):
+        p.stdin.close()
+        p.wait(30)
+
+    # --- the wizard's window ----------------------------------------------
+    def wait_window(self, seconds=90):
+        self.drive("wait", CAPTION.hex(), seconds)
+
+    def wait_gone(self, seconds=30):
+        self.drive("gone", CAPTION.hex(), seconds)
+
+    def form(self):
+        return Form(self.drive("dump", CAPTION.hex()))
+
+    def click(self, name):
+        self.drive("click", CAPTION.hex(), IDS[name])
+
+    def set_text(self, name, text):
+        self.drive("settext", CAPTION.hex(), IDS[name], text.hex())
+
+    def press(self, name):
+        self.drive("press", CAPTION.hex(), IDS[name])
+
+    def unpress(self, name):
+        self.drive("unpress", CAPTION.hex(), IDS[name])
+
+    def wait_for(self, predicate, seconds=60, what="condition"):
+        """Polls the window until predicate(form) holds; returns that form."""
+        deadline = time.time() + seconds
+        last = None
+        while time.time() < deadline:
+            try:
+                last = self.form()
+                if predicate(last):
+                    return last
+            except AssertionError:
+                pass
+            time.sleep(0.3)
+        raise AssertionError("timed out waiting for %s" % what)
+
+    def message_box(self, seconds=60):
+        lines = self.drive("msgbox", seconds)
+        title = bytes.fromhex(parse_fields(lines[0])["title"])
+        items = [parse_fields(l) for l in lines[1:]]
+        texts = [bytes.fromhex(i["text"]) for i in items if i["class"] == "Static" and i["text"]]
+        icon = any(i["icon"] == "1" for i in items)
+        buttons = [bytes.fromhex(i["text"]) for i in items if i["class"] == "Button"]
+        return title, texts, icon, buttons
+
+    def message_box_ok(self):
+        self.drive("msgbox-ok")
+
+    # --- the screen ---------------------------------------------------------
+    def screenshot(self, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True)
+
+    def screen(self):
+        """The whole screen as a Picture."""
+        data = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+                              check=True, stdout=subprocess.PIPE).stdout
+        return Picture.from_ppm(data)
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 header: magic, width, height, maximum, then one whitespace.
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        pos += 1
+        width, height = int(fields[1]), int(fields[2])
+        return Picture(width, height, data[pos:pos + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+
+def winpath(unix_path):
+    """A Unix path as Wine's Z: drive sees it."""
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+def read_bmp24(path):
+    """Pixels of an uncompressed 24-bit BMP, top row first: rows of (r, g, b)."""
+    import struct
+    with open(path, "rb") as f:
+        data = f.read()
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height = struct.unpack_from("<ii", data, 18)
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(abs(height)):
+        src = height - 1 - y if height > 0 else y
+        line = data[offset + src * stride: offset + src * stride + width * 3]
+        rows.append([(line[i + 2], line[i + 1], line[i]) for i in range(0, width * 3, 3)])
+    return rows
