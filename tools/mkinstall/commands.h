@@ -14,6 +14,8 @@ int CmdBuild(const Args& args);
 int CmdCheck(const Args& args);
 int CmdList(const Args& args);
 int CmdExtract(const Args& args);
+int CmdCompress(const Args& args);
+int CmdDecompress(const Args& args);
 
 // The pages of a script (CP1251) as `show` prints them.
 void PrintScriptPages(const std::string& text, bool json);

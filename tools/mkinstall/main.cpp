@@ -22,6 +22,8 @@ const Command kCommands[] = {
               "                              run build's checks and write nothing",
      tools::CmdCheck},
     {"list", "list SETUP.exe              print an installer's pages and payloads", tools::CmdList},
+    {"compress", "compress IN OUT             LZW-compress a file (\"-\": stdin/stdout)", tools::CmdCompress},
+    {"decompress", "decompress IN OUT           decode an LZW stream; refuses a damaged one", tools::CmdDecompress},
     {"extract", "extract SETUP.exe DIR       write an installer's files as it installs them",
      tools::CmdExtract},
 };
