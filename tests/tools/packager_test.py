@@ -124,6 +124,7 @@ class Packager(unittest.TestCase):
                 out, _ = self.build(stub, "setup-%s.exe" % os.path.basename(stub))
                 pe, have = resources(out)
                 _, own = resources(stub)
+                self.assertEqual(pe.get_warnings(), [])
                 self.assertTrue(pe.verify_checksum(), "checksum")
                 self.assertIsNone(pe.get_overlay_data_start_offset(), "data after the image")
                 self.assertEqual(pe.OPTIONAL_HEADER.SizeOfImage,
@@ -163,6 +164,42 @@ class Packager(unittest.TestCase):
         self.assertIn("sha256: " + hashlib.sha256(data).hexdigest(), out_a)
         for res in STORE:
             self.assertRegex(out_a, r"\n\S+\s+%s\s+(lzw|raw)\s+\d+\s+\d+\s+[\d.]+%%" % res)
+
+    def test_an_installer_as_stub_gives_the_same_bytes(self):
+        # Its store is replaced as a whole, so nothing of the old one stays.
+        first, _ = self.build(STUB32, "first.exe")
+        again, _ = self.build(first, "again.exe")
+        with open(first, "rb") as a, open(again, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
+    def test_list_reports_missing_and_damaged_payloads(self):
+        out, _ = self.build(STUB32, "setup-broken.exe")
+        pe, have = resources(out)
+        with open(out, "rb") as f:
+            data = bytearray(f.read())
+        # The script now names a resource the store lacks (same length), and
+        # a compressed payload loses its end.
+        rules = bytes(have[("RT_RCDATA", "RULES", 1049)])
+        at = data.find(rules)
+        data[at:at + len(rules)] = rules.replace(b"R:README", b"R:READMX")
+        packed = bytes(have[("RT_RCDATA", "DATA_BIN", 1049)])
+        at = data.find(packed)
+        data[at + len(packed) - 8:at + len(packed)] = b"\xff" * 8
+        broken = os.path.join(self.tmp, "broken.exe")
+        with open(broken, "wb") as f:
+            f.write(data)
+        r = run("list", broken)
+        text = r.stdout.decode()
+        self.assertEqual(r.returncode, 1, text)
+        self.assertRegex(text, r"READMX\s.*missing")
+        self.assertRegex(text, r"README\s.*unused")
+        self.assertRegex(text, r"DATA_BIN\s.*damaged")
+        dest = os.path.join(self.tmp, "x-broken")
+        r = run("extract", broken, dest)
+        self.assertEqual(r.returncode, 1)
+        self.assertFalse(os.path.exists(os.path.join(dest, "readme.txt")))
+        with open(os.path.join(dest, "skinz", "logo.jpg"), "rb") as f:
+            self.assertEqual(f.read(), FILES["pics/logo.jpg"])
 
     def test_list_and_extract_after_signing(self):
         out, _ = self.build(STUB32, "setup-sign.exe")
