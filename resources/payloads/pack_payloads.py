@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Makes the resource script that puts the install script and its payloads
+into install.exe.
+
+  pack_payloads.py --mkinstall MKINSTALL --script RULES.ini --out DIR
+                   --admin ADMIN.exe --timoran TIMORAN.exe
+
+The payload list is what the installer itself will read: every file entry
+with a resource name, as `mkinstall show --json` walks the script with the
+wizard's own interpreter. Stand-ins are generated for them, those marked
+lzw are packed with `mkinstall compress` (the host tool: never under Wine),
+and DIR/payloads.rc names each under the type name "RT_RCDATA", language
+1049, next to "RULES", which holds the script raw.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_standins  # noqa: E402
+
+
+def payload_list(mkinstall, script):
+    out = subprocess.run([mkinstall, "show", "--json", script], check=True,
+                         stdout=subprocess.PIPE).stdout.decode("utf-8")
+    entries = {}
+    for line in out.splitlines():
+        line = line.strip()
+        if not line:
+            continue
+        for f in json.loads(line).get("files", []):
+            if f["res"]:
+                packed = f["packed"] == "y"
+                if entries.get(f["res"], packed) != packed:
+                    sys.exit("pack_payloads: %s is listed both packed and raw" % f["res"])
+                entries[f["res"]] = packed
+    for name in entries:
+        if not re.fullmatch(r"[A-Z0-9_]+", name):
+            sys.exit("pack_payloads: resource name %r is not upper case letters, digits, _" % name)
+        if name == "RULES":
+            sys.exit("pack_payloads: RULES is the script's own resource")
+    return entries
+
+
+def rc_string(path):
+    return '"%s"' % os.path.abspath(path).replace("\\", "/").replace('"', '\\"')
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--mkinstall", required=True)
+    ap.add_argument("--script", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--admin", required=True)
+    ap.add_argument("--timoran", required=True)
+    args = ap.parse_args()
+
+    entries = payload_list(args.mkinstall, args.script)
+    raw_dir = os.path.join(args.out, "raw")
+    packed_dir = os.path.join(args.out, "packed")
+    os.makedirs(packed_dir, exist_ok=True)
+    subprocess.run([sys.executable, make_standins.__file__, "--out", raw_dir,
+                    "--admin", args.admin, "--timoran", args.timoran] + sorted(entries),
+                   check=True)
+
+    # The type is the string "RT_RCDATA", not the numeric RCDATA. windres
+    # misreads a quoted type followed straight by a quoted file name (it
+    # takes the next line's name for the file), so a memory flag, which
+    # Win32 ignores, stands between them.
+    def entry(name, path):
+        return "%s \"RT_RCDATA\" DISCARDABLE %s" % (name, rc_string(path))
+
+    lines = [
+        "// Made by pack_payloads.py: the install script and its payloads.",
+        "LANGUAGE 0x19, 0x01  // LANG_RUSSIAN, SUBLANG_DEFAULT: 1049",
+        entry("RULES", args.script),
+    ]
+    for name in sorted(entries):
+        src = os.path.join(raw_dir, name)
+        if entries[name]:
+            dst = os.path.join(packed_dir, name)
+            subprocess.run([args.mkinstall, "compress", src, dst], check=True)
+            src = dst
+        lines.append(entry(name, src))
+    rc = os.path.join(args.out, "payloads.rc")
+    with open(rc + ".part", "w") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(rc + ".part", rc)
+
+
+if __name__ == "__main__":
+    main()

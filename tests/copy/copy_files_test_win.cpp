@@ -1,0 +1,331 @@
+// The copy engine on real files under Wine, through the public CopyFiles:
+// the system's file functions, this program's own payload resources
+// (fixtures.rc), another process holding a file, and a full disk where the
+// machine lets us mount one.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "copy/copy_engine.h"
+#include "errors.h"
+#include "copy/payload_store.h"
+#include "support/fake_window.h"
+
+namespace {
+
+using script::InstallState;
+using script::TFileRec;
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+// Every file under a folder, relative names, sub-folders included.
+void ListFiles(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((root + rel + "*").c_str(), &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = found.cFileName;
+    if (name == "." || name == "..") continue;
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      ListFiles(root, rel + name + "\\", out);
+    } else {
+      out.push_back(rel + name);
+    }
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+}
+
+std::vector<std::string> TempFilesIn(const std::string& root) {
+  std::vector<std::string> all, temps;
+  ListFiles(root, "", all);
+  for (const std::string& f : all)
+    if (f.find("~ins") != std::string::npos) temps.push_back(f);
+  return temps;
+}
+
+std::string WinPath(const std::string& unixPath) {
+  std::string p = unixPath;
+  std::replace(p.begin(), p.end(), '/', '\\');
+  return "Z:" + p;
+}
+
+class Scratch {
+ public:
+  explicit Scratch(const std::string& tag) {
+    std::string root = WinPath(COPY_TEST_WORK_DIR);
+    CreateDirectoryA(root.c_str(), nullptr);
+    path_ = root + "\\" + tag + "-" + std::to_string(GetCurrentProcessId());
+    RemoveTree(path_);
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~Scratch() { RemoveTree(path_); }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
+
+ private:
+  std::string path_;
+};
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << path;
+}
+
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string Get(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::string PayloadBytes(const char* name) {
+  auto p = copyfiles::FindPayload(name);
+  if (!p) return "(missing " + std::string(name) + ")";
+  return std::string(reinterpret_cast<const char*>(p->data), p->size);
+}
+
+std::string Pattern(size_t size) {
+  std::string s(size, '\0');
+  for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 7 + i / 1000) & 0xFF);
+  return s;
+}
+
+// Runs the copy and returns the message of the error it must raise.
+std::string CopyFailing(InstallState& st, testing_support::FakeWindow& window) {
+  try {
+    copyfiles::CopyFiles(st, window);
+  } catch (const install::Error& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no error raised";
+  return "";
+}
+
+#define EXPECT_CONTAINS(text, part) \
+  EXPECT_NE(std::string(text).find(part), std::string::npos) \
+      << "message \"" << (text) << "\" lacks \"" << (part) << "\""
+
+TEST(CopyFilesOnDisk, EveryKindOfEntry) {
+  Scratch s("kinds");
+  CreateDirectoryA((s / "src").c_str(), nullptr);
+  const std::string million = Pattern(1000000), big = Pattern(2500000);
+  Put(s / "src\\zero.bin", "");
+  Put(s / "src\\million.bin", million);
+  Put(s / "src\\big.bin", big);
+  Put(s / "src\\packed.lzw", PayloadBytes("PACKED_PAYLOAD"));
+  const std::string raw = PayloadBytes("RAW_PAYLOAD");
+
+  InstallState st;
+  st.SrcDir = s / "src";
+  st.DstDir = s / "dst";  // without its backslash
+  st.FileList = {
+      {"x", "\\skinz\\raw.bin", "RAW_PAYLOAD", 'n'},
+      {"x", "packed.bin", "PACKED_PAYLOAD", 'y'},
+      {"zero.bin", "zero.bin", "", 'n'},
+      {"million.bin", "\\sub\\million.bin", "", 'n'},
+      {"big.bin", "big.bin", "", 'n'},
+      {"packed.lzw", "\\udf\\unpacked.txt", "", 'y'},
+  };
+  testing_support::FakeWindow window;
+  copyfiles::CopyFiles(st, window);
+
+  EXPECT_EQ(st.DstDir, s / "dst\\");
+  EXPECT_EQ(st.SrcDir, s / "src\\");
+  struct Want {
+    const char* name;
+    const std::string& bytes;
+  };
+  const Want wants[] = {{"skinz\\raw.bin", raw},       {"packed.bin", raw},
+                        {"zero.bin", std::string()},   {"sub\\million.bin", million},
+                        {"big.bin", big},              {"udf\\unpacked.txt", raw}};
+  for (const Want& w : wants) {
+    std::string have = Get(s / "dst\\" + w.name);
+    EXPECT_TRUE(Exists(s / "dst\\" + w.name)) << w.name;
+    EXPECT_TRUE(have == w.bytes) << w.name << ": have " << have.size() << " bytes, want "
+                                 << w.bytes.size();
+  }
+  EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
+  EXPECT_FALSE(window.gauge);
+  EXPECT_EQ(window.gaugePos, 6);
+  EXPECT_EQ(window.repaints, 7);
+}
+
+TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
+  const char* tails[] = {"a\\b", "a\\b\\"};
+  for (const char* tail : tails) {
+    Scratch s("empty");
+    InstallState st;
+    st.DstDir = s / tail;
+    testing_support::FakeWindow window;
+    copyfiles::CopyFiles(st, window);
+    EXPECT_EQ(st.DstDir, s / "a\\b\\") << tail;
+    DWORD a = GetFileAttributesA((s / "a\\b").c_str());
+    EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << tail;
+  }
+}
+
+TEST(CopyFilesOnDisk, ALongerFileIsReplacedByAShorterOne) {
+  Scratch s("replace");
+  Put(s / "raw.bin", Pattern(2500000));
+  InstallState st;
+  st.DstDir = s.path();
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
+  testing_support::FakeWindow window;
+  copyfiles::CopyFiles(st, window);
+  EXPECT_EQ(Get(s / "raw.bin").size(), 300000u);
+}
+
+TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
+  Scratch s("relative");
+  char old[MAX_PATH];
+  GetCurrentDirectoryA(MAX_PATH, old);
+  ASSERT_TRUE(SetCurrentDirectoryA(s.path().c_str()));
+  InstallState st;
+  st.DstDir = "timoran";
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
+  testing_support::FakeWindow window;
+  EXPECT_EQ(CopyFailing(st, window), "Unable to create directory");
+  EXPECT_FALSE(Exists(s / "timoran"));
+  EXPECT_FALSE(window.gauge);  // refused before the gauge was shown
+
+  CreateDirectoryA((s / "timoran").c_str(), nullptr);
+  st.DstDir = "timoran";
+  copyfiles::CopyFiles(st, window);
+  EXPECT_EQ(Get(s / "timoran\\raw.bin").size(), 300000u);
+  SetCurrentDirectoryA(old);
+}
+
+// Each fault stops the copy with a message naming the file, and the file
+// already at the destination keeps its bytes.
+TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
+  struct Case {
+    const char* name;
+    TFileRec entry;
+    std::vector<std::string> wantInMessage;  // besides the destination or source path
+  };
+  const Case cases[] = {
+      {"missing plain source", {"gone.bin", "old.bin", "", 'n'}, {"gone.bin"}},
+      {"missing packed source", {"gone.lzw", "old.bin", "", 'y'}, {"gone.lzw"}},
+      {"missing resource", {"x", "old.bin", "NO_SUCH_PAYLOAD", 'y'}, {"NO_SUCH_PAYLOAD", "old.bin"}},
+      {"damaged payload", {"x", "old.bin", "DAMAGED_PAYLOAD", 'y'}, {"DAMAGED_PAYLOAD", "old.bin"}},
+  };
+  for (const Case& c : cases) {
+    Scratch s("faults");
+    const std::string old = "the old contents";
+    Put(s / "old.bin", old);
+    InstallState st;
+    st.SrcDir = s.path();
+    st.DstDir = s.path();
+    st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", 'n'}};
+    testing_support::FakeWindow window;
+    std::string message = CopyFailing(st, window);
+    EXPECT_CONTAINS(message, s.path()) << c.name;
+    for (const std::string& w : c.wantInMessage) EXPECT_CONTAINS(message, w) << c.name;
+    EXPECT_EQ(Get(s / "old.bin"), old) << c.name;
+    EXPECT_FALSE(Exists(s / "after.bin")) << c.name;
+    EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>()) << c.name;
+  }
+}
+
+// "Another program" holding the destination open without sharing: a second
+// Wine process. The copy names the file and the system's reason, the file
+// keeps its bytes, and once it is let go pressing Next again succeeds.
+TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
+  Scratch s("held");
+  const std::string old = "held by someone else";
+  Put(s / "held.bin", old);
+
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string holder = self;
+  holder = holder.substr(0, holder.find_last_of('\\') + 1) + "hold_open.exe";
+  const std::string tag = std::to_string(GetCurrentProcessId());
+  const std::string readyName = "copy_test_ready_" + tag, releaseName = "copy_test_release_" + tag;
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, releaseName.c_str());
+  std::string cmd = "\"" + holder + "\" \"" + (s / "held.bin") + "\" " + readyName + " " +
+                    releaseName;
+  STARTUPINFOA si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &si, &pi))
+      << holder;
+  HANDLE waits[] = {ready, pi.hProcess};
+  ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0)
+      << "hold_open did not get the file";
+
+  InstallState st;
+  st.DstDir = s.path();
+  st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", 'n'}};
+  testing_support::FakeWindow window;
+  std::string message = CopyFailing(st, window);
+  EXPECT_CONTAINS(message, s / "held.bin");
+  EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
+
+  SetEvent(release);
+  WaitForSingleObject(pi.hProcess, 30000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(ready);
+  CloseHandle(release);
+  EXPECT_EQ(Get(s / "held.bin"), old);
+  EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
+
+  copyfiles::CopyFiles(st, window);
+  EXPECT_EQ(Get(s / "held.bin").size(), 300000u);
+}
+
+// A disk too small for the file: run by full_disk.sh, which mounts a
+// 1 MiB tmpfs and names it in COPY_TEST_FULL_DISK; elsewhere it is skipped.
+TEST(CopyFilesOnDisk, AFullDisk) {
+  const char* unixDir = std::getenv("COPY_TEST_FULL_DISK");
+  if (!unixDir || !*unixDir)
+    GTEST_SKIP() << "no small disk mounted (full_disk.sh mounts one where the machine allows)";
+  const std::string disk = WinPath(unixDir);
+  Scratch s("fullsrc");
+  Put(s / "big.bin", Pattern(2500000));
+  const std::string old = "a small file that must survive";
+  Put(disk + "\\big.bin", old);
+
+  InstallState st;
+  st.SrcDir = s.path();
+  st.DstDir = disk;
+  st.FileList = {{"big.bin", "big.bin", "", 'n'}};
+  testing_support::FakeWindow window;
+  std::string message = CopyFailing(st, window);
+  EXPECT_CONTAINS(message, disk + "\\big.bin");
+  EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
+  EXPECT_EQ(Get(disk + "\\big.bin"), old);
+  EXPECT_EQ(TempFilesIn(disk), std::vector<std::string>());
+}
+
+}  // namespace
