@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# make fuzz: the codec's libFuzzer targets under ASan and UBSan, built with
+# clang 14 for 64 and 32 bits (-m32), each run for a fixed time.
+#   FUZZ_SECONDS  seconds per target and build (default 60)
+#   BUILD         build folder (default build); work lands in $BUILD/fuzz
+# New inputs that widen coverage stay in $BUILD/fuzz; copy the telling ones
+# into fuzz/corpus/<target>/ so the tests replay them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src=$PWD
+out=$(realpath -m "${BUILD:-build}")/fuzz
+secs=${FUZZ_SECONDS:-60}
+mkdir -p "$out"
+
+flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer
+       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+       -I"$src/src" -I"$src/tests" -I"$src/fuzz")
+lib=("$src/src/lzw/decode.cpp" "$src/src/lzw/compress.cpp" "$src/src/lzw/beep.cpp"
+     "$src/src/lzw/beep_host.cpp")
+
+status=0
+for bits in 64 32; do
+  for target in decode roundtrip; do
+    exe=$out/${target}_fuzzer_$bits
+    echo "== $target, ${bits}-bit"
+    clang++-14 -m$bits "${flags[@]}" "$src/fuzz/${target}_fuzzer.cpp" "${lib[@]}" -o "$exe"
+    if ! "$exe" -runs=0 >/dev/null 2>&1; then
+      echo "   built $exe; this kernel cannot run ${bits}-bit programs, so it is not run"
+      continue
+    fi
+    work=$out/corpus_${target}_$bits
+    mkdir -p "$work"
+    if ! "$exe" -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \
+        "$work" "$src/fuzz/corpus/$target" 2>"$out/${target}_$bits.log"; then
+      echo "   FAILED: see $out/${target}_$bits.log and $out/${target}_${bits}_crash-*"
+      tail -30 "$out/${target}_$bits.log"
+      status=1
+      continue
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$out/${target}_$bits.log" \
+      | tail -3 | sed 's/^/   /'
+    echo "   corpus: $(ls "$work" | wc -l) inputs"
+  done
+done
+exit $status
