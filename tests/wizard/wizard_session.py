@@ -130,14 +130,16 @@ class Session:
         return [os.path.join(SOURCE, "tools/wine-run"), self.wine_root, self.arch, program, *args]
 
     def start(self, exe, cwd=None, extra_env=None):
+        if self.installer and self.installer.poll() is None:
+            self.stop_wine()
         self.installer = subprocess.Popen(self.wine_command(exe), cwd=cwd or self.cwd,
                                           env=self.env(extra_env), stdout=subprocess.DEVNULL,
                                           stderr=subprocess.DEVNULL)
         return self.installer
 
-    def drive(self, *args, check=True, timeout=120):
+    def drive(self, *args, check=True, timeout=120, extra_env=None):
         r = subprocess.run(self.wine_command(self.driver, *[str(a) for a in args]), cwd=self.cwd,
-                           env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           env=self.env(extra_env), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            timeout=timeout)
         lines = r.stdout.decode("latin-1").splitlines()
         if check and r.returncode != 0:
@@ -193,7 +195,11 @@ class Session:
             except AssertionError:
                 pass
             time.sleep(0.3)
-        raise AssertionError("timed out waiting for %s" % what)
+        state = "no window"
+        if last is not None:
+            state = "; ".join("%s text=%r visible=%d focus=%d" % (name, last[name].text, last[name].visible, last[name].focus)
+                              for name in ("Mess", "Next", "Cancel"))
+        raise AssertionError("timed out waiting for %s; have %s" % (what, state))
 
     def message_box(self, seconds=60):
         lines = self.drive("msgbox", seconds)
@@ -213,7 +219,7 @@ class Session:
 
     def screen(self):
         """The whole screen as a Picture."""
-        data = subprocess.run(["import", "-display", self.display, "-window", "root", "ppm:-"],
+        data = subprocess.run(["import", "-display", self.display, "-window", "root", "-depth", "8", "ppm:-"],
                               check=True, stdout=subprocess.PIPE).stdout
         return Picture.from_ppm(data)
 

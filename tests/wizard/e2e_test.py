@@ -1,0 +1,453 @@
+#!/usr/bin/python3
+"""End-to-end tests of the wizard: the real executables under Wine on a
+virtual display, read and driven through wizdrive.
+
+Run one case: e2e_test.py Road.test_shipped_road. CTest passes the paths in
+WIZ_* variables (tests/wizard/CMakeLists.txt).
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wizard_session import Session, cp, read_bmp24, winpath  # noqa: E402
+
+ENV = os.environ
+SOURCE = ENV.get("WIZ_SOURCE", "")
+WINE_ROOT = ENV.get("WIZ_WINE_ROOT", "")
+ARCH = ENV.get("WIZ_ARCH", "win64")
+
+NO_SCRIPT = cp("отсутствуют необходимые для установки файлы")
+COPYING = cp("Подождите, идёт копирование файлов.")
+CLOSING = cp("Установка завершена")
+CANCEL = cp("отмена")
+CLOSE = cp("закрыть")
+
+FORM_COLOUR = (247, 238, 251)
+PANEL_COLOUR = (207, 225, 239)
+GAUGE_BACK = (250, 250, 192)
+GAUGE_BAR = (182, 64, 238)
+BUTTON_FACE = (170, 192, 221)
+
+
+def shipped_script():
+    with open(os.path.join(SOURCE, "resources/install.rules.cfg.ini"), "rb") as f:
+        return f.read()
+
+
+def info_text(script):
+    """The !info lines of a one-block script, joined with CR LF."""
+    lines = script.split(b"\r\n")
+    start = lines.index(b"!info") + 1
+    end = start
+    while end < len(lines) and lines[end][:1] not in (b"!", b"<"):
+        end += 1
+    return b"\r\n".join(l for l in lines[start:end] if not l.startswith(b"#"))
+
+
+def shipped_files(script):
+    """(name, sub-folder, resource name) of every file line of the script."""
+    lines = script.split(b"\r\n")
+    i = lines.index(b"!files") + 1
+    files = []
+    while i < len(lines) and lines[i][:1] not in (b"!", b"<"):
+        line = lines[i]
+        i += 1
+        if not line.strip() or line.startswith(b"#"):
+            continue
+        fields = [f.strip() for f in line.decode("cp1251").split("|")]
+        sub = fields[1] if len(fields) > 1 and fields[1].startswith("\\") else ""
+        res = next((f[2:].upper() for f in fields[1:] if f.lower().startswith("r:")), "")
+        files.append((fields[0], sub, res))
+    return files
+
+
+def has_rules_resource(exe):
+    import pefile
+    pe = pefile.PE(exe, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_RESOURCE"]])
+    for rtype in getattr(pe, "DIRECTORY_ENTRY_RESOURCE", None).entries if hasattr(pe, "DIRECTORY_ENTRY_RESOURCE") else []:
+        if rtype.name is not None and str(rtype.name) == "RT_RCDATA":
+            for entry in rtype.directory.entries:
+                if entry.name is not None and str(entry.name) == "RULES":
+                    return True
+    return False
+
+
+def drive_c(*parts):
+    return os.path.join(WINE_ROOT, "prefix", "drive_c", *parts)
+
+
+def desktop_links(name):
+    """Every shortcut of that name on a desktop of the prefix."""
+    found = []
+    for base in (os.path.join(WINE_ROOT, "home"), drive_c("users")):
+        for root, _dirs, files in os.walk(base, followlinks=True):
+            if os.path.basename(root).lower() == "desktop" and name in files:
+                path = os.path.realpath(os.path.join(root, name))
+                if path not in found:
+                    found.append(path)
+    return found
+
+
+def dark_box(picture, left, top, width, height):
+    """Bounding box of the dark (text) pixels inside a screen rectangle."""
+    xs, ys = [], []
+    for y in range(top, top + height):
+        for x in range(left, left + width):
+            if sum(picture.pixel(x, y)) < 250:
+                xs.append(x)
+                ys.append(y)
+    if not xs:
+        return None
+    return (min(xs), min(ys), max(xs), max(ys))
+
+
+class WizardCase(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="wiz-e2e-")
+        self.cwd = os.path.join(self.work, "cwd")
+        os.makedirs(self.cwd)
+        self.session = Session(WINE_ROOT, ARCH, ENV["WIZ_DRIVER"], self.cwd)
+        self.session.__enter__()
+        self.addCleanup(shutil.rmtree, self.work, True)
+        self.addCleanup(self.session.__exit__, None, None, None)
+
+    def start(self, exe, cwd=None, env=None):
+        self.session.start(exe, cwd, env)
+        self.session.wait_window()
+        return self.session.form()
+
+    def assert_ended(self, seconds=30):
+        try:
+            self.session.installer.wait(seconds)
+        except Exception:
+            self.fail("the installer is still running %d s after it was closed" % seconds)
+
+    def write_script(self, text, folder=None):
+        with open(os.path.join(folder or self.cwd, "install.rules.cfg.ini"), "wb") as f:
+            f.write(text)
+
+    def wait_closing_page(self, seconds=60):
+        # The window is read while its handler may still run: the focus on
+        # Cancel is the closing page's last step.
+        return self.session.wait_for(
+            lambda f: f["Mess"].text == CLOSING and f["Cancel"].text == CLOSE and f["Cancel"].focus,
+            seconds, "the closing page")
+
+    def assert_closing_page(self, form):
+        self.assertEqual(form["Mess"].text, CLOSING)
+        self.assertFalse(form["Next"].visible, "Next must be hidden on the closing page")
+        self.assertEqual(form["Cancel"].text, CLOSE)
+        self.assertTrue(form["Cancel"].focus, "Cancel must have the focus on the closing page")
+        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
+
+    def assert_missing_script(self, form):
+        self.assertEqual(form["Mess"].text, NO_SCRIPT)
+        self.assertTrue(form["Next"].visible)
+        self.assertFalse(form["Next"].enabled, "Next must be disabled without a script")
+        self.assertEqual(form["Cancel"].text, CANCEL)
+        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
+
+
+class Road(WizardCase):
+    def shipped_road_setup(self):
+        """The shipped executable when it carries its payloads; before
+        that, the same road from a script file with plain entries."""
+        script = shipped_script()
+        files = shipped_files(script)
+        exe = ENV["WIZ_INSTALL"]
+        if has_rules_resource(exe):
+            standins = ENV["WIZ_STANDINS"]
+            want = {(name, sub): open(os.path.join(standins, res), "rb").read() for name, sub, res in files}
+            return exe, want
+        src = os.path.join(self.work, "src")
+        os.makedirs(src)
+        plain = []
+        want = {}
+        for i, (name, sub, _res) in enumerate(files):
+            data = bytes((i * 31 + k * 7) % 256 for k in range(1000 + 137 * i))
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(data)
+            want[(name, sub)] = data
+            plain.append(("%s | %s" % (name, sub) if sub else name).encode("cp1251"))
+        text = script.replace(b"data\\bin\\", winpath(src).encode("cp1251") + b"\\")
+        head, _, tail = text.partition(b"!files\r\n")
+        rest = tail[tail.index(b"\r\n!ico"):]
+        self.write_script(head + b"!files\r\n" + b"\r\n".join(plain) + rest)
+        return ENV["WIZ_NOSCRIPT"], want
+
+    def test_shipped_road(self):
+        exe, want = self.shipped_road_setup()
+        chosen = "timoran road"
+        shutil.rmtree(drive_c(chosen), True)
+        for link in desktop_links("timoran.lnk"):
+            os.remove(link)
+
+        form = self.start(exe)
+        self.assertEqual(form.caption, cp("  установка программы"))
+        self.assertEqual(form.client, (632, 303))
+        self.assertEqual(form["Mess"].text, info_text(shipped_script()))
+        self.assertEqual(form["EditDST"].text, b"c:\\timoran\\")
+        self.assertTrue(form["CheckSC"].checked and form["CheckSC"].enabled)
+        self.assertTrue(form["PanelDST"].visible)
+        self.assertFalse(form["GaugeST"].visible or form["PanelSTA"].visible)
+
+        # A folder of the user's choice, typed without its backslash.
+        self.session.set_text("EditDST", ("c:\\" + chosen).encode("cp1251"))
+        self.session.click("Next")
+        form = self.wait_closing_page(120)
+        self.assert_closing_page(form)
+
+        for (name, sub), data in sorted(want.items()):
+            path = drive_c(chosen, *[p for p in sub.split("\\") if p], name)
+            self.assertTrue(os.path.exists(path), "missing %s" % path)
+            with open(path, "rb") as f:
+                have = f.read()
+            self.assertTrue(have == data, "%s: have %d bytes, want %d (identical)" % (path, len(have), len(data)))
+        self.assertEqual(len(want), 24)
+
+        links = desktop_links("timoran.lnk")
+        self.assertEqual(len(links), 1, "have shortcuts %s, want one timoran.lnk" % links)
+        with open(links[0], "rb") as f:
+            lnk = f.read().lower()
+        target = ("c:\\" + chosen + "\\timoran.exe").encode("cp1251")
+        self.assertTrue(target in lnk or target.decode().encode("utf-16-le") in lnk,
+                        "the shortcut does not point at %s" % target)
+
+        self.session.click("Cancel")
+        self.assert_ended()
+
+    def test_cancel_on_first_page(self):
+        shutil.rmtree(drive_c("timoran"), True)
+        for link in desktop_links("timoran.lnk"):
+            os.remove(link)
+        script = shipped_script()
+        exe = ENV["WIZ_INSTALL"]
+        if not has_rules_resource(exe):
+            self.write_script(script)
+            exe = ENV["WIZ_NOSCRIPT"]
+        form = self.start(exe)
+        self.assertEqual(form["EditDST"].text, b"c:\\timoran\\")
+        self.session.click("Cancel")
+        self.assert_ended()
+        self.assertFalse(os.path.exists(drive_c("timoran")), "Cancel wrote the destination folder")
+        self.assertEqual(desktop_links("timoran.lnk"), [])
+
+
+class Scripts(WizardCase):
+    def test_where_the_script_comes_from(self):
+        script = shipped_script()
+        info = info_text(script)
+        beside = os.path.join(self.work, "beside")
+        os.makedirs(beside)
+        shutil.copy(ENV["WIZ_NOSCRIPT"], beside)
+        noscript_beside = os.path.join(beside, os.path.basename(ENV["WIZ_NOSCRIPT"]))
+        cases = [
+            # name, executable, script in the current folder, script beside the exe, want
+            ("no resource and no file", ENV["WIZ_NOSCRIPT"], None, None, "missing"),
+            ("file beside the executable only", noscript_beside, None, script, "missing"),
+            ("file in the current folder", ENV["WIZ_NOSCRIPT"], script, None, "page"),
+            ("empty resource with a file present", ENV["WIZ_EMPTYRULES"], script, None, "missing"),
+            ("empty file", ENV["WIZ_NOSCRIPT"], b"", None, "closing"),
+        ]
+        for name, exe, in_cwd, in_beside, want in cases:
+            with self.subTest(name):
+                for folder, text in ((self.cwd, in_cwd), (beside, in_beside)):
+                    path = os.path.join(folder, "install.rules.cfg.ini")
+                    if os.path.exists(path):
+                        os.remove(path)
+                    if text is not None:
+                        self.write_script(text, folder)
+                form = self.start(exe)
+                if want == "missing":
+                    self.assert_missing_script(form)
+                elif want == "page":
+                    self.assertEqual(form["Mess"].text, info)
+                    self.assertTrue(form["PanelDST"].visible)
+                else:
+                    self.assert_closing_page(form)
+                self.session.click("Cancel")
+                self.assert_ended()
+
+
+class StartPage(WizardCase):
+    def test_start_page(self):
+        task_dir = os.path.join(self.work, "task")
+        os.makedirs(task_dir)
+        shutil.copy(ENV["WIZ_TASK"], task_dir)
+        task = winpath(os.path.join(task_dir, os.path.basename(ENV["WIZ_TASK"]))).encode("cp1251")
+        info = cp("Запуск задания")
+        for ticked in (True, False):
+            with self.subTest(ticked=ticked):
+                for mark in ("task-started", "task-release", "task-done"):
+                    if os.path.exists(os.path.join(task_dir, mark)):
+                        os.remove(os.path.join(task_dir, mark))
+                self.write_script(b"<start>\r\n!info\r\n" + info + b"\r\n!start\r\n" +
+                                  (b"y|" if ticked else b"n|") + task + b"\r\n<end>\r\n")
+                form = self.start(ENV["WIZ_NOSCRIPT"])
+                self.assertEqual(form["Mess"].text, info)
+                self.assertTrue(form["PanelSTA"].visible)
+                self.assertFalse(form["PanelDST"].visible)
+                self.assertEqual(form["CheckSTA"].checked, ticked)
+                self.session.click("Next")
+                if ticked:
+                    started = os.path.join(task_dir, "task-started")
+                    for _ in range(600):
+                        if os.path.exists(started):
+                            break
+                        time.sleep(0.1)
+                    self.assertTrue(os.path.exists(started), "the task was not started")
+                    time.sleep(1)
+                    self.assertIsNone(self.session.installer.poll())
+                    self.assertEqual(self.session.form()["Mess"].text, info,
+                                     "the wizard went on while its task was running")
+                    open(os.path.join(task_dir, "task-release"), "w").close()
+                form = self.wait_closing_page()
+                self.assert_closing_page(form)
+                self.assertEqual(os.path.exists(os.path.join(task_dir, "task-done")), ticked)
+                if not ticked:
+                    self.assertFalse(os.path.exists(os.path.join(task_dir, "task-started")))
+                self.session.click("Cancel")
+                self.assert_ended()
+
+
+class FailingCopy(WizardCase):
+    def test_failing_copy_then_second_next(self):
+        src = os.path.join(self.work, "src")
+        dst = os.path.join(self.work, "dst")
+        os.makedirs(src)
+        originals = {
+            "one.txt": b"first file\r\n" * 40,
+            "two.bin": bytes(range(256)) * 9,
+            "three.txt": b"third file\r\n" * 7,
+        }
+        for name, data in originals.items():
+            with open(os.path.join(src, name + ".raw" if name == "two.bin" else name), "wb") as f:
+                f.write(data)
+        # two.bin is stored LZW-packed; an LZW source that cannot be opened
+        # stops the copy with an error.
+        self.session.drive("compress", winpath(os.path.join(src, "two.bin.raw")), winpath(os.path.join(src, "two.bin")))
+        self.write_script(
+            b"<cf>\r\n!info\r\n" + cp("Копирование с ошибкой") + b"\r\n!src\r\n" + winpath(src).encode() +
+            b"\\\r\n!dst\r\n" + winpath(dst).encode() + b"\\\r\n!files\r\none.txt\r\ntwo.bin | \\sub\\ | lzw\r\n"
+            b"three.txt\r\n<end>\r\n")
+        form = self.start(ENV["WIZ_NOSCRIPT"])
+        self.assertFalse(form["CheckSC"].enabled or form["CheckSC"].checked,
+                         "without a shortcut line the option is unticked and disabled")
+
+        held = self.session.hold(os.path.join(src, "two.bin"))
+        try:
+            self.session.click("Next")
+            title, texts, icon, buttons = self.session.message_box()
+            self.assertEqual(title, os.path.splitext(os.path.basename(ENV["WIZ_NOSCRIPT"]))[0].encode())
+            self.assertTrue(icon, "the error box has no icon")
+            self.assertEqual(len(buttons), 1, "have buttons %r, want OK alone" % buttons)
+            self.assertEqual(len(texts), 1, "have texts %r" % texts)
+            self.assertLessEqual(texts[0][-1], ord("."), "have %r: the full stop rule" % texts[0])
+
+            form = self.session.form()
+            self.assertEqual(form["Mess"].text, COPYING)
+            self.assertTrue(form["PanelDST"].visible and form["GaugeST"].visible and form["Next"].visible)
+            self.assertEqual(form["Cancel"].text, CANCEL)
+
+            # The gauge as the failure left it: framed, its own colours.
+            pic = self.session.screen()
+            ox, oy = form.origin
+            gx, gy = form["GaugeST"].place
+            self.assertEqual(pic.pixel(ox + gx + 503, oy + gy + 4), GAUGE_BACK)
+            self.assertEqual(pic.pixel(ox + gx + 2, oy + gy + 4), GAUGE_BAR,
+                             "the first file was copied: the bar must have started")
+            self.session.message_box_ok()
+        finally:
+            self.session.release(held)
+
+        self.session.click("Next")
+        form = self.wait_closing_page()
+        self.assert_closing_page(form)
+        for name, sub in (("one.txt", ""), ("two.bin", "sub"), ("three.txt", "")):
+            with open(os.path.join(dst, sub, name), "rb") as f:
+                have = f.read()
+            self.assertTrue(have == originals[name], "%s: have %d bytes, want %d" % (name, len(have), len(originals[name])))
+        self.session.click("Cancel")
+        self.assert_ended()
+
+
+class Skin(WizardCase):
+    def test_colours_picture_and_pressed_text(self):
+        self.write_script(shipped_script())
+        form = self.start(ENV["WIZ_NOSCRIPT"])
+        time.sleep(1)
+        pic = self.session.screen()
+        ox, oy = form.origin
+
+        def at(x, y):
+            return pic.pixel(ox + x, oy + y)
+
+        samples = [
+            ("window", (110, 150), FORM_COLOUR),
+            ("window under the buttons", (300, 290), FORM_COLOUR),
+            ("destination panel", (120 + 400, 166 + 85), PANEL_COLOUR),
+            ("Next face, top left inside the margin", (438 + 3, 267 + 3), BUTTON_FACE),
+            ("Next face, bottom right inside the margin", (438 + 87, 267 + 27), BUTTON_FACE),
+            ("Cancel face", (534 + 4, 267 + 26), BUTTON_FACE),
+        ]
+        for name, (x, y), want in samples:
+            self.assertEqual(at(x, y), want, "%s at %d,%d" % (name, x, y))
+
+        # Wine may round a channel by one on its way to the screen.
+        side = read_bmp24(ENV["WIZ_SIDE_BMP"])
+        for x, y in ((0, 0), (50, 20), (99, 299), (20, 246), (70, 150)):
+            have, want = at(1 + x, 1 + y), side[y][x]
+            self.assertTrue(all(abs(h - w) <= 2 for h, w in zip(have, want)),
+                            "side picture pixel %d,%d: have %s, want %s" % (x, y, have, want))
+
+        face = (438 + 3, 267 + 3, 85, 25)
+        released = dark_box(pic, ox + face[0], oy + face[1], face[2], face[3])
+        self.session.press("Next")
+        time.sleep(1)
+        pressed_pic = self.session.screen()
+        pressed = dark_box(pressed_pic, ox + face[0], oy + face[1], face[2], face[3])
+        self.session.unpress("Next")
+        self.assertIsNotNone(released, "no caption on Next")
+        self.assertEqual(pressed, (released[0] + 1, released[1] + 1, released[2] + 1, released[3] + 1),
+                         "pressed text box vs released %s" % (released,))
+        self.assertEqual(pressed_pic.pixel(ox + 438 + 3, oy + 267 + 3), BUTTON_FACE, "the face moved")
+        self.assertEqual(self.session.form()["Mess"].text, info_text(shipped_script()),
+                         "a press released outside the button must not click it")
+
+
+class SafeStart(WizardCase):
+    def test_planted_dll_not_loaded(self):
+        # uxtheme.dll is loaded by name while the window is built. Forced to
+        # prefer native DLLs, Wine would take one from the executable's
+        # folder if the search still looked there.
+        name = "uxtheme"
+        overrides = {"WINEDLLOVERRIDES": "%s=n,b" % name}
+        app = os.path.join(self.work, "downloads")
+        os.makedirs(app)
+        shutil.copy(ENV["WIZ_PLANTED"], os.path.join(app, name + ".dll"))
+        mark = os.path.join(app, "planted-was-loaded")
+
+        # The planted DLL is loadable: the ordinary search from its folder
+        # takes it, so the check below cannot pass by accident.
+        shutil.copy(ENV["WIZ_DRIVER"], app)
+        probe = Session(WINE_ROOT, ARCH, os.path.join(app, os.path.basename(ENV["WIZ_DRIVER"])), app)
+        probe.display = self.session.display
+        probe.drive("loadlib", name + ".dll", extra_env=overrides)
+        self.assertTrue(os.path.exists(mark), "the planted DLL does not load even by the ordinary search")
+        os.remove(mark)
+
+        shutil.copy(ENV["WIZ_NOSCRIPT"], app)
+        self.write_script(shipped_script())
+        self.start(os.path.join(app, os.path.basename(ENV["WIZ_NOSCRIPT"])), env=overrides)
+        self.session.click("Cancel")
+        self.assert_ended()
+        self.assertFalse(os.path.exists(mark), "the installer loaded the DLL planted beside it")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])
