@@ -17,6 +17,7 @@ import pefile
 MKINSTALL, STUB_DIR, WINE_RUN, WINE_ROOT = sys.argv[1:5]
 STUB32 = os.path.join(STUB_DIR, "test_stub_i686.exe")
 STUB64 = os.path.join(STUB_DIR, "test_stub_x86_64.exe")
+STUB_DEBUG = os.path.join(STUB_DIR, "test_stub_i686_debug.exe")
 del sys.argv[1:5]
 
 
@@ -143,6 +144,19 @@ class Packager(unittest.TestCase):
                     else:
                         self.assertEqual(stored, FILES[name], res)
                 self.assertEqual(len(have), len(own) + 1 + len(STORE))
+
+    def test_debug_sections_and_symbols_move_along(self):
+        out, _ = self.build(STUB_DEBUG, "setup-debug.exe")
+        pe, have = resources(out)
+        self.assertTrue(pe.verify_checksum(), "checksum")
+        self.assertEqual(have[("RT_RCDATA", "RULES", 1049)], SCRIPT)
+        headers = lambda path: re.findall(r"^\s+\d+ (\S+)\s+([0-9a-f]+)", subprocess.run(
+            ["i686-w64-mingw32-objdump", "-h", path], capture_output=True, text=True).stdout, re.M)
+        before, after = headers(STUB_DEBUG), headers(out)
+        self.assertIn(".debug_info", [n for n, _ in after])
+        self.assertEqual([s for s in before if s[0] != ".rsrc"], [s for s in after if s[0] != ".rsrc"])
+        r = run("list", out)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
 
     def test_objdump_reads_the_directory(self):
         out, _ = self.build(STUB32, "setup-objdump.exe")

@@ -108,13 +108,15 @@ int CmdBuild(const Args& args) {
   rules.stored.assign(text.begin(), text.end());
   std::vector<StoreItem> table{rules};
   table.insert(table.end(), plan.items.begin(), plan.items.end());
-  PrintStoreTable(table, stdout);
+  // With the installer on standard output, the report goes to stderr.
+  FILE* report = a.out == "-" ? stderr : stdout;
+  PrintStoreTable(table, report);
   if (plan.fromSourceFolder)
-    std::printf("%d file(s) are read from the source folder at install time, not packed\n",
-                plan.fromSourceFolder);
-  std::printf("stub:   %s (%zu resource(s) kept)\n", a.stub.c_str(), kept);
-  std::printf("wrote:  %s (%zu bytes)\n", a.out.c_str(), image.size());
-  std::printf("sha256: %s\n", Sha256Hex(image.data(), image.size()).c_str());
+    std::fprintf(report, "%d file(s) are read from the source folder at install time, not packed\n",
+                 plan.fromSourceFolder);
+  std::fprintf(report, "stub:   %s (%zu resource(s) kept)\n", a.stub.c_str(), kept);
+  std::fprintf(report, "wrote:  %s (%zu bytes)\n", a.out.c_str(), image.size());
+  std::fprintf(report, "sha256: %s\n", Sha256Hex(image.data(), image.size()).c_str());
   return 0;
 }
 

@@ -28,6 +28,8 @@ uint32_t AlignUp(uint32_t v, uint32_t a) { return a ? (v + a - 1) / a * a : v; }
 constexpr uint32_t kDirResource = 2, kDirSecurity = 4, kDirBaseReloc = 5;
 constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRsrcCharacteristics = 0x40000040;  // initialised data, readable
+constexpr uint32_t kScnDiscardable = 0x02000000;
+constexpr uint32_t kSymbolSize = 18;
 
 // Offsets inside the optional header that differ between PE32 and PE32+.
 struct OptLayout {
@@ -125,6 +127,7 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     s.va = Get32(b, s.headerOffset + 12);
     s.rawSize = Get32(b, s.headerOffset + 16);
     s.rawPtr = Get32(b, s.headerOffset + 20);
+    s.characteristics = Get32(b, s.headerOffset + 36);
     Need(uint64_t(s.rawPtr) + s.rawSize <= b.size() || s.rawSize == 0, "section data cut short");
     sections_.push_back(s);
   }
@@ -323,12 +326,20 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
     const Section& s = sections_[i];
     if (rsrcRva && rsrcRva >= s.va && rsrcRva < s.va + std::max(s.virtualSize, s.rawSize)) at = i;
   }
-  // Sections after it must be free to move: only the base relocations are,
-  // since nothing but their directory entry points at them.
+  // Sections after it must be free to move: the base relocations, which
+  // only their directory entry points at, and discardable sections that no
+  // directory entry points at (MinGW's debug information).
   for (size_t i = at + 1; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
-    bool isReloc = relocRva >= s.va && relocRva < s.va + std::max(s.virtualSize, 1u);
-    if (!isReloc)
+    auto inside = [&](uint32_t rva) {
+      return rva >= s.va && rva < s.va + std::max(s.virtualSize, 1u);
+    };
+    bool pointedAt = false;
+    for (uint32_t d = 0; d < dirCount_; ++d)
+      if (d != kDirSecurity && d != kDirBaseReloc && inside(Get32(b, dirOffset_ + d * 8)))
+        pointedAt = true;
+    bool movable = !pointedAt && (inside(relocRva) || (s.characteristics & kScnDiscardable));
+    if (!movable)
       throw PeError(std::string("cannot rewrite resources: section '") + s.name +
                     "' follows the resource section");
   }
@@ -429,14 +440,25 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
     Put32(out, dirOffset_ + kDirSecurity * 8, 0);
     Put32(out, dirOffset_ + kDirSecurity * 8 + 4, 0);
   }
-  const uint32_t coff = peOffset_ + 4;
-  if (Get32(out, coff + 8) || Get32(out, coff + 12)) {
-    nt.droppedSymbols = true;
-    Put32(out, coff + 8, 0);
-    Put32(out, coff + 12, 0);
-  }
   uint32_t imageFileEnd = 0;
   for (const Section& s : sections_) imageFileEnd = std::max(imageFileEnd, s.rawPtr + s.rawSize);
+  // The COFF symbol table and its string table (which names the debug
+  // sections) follow the sections; they move with them when whole.
+  const uint32_t coff = peOffset_ + 4;
+  const uint32_t symPtr = Get32(b, coff + 8), nSyms = Get32(b, coff + 12);
+  if (symPtr || nSyms) {
+    uint64_t strTable = uint64_t(symPtr) + uint64_t(nSyms) * kSymbolSize;
+    uint64_t symEnd = strTable + 4 <= b.size() ? strTable + Get32(b, strTable) : 0;
+    if (symPtr >= imageFileEnd && symEnd >= strTable + 4 && symEnd <= b.size()) {
+      Put32(out, coff + 8, static_cast<uint32_t>(out.size()));
+      out.insert(out.end(), b.begin() + symPtr, b.begin() + symEnd);
+      imageFileEnd = static_cast<uint32_t>(symEnd);
+    } else {
+      nt.droppedSymbols = true;
+      Put32(out, coff + 8, 0);
+      Put32(out, coff + 12, 0);
+    }
+  }
   if (b.size() > imageFileEnd) nt.droppedOverlay = true;
 
   Put32(out, optOffset_ + kOptChecksum, Checksum(out, optOffset_ + kOptChecksum));

@@ -58,16 +58,18 @@ class Image {
   const std::vector<Resource>& resources() const { return resources_; }
 
   // The image with a resource section holding exactly `resources`, laid
-  // out afresh; nothing else in the image moves except a base-relocation
-  // section that followed the old resource section. Deterministic: the
-  // directory carries no time stamp and the order is Windows' own.
+  // out afresh. Nothing else in the image moves except what nothing points
+  // at by address and may follow the old resource section: base
+  // relocations, discardable (debug) sections and the COFF symbol table.
+  // Deterministic: the directory carries no time stamp and the order is
+  // Windows' own.
   std::vector<uint8_t> WithResources(const std::vector<Resource>& resources,
                                      WriteNotes* notes = nullptr) const;
 
  private:
   struct Section {
     char name[9] = {};
-    uint32_t virtualSize = 0, va = 0, rawSize = 0, rawPtr = 0;
+    uint32_t virtualSize = 0, va = 0, rawSize = 0, rawPtr = 0, characteristics = 0;
     uint32_t headerOffset = 0;  // of its entry in the section table
   };
 
