@@ -32,6 +32,9 @@ constexpr char kErrorCodeText[] = "\xEA\xEE\xE4 \xEE\xF8\xE8\xE1\xEA\xE8";
 std::string CannotStartMessage(const std::string& path, DWORD error) {
   std::string reason = SystemMessage(error);
   if (reason.empty()) reason = std::string(kErrorCodeText) + " " + std::to_string(error);
+  // Some of the system's texts leave a place for the file ("... for %1").
+  auto place = reason.find("%1");
+  if (place != std::string::npos) reason.replace(place, 2, path);
   return std::string(kCannotStartText) + " \"" + path + "\": " + reason;
 }
 
