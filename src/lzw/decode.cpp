@@ -1,19 +1,22 @@
 // The decoder. Byte for byte it produces what the classic dictionary walk
 // produces (InitDict, a Prefix/Ch table walked backwards into a scratch
-// buffer), but it avoids the walk wherever it can prove the result equal.
+// buffer and reversed into the output), but it skips the walk wherever the
+// result is provably the same.
 //
-// The fast path keeps, for every entry, where its string was first written
-// in the output and how long it is; a code's string is then copied forward
-// from there, straight into its final place. That is exact while every
-// entry of the current generation continues into an entry made before it,
-// which holds from a ClearCode followed by a single-byte code until the next
-// ClearCode, unless a code above NextCode (or a non-byte code after a
-// ClearCode) makes an entry continue into one not made yet. Such a stream is
-// damaged, and the rest of its generation is decoded by the walk itself,
-// over the same Prefix/Ch table, with the walk bounded at 4096 bytes.
+// Fast path: every entry keeps where its string was first written in the
+// output and how long it is, so a code's string is copied forward from
+// there straight into its final place, sixteen bytes at a time. Single-byte
+// codes point into a table of all byte values and take the same path. This
+// is exact while every entry of the generation continues into an entry made
+// before it, which holds from a ClearCode followed by a single-byte code
+// until the next ClearCode - unless a code above NextCode (or a non-byte
+// code after a ClearCode) makes an entry continue into one not made yet.
+// Such a stream is damaged, and the rest of its generation is decoded by the
+// walk itself, bounded at 4096 bytes; entries made before the damage are
+// still read from the output.
 //
 // The walk's view of the table after a reset (entries 0..255 single bytes,
-// 256 and 257 and every entry not yet made ending the walk with a zero Ch)
+// 256, 257 and every entry not yet made ending the walk with a zero Ch)
 // needs no clearing: in one generation exactly the entries 258..NextCode-1
 // have been made, so "Code above 257" is "258 <= code < NextCode".
 #include <algorithm>
@@ -33,16 +36,26 @@ constexpr uint32_t kEndCode = 257;
 constexpr uint32_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
 constexpr size_t kMaxChain = 4096;
-// Room past the output count for one whole string plus the overrun of the
-// word-at-a-time copy.
+// Room past the write position for one whole string plus the overrun of the
+// sixteen-byte copy.
 constexpr size_t kSlack = kMaxChain + 32;
 // DeLZW returns a 32-bit count: the output stops short of overflowing it.
-constexpr size_t kMaxOutput = std::numeric_limits<int32_t>::max() - kSlack;
+constexpr size_t kMaxOutput = std::numeric_limits<int32_t>::max() - 2 * kSlack;
 
 struct Span {
-  uint32_t start;  // where the string was first written in the output
-  uint32_t length;
+  const uint8_t* from;  // where the string was first written
+  uint32_t length;      // 0 for ClearCode and EndCode
 };
+
+// Every byte value, so that a single-byte code is a string like any other;
+// the tail leaves room for a sixteen-byte read.
+struct Literals {
+  uint8_t byte[256 + 16] = {};
+  Literals() {
+    for (int i = 0; i < 256; ++i) byte[i] = static_cast<uint8_t>(i);
+  }
+};
+const Literals kLiterals;
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -53,21 +66,17 @@ inline uint32_t Load32(const uint8_t* p) {
   return v;
 }
 
-inline void Copy8(uint8_t* dst, const uint8_t* src) {
-  uint64_t v;
-  std::memcpy(&v, src, 8);
-  std::memcpy(dst, &v, 8);
-}
-
-// Copies a string that lies wholly before dst (src + n <= dst), eight bytes
-// at a time; up to seven bytes past dst + n are overwritten with scratch.
-// Sound for overlapping words: a string longer than 8 lies at least its own
-// length back, so every word read is already final.
+// Copies a string that lies wholly before dst (src + n <= dst), sixteen
+// bytes at a time; up to fifteen bytes past dst + n get scratch. Sound when
+// the words overlap: a string longer than 16 lies at least its own length
+// back, so every word read is already final.
 inline void CopyString(uint8_t* dst, const uint8_t* src, size_t n) {
   size_t i = 0;
   do {
-    Copy8(dst + i, src + i);
-    i += 8;
+    uint8_t w[16];
+    std::memcpy(w, src + i, 16);
+    std::memcpy(dst + i, w, 16);
+    i += 16;
   } while (i < n);
 }
 
@@ -79,44 +88,13 @@ class Decoder {
   size_t Run();
 
  private:
-  uint32_t ReadCode() {
-    size_t p = static_cast<size_t>(bit_ >> 3);
-    uint32_t v;
-    if (p + 4 <= n_) {
-      v = Load32(src_ + p);
-    } else {
-      // Near the end: bytes past the input count as zero bits.
-      v = 0;
-      for (size_t i = 0; i < 3 && p + i < n_; ++i) v |= uint32_t(src_[p + i]) << (8 * i);
-    }
-    uint32_t code = (v >> (bit_ & 7)) & ((1u << width_) - 1);
-    bit_ += width_;
-    return code;
-  }
-
-  bool InputLeft() const { return (bit_ >> 3) < n_; }
-  size_t BytePos() const { return static_cast<size_t>(bit_ >> 3); }
-
   void Reset() {
     width_ = 9;
     nextCode_ = kFirstFree;
     widthLimit_ = 512;
   }
 
-  void Grow() {
-    if (out_ + kSlack <= dst_.size()) return;
-    size_t want = dst_.size() * 2;
-    if (want < out_ + kSlack + 65536) want = out_ + kSlack + 65536;
-    dst_.resize(want);
-    o_ = dst_.data();
-    cap_ = want;
-  }
-
-  // The entry for NextCode, then NextCode's step and the width rule. A full
-  // table makes no entry and keeps 12-bit codes.
-  void MakeEntry(uint32_t first) {
-    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
-    ch_[nextCode_] = static_cast<uint8_t>(first);
+  void AdvanceNextCode() {
     ++nextCode_;
     if (nextCode_ == widthLimit_ && nextCode_ < kTableSize) {
       ++width_;
@@ -124,182 +102,282 @@ class Decoder {
     }
   }
 
-  // Writes the string of code backwards from scratch position i, exactly as
-  // the dictionary walk does, and returns the position after the last byte
-  // written. Stops at the end of the scratch buffer.
-  size_t Walk(uint32_t e, size_t i) {
-    for (;;) {
-      if (i == kMaxChain) {
-        Fault("chain longer than 4096 bytes", codeAt_);
-        return i;
-      }
-      if (e < 256) {
-        scratch_[i++] = static_cast<uint8_t>(e);
-        return i;
-      }
-      if (e < kFirstFree || e >= nextCode_) {
-        scratch_[i++] = 0;
-        return i;
-      }
-      scratch_[i++] = ch_[e];
-      e = prefix_[e];
-    }
+  bool InputLeft() const { return (bit_ >> 3) < n_; }
+  size_t BytePos() const { return static_cast<size_t>(bit_ >> 3); }
+
+  // One code anywhere in the input: bytes past the end count as zero bits.
+  uint32_t ReadCode() {
+    size_t p = BytePos();
+    uint32_t v = 0;
+    for (size_t i = 0; i < 3 && p + i < n_; ++i) v |= uint32_t(src_[p + i]) << (8 * i);
+    bit_ += width_;
+    return (v >> ((bit_ - width_) & 7)) & ((1u << width_) - 1);
   }
 
+  void Grow();
+  void FastLoop();
+  bool Step();
+  size_t Walk(uint32_t e, size_t i);
   void DecodeByWalk(uint32_t code);
 
-  void Fault(const char* what, size_t offset) {
+  void Fault(const std::string& what, size_t offset) {
     if (report_ && report_->wellFormed) {
       report_->wellFormed = false;
       report_->problem = what;
       report_->offset = static_cast<int64_t>(offset);
     }
   }
-  void Fault(const std::string& what, size_t offset) { Fault(what.c_str(), offset); }
 
   const uint8_t* src_;
   size_t n_;
   tabyte& dst_;
   DecodeReport* report_;
-  uint8_t* o_ = nullptr;
-  size_t cap_ = 0;
-  size_t out_ = 0;
+
+  uint8_t* base_ = nullptr;  // dst_.data()
+  uint8_t* out_ = nullptr;   // the write position
+  uint8_t* stop_ = nullptr;  // the last write position with kSlack room after it
   uint64_t bit_ = 0;
-  size_t codeAt_ = 0;
+  size_t codeAt_ = 0;  // byte offset of the code being decoded
+  bool ended_ = false;
 
   uint32_t width_ = 9;
   uint32_t nextCode_ = kFirstFree;
   uint32_t widthLimit_ = 512;
   uint32_t oldCode_ = 0;
+  // Clean: every entry so far has a span. Otherwise only 258..cleanLimit_-1
+  // have; later ones have Prefix and Ch.
+  bool clean_ = false;
+  uint32_t cleanLimit_ = kFirstFree;
+  uint8_t* prev_ = nullptr;  // where OldCode's string was written, when clean
+  uint32_t prevLength_ = 0;
 
+  Span span_[kTableSize];
   uint16_t prefix_[kTableSize];
   uint8_t ch_[kTableSize];
-  Span span_[kTableSize];
   uint8_t scratch_[kMaxChain];
 };
+
+void Decoder::Grow() {
+  size_t used = static_cast<size_t>(out_ - base_);
+  size_t want = std::max(dst_.size() * 2, used + kSlack + 65536);
+  uint32_t spanEnd = clean_ ? std::min(nextCode_, kTableSize) : cleanLimit_;
+  std::vector<size_t> offsets(kTableSize);
+  for (uint32_t e = kFirstFree; e < spanEnd; ++e) offsets[e] = static_cast<size_t>(span_[e].from - base_);
+  size_t prevAt = prev_ ? static_cast<size_t>(prev_ - base_) : 0;
+  dst_.resize(want);
+  base_ = dst_.data();
+  for (uint32_t e = kFirstFree; e < spanEnd; ++e) span_[e].from = base_ + offsets[e];
+  if (prev_) prev_ = base_ + prevAt;
+  out_ = base_ + used;
+  stop_ = base_ + want - kSlack;
+}
+
+// Codes of a clean generation, as long as nothing unusual comes: returns at
+// ClearCode, EndCode, a code above NextCode, a full table, the last four
+// input bytes or a full output buffer, before consuming that code. All
+// state is in locals here: the output writes could alias any member.
+void Decoder::FastLoop() {
+  const uint8_t* const src = src_;
+  const uint64_t bitStop = n_ >= 4 ? (uint64_t(n_) - 3) * 8 : 0;  // 4 bytes readable
+  uint8_t* out = out_;
+  uint8_t* const stop = stop_;
+  uint64_t bit = bit_;
+  uint32_t width = width_, mask = (1u << width) - 1;
+  uint32_t nextCode = nextCode_, widthLimit = widthLimit_, oldCode = oldCode_;
+  uint8_t* prev = prev_;
+  uint32_t prevLength = prevLength_;
+  Span* const span = span_;
+
+  while (bit < bitStop && out <= stop) {
+    uint32_t code = (Load32(src + (bit >> 3)) >> (bit & 7)) & mask;
+    uint32_t length;
+    if (code < nextCode) {
+      Span s = span[code];
+      if (s.length == 0) break;
+      CopyString(out, s.from, s.length);
+      length = s.length;
+    } else if (code == nextCode) {
+      // The compressor used the entry in the step that made it: the
+      // previous string followed by its own first byte.
+      CopyString(out, prev, prevLength);
+      out[prevLength] = *prev;
+      length = prevLength + 1;
+    } else {
+      break;
+    }
+    bit += width;
+    span[nextCode] = Span{prev, prevLength + 1};
+    oldCode = code;
+    prev = out;
+    prevLength = length;
+    out += length;
+    if (++nextCode == widthLimit) {
+      if (nextCode == kTableSize) break;
+      ++width;
+      widthLimit *= 2;
+      mask = (1u << width) - 1;
+    }
+  }
+
+  out_ = out;
+  bit_ = bit;
+  width_ = width;
+  nextCode_ = nextCode;
+  widthLimit_ = widthLimit;
+  oldCode_ = oldCode;
+  prev_ = prev;
+  prevLength_ = prevLength;
+}
+
+// Writes the string of e backwards from scratch position i, exactly as the
+// dictionary walk does, and returns the position after the last byte
+// written. Stops at the end of the scratch buffer.
+size_t Decoder::Walk(uint32_t e, size_t i) {
+  for (;;) {
+    if (i == kMaxChain) {
+      Fault("chain longer than 4096 bytes", codeAt_);
+      return i;
+    }
+    if (e < 256) {
+      scratch_[i++] = static_cast<uint8_t>(e);
+      return i;
+    }
+    if (e < kFirstFree || e >= nextCode_) {
+      scratch_[i++] = 0;
+      return i;
+    }
+    if (e < cleanLimit_) {
+      // Made before the damage: its whole chain is its string in the output.
+      const Span& s = span_[e];
+      for (uint32_t k = s.length; k-- > 0;) {
+        if (i == kMaxChain) {
+          Fault("chain longer than 4096 bytes", codeAt_);
+          return i;
+        }
+        scratch_[i++] = s.from[k];
+      }
+      return i;
+    }
+    scratch_[i++] = ch_[e];
+    e = prefix_[e];
+  }
+}
 
 void Decoder::DecodeByWalk(uint32_t code) {
   size_t k;
   if (code < nextCode_) {
     k = Walk(code, 0);
   } else {
-    // The compressor used the entry in the step that made it: the previous
-    // string followed by its own first byte.
     k = Walk(oldCode_, 1);
     scratch_[0] = scratch_[k - 1];
   }
-  uint32_t first = scratch_[k - 1];
-  if (nextCode_ < kTableSize) MakeEntry(first);
+  if (nextCode_ < kTableSize) {
+    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
+    ch_[nextCode_] = scratch_[k - 1];
+    AdvanceNextCode();
+  }
   oldCode_ = code;
-  uint8_t* o = o_ + out_;
-  for (size_t i = k; i-- > 0;) *o++ = scratch_[i];
-  out_ += k;
+  for (size_t i = k; i-- > 0;) *out_++ = scratch_[i];
+}
+
+// One code in full generality. False when decoding ends.
+bool Decoder::Step() {
+  codeAt_ = BytePos();
+  uint32_t code = ReadCode();
+  if (code == kEndCode) {
+    if (bit_ > uint64_t(n_) * 8) Fault("end code runs past the end of the input", codeAt_);
+    ended_ = true;
+    return false;
+  }
+  if (code == kClearCode) {
+    Reset();
+    if (!InputLeft()) return false;
+    codeAt_ = BytePos();
+    code = ReadCode();
+    clean_ = code < 256;
+    cleanLimit_ = kFirstFree;
+    if (!clean_) Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
+    // Entries 256 and up hold a zero Ch right after a reset.
+    *out_ = clean_ ? static_cast<uint8_t>(code) : 0;
+    prev_ = out_++;
+    prevLength_ = 1;
+    oldCode_ = code;
+    return true;
+  }
+  if (nextCode_ >= kTableSize) {
+    Fault("code after a full dictionary without a clear code", codeAt_);
+  } else if (code > nextCode_) {
+    Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_), codeAt_);
+    SoundBeep(440, 500);
+    if (clean_) {
+      clean_ = false;
+      cleanLimit_ = nextCode_;
+    }
+  }
+  if (!clean_) {
+    DecodeByWalk(code);
+    return true;
+  }
+  uint32_t length;
+  if (code < nextCode_) {
+    const Span& s = span_[code];
+    CopyString(out_, s.from, s.length);
+    length = s.length;
+  } else {
+    CopyString(out_, prev_, prevLength_);
+    out_[prevLength_] = *prev_;
+    length = prevLength_ + 1;
+  }
+  if (nextCode_ < kTableSize) {
+    span_[nextCode_] = Span{prev_, prevLength_ + 1};
+    AdvanceNextCode();
+  }
+  oldCode_ = code;
+  prev_ = out_;
+  prevLength_ = length;
+  out_ += length;
+  return true;
 }
 
 size_t Decoder::Run() {
+  for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
+  span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
   Reset();
-  // Most payloads grow two to four times; the output doubles past that.
+  // Most payloads grow two to three times; past that the output doubles.
   dst_.resize(std::min(n_ * 3, size_t(1) << 26) + kSlack);
-  o_ = dst_.data();
-  cap_ = dst_.size();
+  base_ = out_ = dst_.data();
+  stop_ = base_ + dst_.size() - kSlack;
+
   // Until a ClearCode and a byte code start a clean generation, the walk
-  // decodes: a stream that does not begin with ClearCode makes entries whose
-  // prefix never appeared in the output.
-  bool clean = false;
-  size_t prevStart = 0, prevLength = 0;  // the string of OldCode, when clean
-  bool ended = false;
-
-  if (n_ > 0) {
-    uint64_t save = bit_;
-    if (ReadCode() != kClearCode) Fault("stream does not begin with a clear code", 0);
-    bit_ = save;
+  // decodes: without a leading ClearCode the first entries continue into
+  // strings that never appeared in the output.
+  {
+    uint32_t first = ReadCode();
+    bit_ = 0;
+    if (first != kClearCode) Fault("stream does not begin with a clear code", 0);
   }
-
   while (InputLeft()) {
-    if (out_ + kSlack > cap_) {
-      if (out_ > kMaxOutput) {
+    if (out_ > stop_) {
+      if (static_cast<size_t>(out_ - base_) > kMaxOutput) {
         Fault("output larger than 2 GB", BytePos());
         break;
       }
       Grow();
     }
-    codeAt_ = BytePos();
-    uint32_t code = ReadCode();
-
-    if (code >= kClearCode && code <= kEndCode) {
-      if (code == kEndCode) {
-        if (bit_ > uint64_t(n_) * 8) Fault("end code runs past the end of the input", codeAt_);
-        ended = true;
-        break;
-      }
-      Reset();
-      if (!InputLeft()) break;
-      codeAt_ = BytePos();
-      code = ReadCode();
-      if (code > 255) {
-        Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
-        clean = false;
-      } else {
-        clean = true;
-      }
-      // Entries 256 and up hold a zero Ch right after a reset.
-      o_[out_] = code < 256 ? static_cast<uint8_t>(code) : 0;
-      prevStart = out_;
-      prevLength = 1;
-      ++out_;
-      oldCode_ = code;
-      continue;
+    if (clean_ && nextCode_ < kTableSize) {
+      FastLoop();
+      if (!InputLeft() || out_ > stop_) continue;
     }
-
-    if (nextCode_ >= kTableSize) {
-      Fault("code after a full dictionary without a clear code", codeAt_);
-    } else if (code > nextCode_) {
-      Fault("code " + std::to_string(code) + " above the next free code " +
-                std::to_string(nextCode_),
-            codeAt_);
-      SoundBeep(440, 500);
-      clean = false;
-    }
-
-    if (!clean) {
-      DecodeByWalk(code);
-      continue;
-    }
-
-    uint8_t* o = o_ + out_;
-    size_t length;
-    if (code < 256) {
-      *o = static_cast<uint8_t>(code);
-      length = 1;
-    } else if (code < nextCode_) {
-      const Span& s = span_[code];
-      CopyString(o, o_ + s.start, s.length);
-      length = s.length;
-    } else {
-      CopyString(o, o_ + prevStart, prevLength);
-      o[prevLength] = o_[prevStart];
-      length = prevLength + 1;
-    }
-    if (nextCode_ < kTableSize) {
-      span_[nextCode_] = Span{static_cast<uint32_t>(prevStart), static_cast<uint32_t>(prevLength + 1)};
-      MakeEntry(*o);
-    }
-    oldCode_ = code;
-    prevStart = out_;
-    prevLength = length;
-    out_ += length;
+    if (!Step()) break;
   }
-
-  if (!ended && n_ > 0) Fault("stream ends without an end code", n_);
-  return out_;
+  if (!ended_) Fault("stream ends without an end code", n_);
+  return static_cast<size_t>(out_ - base_);
 }
 
 }  // namespace
 
 int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* report) {
   if (report) *report = DecodeReport{};
-  size_t n = SrcLen < 0 ? 0 : static_cast<size_t>(SrcLen);
-  if (n > Src.size()) n = Src.size();
   // Decoding into the input itself would overwrite it while it is read.
   if (&Src == &Dst) {
     tabyte out;
@@ -307,9 +385,11 @@ int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* repo
     Dst.swap(out);
     return r;
   }
+  size_t n = SrcLen < 0 ? 0 : static_cast<size_t>(SrcLen);
+  if (n > Src.size()) n = Src.size();
   Dst.clear();
   if (n == 0) return 0;
-  // The tables are 36 KB: off the stack, which is small on Windows threads.
+  // The tables take about 100 KB: off the stack.
   auto decoder = std::make_unique<Decoder>(Src.data(), n, Dst, report);
   size_t count = decoder->Run();
   Dst.resize(count);
