@@ -19,35 +19,38 @@ constexpr uint32_t kFirstFree = 258;
 constexpr uint32_t kTableSize = 4096;
 
 // Open addressing over (prefix code, byte): at most 3838 live entries in
-// 8192 slots. A slot holds key << 12 | code; 0 is free (a real entry has a
-// code of 258 or more).
-constexpr int kHashBits = 13;
+// 16384 slots, so few collisions, and 64 KB stay in cache. A slot holds
+// key << 12 | code with key = prefix << 8 | byte; a free slot is all ones,
+// whose key part no real key has (a prefix is at most 4094: entry 4095 is
+// cleared as soon as it is made).
+constexpr int kHashBits = 14;
 constexpr uint32_t kHashMask = (1u << kHashBits) - 1;
+constexpr uint32_t kFree = 0xFFFFFFFF;
 
 inline uint32_t Slot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBits); }
 
+// Codes go into a 64-bit accumulator that is stored whole after every code
+// and advanced by its complete bytes: no branch on a byte boundary. The
+// output needs eight bytes of room past its end.
 class BitWriter {
  public:
   explicit BitWriter(uint8_t* out) : out_(out), start_(out) {}
   void Put(uint32_t code, uint32_t width) {
     acc_ |= uint64_t(code) << bits_;
     bits_ += width;
-    if (bits_ >= 32) {
-      uint32_t low = static_cast<uint32_t>(acc_);
-      uint8_t b[4] = {uint8_t(low), uint8_t(low >> 8), uint8_t(low >> 16), uint8_t(low >> 24)};
-      std::memcpy(out_, b, 4);
-      out_ += 4;
-      acc_ >>= 32;
-      bits_ -= 32;
-    }
+    uint64_t le = acc_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    le = __builtin_bswap64(le);
+#endif
+    std::memcpy(out_, &le, 8);
+    uint32_t whole = bits_ >> 3;
+    out_ += whole;
+    acc_ >>= 8 * whole;
+    bits_ &= 7;
   }
   // Zero bits to the end of the last byte.
   size_t Finish() {
-    while (bits_ > 0) {
-      *out_++ = static_cast<uint8_t>(acc_);
-      acc_ >>= 8;
-      bits_ = bits_ > 8 ? bits_ - 8 : 0;
-    }
+    if (bits_ > 0) *out_++ = static_cast<uint8_t>(acc_);
     return static_cast<size_t>(out_ - start_);
   }
 
@@ -63,12 +66,13 @@ class BitWriter {
 tabyte Compress(const uint8_t* data, size_t size) {
   tabyte out;
   if (size == 0) return out;
-  // Every code stands for at least one byte and takes at most 12 bits.
+  // Every code stands for at least one byte and takes at most 12 bits; the
+  // bit writer stores eight bytes at a time.
   out.resize(size + size / 2 + size / 256 + 64);
   BitWriter w(out.data());
 
   uint32_t table[1u << kHashBits];
-  std::memset(table, 0, sizeof table);
+  std::memset(table, 0xFF, sizeof table);
   uint32_t next = kFirstFree;     // our next entry
   uint32_t decNext = kFirstFree;  // the decoder's NextCode when it reads the next code
   uint32_t width = 9;             // the decoder's width at decNext
@@ -90,17 +94,26 @@ tabyte Compress(const uint8_t* data, size_t size) {
     uint32_t c = data[i];
     uint32_t key = match << 8 | c;
     uint32_t h = Slot(key);
-    uint32_t e;
-    while ((e = table[h]) != 0 && (e >> 12) != key) h = (h + 1) & kHashMask;
-    if (e != 0) {
+    uint32_t e = table[h];
+    if ((e >> 12) == key) {
       match = e & 0xFFF;
       continue;
+    }
+    if (e != kFree) {
+      do {
+        h = (h + 1) & kHashMask;
+        e = table[h];
+      } while (e != kFree && (e >> 12) != key);
+      if (e != kFree) {
+        match = e & 0xFFF;
+        continue;
+      }
     }
     emit(match);
     table[h] = key << 12 | next;
     if (++next == kTableSize) {
       w.Put(kClearCode, width);
-      std::memset(table, 0, sizeof table);
+      std::memset(table, 0xFF, sizeof table);
       next = decNext = kFirstFree;
       width = 9;
       firstAfterClear = true;

@@ -131,6 +131,7 @@ TEST(Compress, RoundTrips) {
       {"two equal bytes", {0xFF, 0xFF}},
       {"every byte value", all},
       {"long run", tabyte(200000, 'a')},
+      {"zeros, as in executables", tabyte(100000, 0)},
       // Random bytes take about one code per byte: these cross the widths 10, 11, 12.
       {"to width 10", Random(300, 1)},
       {"to width 11", Random(900, 2)},
