@@ -67,8 +67,21 @@ test-win: wintest
 	@cd $(WINTEST) && ctest --output-on-failure -j $(JOBS); \
 	  rc=$$?; $(CURDIR)/tools/wine-stop $(BUILD)/wine$(WINARCH:win%=%); exit $$rc
 
+# The installer that runs here: the product itself where Wine can run
+# 32-bit programs, else the same sources' 64-bit build. With a display the
+# user clicks through it; without one a virtual display is started, the
+# pages are walked and shot into $(BUILD)/screens, and the installed files
+# and the shortcut are listed.
+RUNEXE = $(if $(filter win32,$(WINARCH)),$(BIN),$(WINTEST)/bin)/install.exe
+RUNPREFIX = $(BUILD)/wine$(WINARCH:win%=%)
 run: all
-	@$(BIN)/mkinstall show resources/install.rules.cfg.ini
+	@if [ -n "$$DISPLAY" ]; then \
+	  tools/wine-run $(RUNPREFIX) $(WINARCH) $(RUNEXE); \
+	else \
+	  /usr/bin/python3 tests/wizard/walk.py --install $(RUNEXE) \
+	    --driver $(WINTEST)/tests/wizard/bin/wizdrive.exe --wine-root $(RUNPREFIX) \
+	    --arch $(WINARCH) --screens $(BUILD)/screens; \
+	fi
 
 fuzz: deps
 	@bash fuzz/run.sh

@@ -47,17 +47,24 @@ std::string Unhex(const std::string& s) {
   return out;
 }
 
-std::string Text(HWND w) {
-  // GetWindowText reads another process's text without a message, so a
-  // busy window can still be read.
-  char buf[4096] = {};
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
-}
-
 std::string ClassOf(HWND w) {
   char buf[256] = {};
   GetClassNameA(w, buf, sizeof buf);
+  return buf;
+}
+
+std::string Text(HWND w) {
+  // GetWindowText reads another process's text without a message, so a
+  // busy window can still be read. An edit box keeps its text to itself
+  // and must be asked.
+  char buf[4096] = {};
+  DWORD_PTR got = 0;
+  if (ClassOf(w) == "Edit" &&
+      SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
+                          SMTO_ABORTIFHUNG, 2000, &got)) {
+    return std::string(buf, got);
+  }
+  GetWindowTextA(w, buf, sizeof buf);
   return buf;
 }
 

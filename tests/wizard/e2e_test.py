@@ -162,7 +162,10 @@ class Road(WizardCase):
         exe = ENV["WIZ_INSTALL"]
         if has_rules_resource(exe):
             standins = ENV["WIZ_STANDINS"]
-            want = {(name, sub): open(os.path.join(standins, res), "rb").read() for name, sub, res in files}
+            want = {}
+            for name, sub, res in files:
+                with open(os.path.join(standins, res), "rb") as f:
+                    want[(name, sub)] = f.read()
             return exe, want
         src = os.path.join(self.work, "src")
         os.makedirs(src)
