@@ -93,7 +93,7 @@ void Bench(const std::string& name, const std::string& path, const std::string& 
   WriteFile(raw, data);
 
   Bytes stream;
-  double enc = Seconds([&] { stream = lzw::Compress(data.data(), data.size()); }, 5);
+  double enc = Seconds([&] { stream = lzw::Compress(data.data(), data.size()); }, 7);
   Bytes out;
   double dec = Seconds([&] { lzw::DeLZW(stream, static_cast<int32_t>(stream.size()), out); }, 7);
   if (out != data) {
@@ -108,8 +108,8 @@ void Bench(const std::string& name, const std::string& path, const std::string& 
   double gdec = Seconds([&] { viaGif = GiflibDecodeFast(gif, data.size()); }, 5);
   if (viaGif != data) std::printf("%-8s giflib decoded other bytes\n", name.c_str());
 
-  double nenc = Seconds([&] { Run({"compress", "-b12", "-c"}, raw, z); }, 3);
-  double ndec = Seconds([&] { Run({"compress", "-d", "-c"}, z, "/dev/null"); }, 3);
+  double nenc = Seconds([&] { Run({"compress", "-b12", "-c"}, raw, z); }, 5);
+  double ndec = Seconds([&] { Run({"compress", "-d", "-c"}, z, "/dev/null"); }, 5);
   size_t zsize = ReadFile(z).size();
 
   std::printf("%-8s %7.2f MB | decode %7.1f MB/s  ncompress %6.1f (x%.2f)  giflib %6.1f (x%.2f) |"
@@ -167,6 +167,10 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "--decode-once")) {
     Bytes stream = ReadFile(argv[2]), out;
     return lzw::DeLZW(stream, static_cast<int32_t>(stream.size()), out) > 0 ? 0 : 1;
+  }
+  if (argc == 3 && !std::strcmp(argv[1], "--compress-once")) {
+    Bytes data = ReadFile(argv[2]);
+    return lzw::Compress(data.data(), data.size()).empty() ? 1 : 0;
   }
   if (argc == 4 && !std::strcmp(argv[1], "--giflib-once")) {
     return GiflibDecodeFast(ReadFile(argv[2]), std::strtoull(argv[3], nullptr, 10)).empty() ? 1 : 0;

@@ -2,8 +2,9 @@
 # The codec's benchmark: our decoder and compressor against ncompress
 # (`compress -b12` / `compress -d`) and giflib, on payload-like inputs:
 # Wine's own 32- and 64-bit PE DLLs, English text, a generated 16-bit WAV.
-# Prints throughput and size ratios, then the decoder's instructions per
-# output byte under callgrind (independent of machine load).
+# Prints throughput and size ratios (best of several runs, so a busy
+# machine blurs them), then instructions per byte under callgrind, which do
+# not depend on machine load.
 #   BUILD  build folder (default build); work lands in $BUILD/bench/lzw
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,7 +12,8 @@ src=$PWD
 work=$(realpath -m "${BUILD:-build}")/bench/lzw
 mkdir -p "$work"
 
-g++ -std=c++17 -O2 -DNDEBUG -I"$src/src" -I"$src/tests" \
+# The release build's flags (RelWithDebInfo), so callgrind can name DeLZW.
+g++ -std=c++17 -O2 -g -DNDEBUG -I"$src/src" -I"$src/tests" \
   "$src/bench/lzw/lzw_bench.cpp" "$src/src/lzw/decode.cpp" "$src/src/lzw/compress.cpp" \
   "$src/src/lzw/beep.cpp" "$src/src/lzw/beep_host.cpp" -lgif -o "$work/lzw_bench"
 
@@ -30,24 +32,28 @@ concat "$work/text.in" 6000000 /usr/share/common-licenses/* \
   $(find /usr/share/doc -name copyright -type f | sort)
 "$work/lzw_bench" --make-wav "$work/wav16.in" 34
 
-echo "lzw: best of several runs; ratios are ours over the peer's (higher is better, size lower)"
+echo "lzw throughput, best of several runs; x = ours over the peer's (targets: decode >= 2 x ncompress,"
+echo "    >= 3 x giflib; encode >= 1.2 x compress -b12 with size ratio <= 1)"
 "$work/lzw_bench" "$work" exe32 "$work/exe32.in" exe64 "$work/exe64.in" \
   text "$work/text.in" wav16 "$work/wav16.in"
 
-echo "lzw: instructions per output byte under callgrind"
-ir() {  # callgrind's total Ir of a command, counted inside functions matching $1
-  local out=$work/callgrind.out
-  valgrind --tool=callgrind --callgrind-out-file="$out" --collect-atstart=no \
-    --toggle-collect="$1" "${@:2}" >/dev/null 2>&1
+ir() {  # callgrind's Ir of a command; with a pattern, only inside matching functions
+  local pattern=$1 out=$work/callgrind.out; shift
+  local opts=()
+  [ -n "$pattern" ] && opts=(--collect-atstart=no "--toggle-collect=$pattern")
+  valgrind --tool=callgrind --callgrind-out-file="$out" "${opts[@]}" "$@" >/dev/null 2>&1
   awk '/^totals:/ {print $2}' "$out"
 }
+echo "lzw instructions per byte under callgrind (target: decode <= 20 on exe and text;"
+echo "    ncompress counts its whole process, reading and writing included)"
 for name in exe32 exe64 text wav16; do
   size=$(( $(stat -c %s "$work/$name.in") / 4096 * 4096 ))
-  ours=$(ir 'lzw::DeLZW*' "$work/lzw_bench" --decode-once "$work/$name.lzw")
+  dec=$(ir 'lzw::DeLZW*' "$work/lzw_bench" --decode-once "$work/$name.lzw")
   gif=$(ir 'DGifGetLine' "$work/lzw_bench" --giflib-once "$work/$name.gif" "$size")
-  ncomp=$(valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.nc" \
-            compress -d -c "$work/$name.Z" 2>/dev/null >/dev/null;
-          awk '/^totals:/ {print $2}' "$work/callgrind.nc")
-  awk -v n="$name" -v s="$size" -v o="$ours" -v g="$gif" -v c="$ncomp" 'BEGIN {
-    printf "%-8s ours %6.2f  giflib %6.2f  ncompress %6.2f (whole process)\n", n, o / s, g / s, c / s }'
+  ndec=$(ir '' compress -d -c "$work/$name.Z")
+  enc=$(ir 'lzw::Compress*' "$work/lzw_bench" --compress-once "$work/$name.raw")
+  nenc=$(ir '' compress -b12 -c "$work/$name.raw")
+  awk -v n="$name" -v s="$size" -v d="$dec" -v g="$gif" -v nd="$ndec" -v e="$enc" -v ne="$nenc" 'BEGIN {
+    printf "%-8s decode: ours %6.2f  giflib %6.2f  ncompress %6.2f | encode: ours %6.2f  ncompress %6.2f\n",
+           n, d / s, g / s, nd / s, e / s, ne / s }'
 done
