@@ -268,6 +268,13 @@ class Scripts(WizardCase):
                 form = self.start(exe)
                 if want == "missing":
                     self.assert_missing_script(form)
+                    # The disabled Next wears the same face and black text.
+                    time.sleep(0.5)
+                    pic = self.session.screen()
+                    ox, oy = form.origin
+                    self.assertEqual(pic.pixel(ox + 438 + 3, oy + 267 + 3), BUTTON_FACE)
+                    self.assertIsNotNone(dark_box(pic, ox + 441, oy + 270, 85, 25),
+                                         "the disabled Next shows no black caption")
                 elif want == "page":
                     self.assertEqual(form["Mess"].text, info)
                     self.assertTrue(form["PanelDST"].visible)
@@ -450,6 +457,61 @@ class SafeStart(WizardCase):
         self.session.click("Cancel")
         self.assert_ended()
         self.assertFalse(os.path.exists(mark), "the installer loaded the DLL planted beside it")
+
+
+class PeImage(unittest.TestCase):
+    """What the executable carries, read from the file itself."""
+
+    # Windows' own DLLs; nothing else may be imported.
+    SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "ole32.dll",
+                   "oleaut32.dll", "shell32.dll", "msvcrt.dll", "comctl32.dll", "comdlg32.dll",
+                   "shlwapi.dll", "uuid.dll", "version.dll"}
+
+    @classmethod
+    def setUpClass(cls):
+        import pefile
+        cls.pefile = pefile
+        cls.pe = pefile.PE(ENV["WIZ_INSTALL"])
+
+    def resources(self, type_key):
+        for rtype in self.pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            key = str(rtype.name) if rtype.name is not None else rtype.id
+            if key == type_key:
+                for entry in rtype.directory.entries:
+                    for lang in entry.directory.entries:
+                        name = str(entry.name) if entry.name is not None else entry.id
+                        data = self.pe.get_data(lang.data.struct.OffsetToData, lang.data.struct.Size)
+                        yield name, data
+
+    def test_imports_only_system_dlls(self):
+        imported = {e.dll.decode().lower() for e in self.pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertTrue(imported, "no imports read")
+        self.assertEqual(imported - self.SYSTEM_DLLS, set(), "have imports %s" % sorted(imported))
+
+    def test_window_program(self):
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Subsystem, 2, "want the GUI subsystem (-mwindows)")
+
+    def test_manifest_as_invoker_classic_look_no_dpi_awareness(self):
+        manifests = dict(self.resources(24))
+        self.assertIn(1, manifests, "no application manifest (RT_MANIFEST 1)")
+        text = manifests[1].decode("utf-8")
+        self.assertRegex(text, r'requestedExecutionLevel\s+level="asInvoker"')
+        self.assertNotIn("Common-Controls", text)
+        self.assertNotIn("dpiAware", text)
+
+    def test_icon_and_side_picture(self):
+        import struct
+        groups = dict(self.resources(14))  # RT_GROUP_ICON
+        self.assertIn("MAINICON", groups)
+        data = groups["MAINICON"]
+        count = struct.unpack_from("<H", data, 4)[0]
+        entries = [struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i) for i in range(count)]
+        have = sorted((w, h, colours, bits) for w, h, colours, _r, _p, bits, _s, _id in entries)
+        self.assertEqual(have, [(16, 16, 16, 4), (32, 32, 16, 4)])
+        bitmaps = dict(self.resources(2))  # RT_BITMAP
+        self.assertIn("SIDEPICTURE", bitmaps)
+        _size, width, height, _planes, bits, compression = struct.unpack_from("<IiiHHI", bitmaps["SIDEPICTURE"], 0)
+        self.assertEqual((width, abs(height), bits, compression), (100, 300, 24, 0))
 
 
 if __name__ == "__main__":
