@@ -1,0 +1,199 @@
+// The copy engine on the shipped file list, against the work it cannot
+// avoid: decoding the payloads and writing the decoded bytes with plain
+// sequential writes, measured in the same run on the same machine.
+//   copy_bench WORKDIR [RUNS]
+// Prints the best of RUNS for each and the ratio engine / (decode + write),
+// and the peak of live heap bytes while the engine runs, against the two
+// arrays (packed copy and decoded output) of the largest payload. (Wine's
+// process memory counters do not follow the heap, so the bench counts its
+// own allocations.)
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "copy/copy_engine.h"
+#include "copy/payload_store.h"
+#include "lzw/lzw.h"
+#include "script/interpreter.h"
+
+namespace {
+
+size_t liveBytes = 0, peakBytes = 0;
+
+}  // namespace
+
+// Every allocation carries its size in front, so frees can be counted.
+void* operator new(size_t size) {
+  auto* p = static_cast<size_t*>(std::malloc(size + 16));
+  if (!p) throw std::bad_alloc();
+  *p = size;
+  liveBytes += size;
+  peakBytes = std::max(peakBytes, liveBytes);
+  return reinterpret_cast<char*>(p) + 16;
+}
+void operator delete(void* q) noexcept {
+  if (!q) return;
+  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
+  liveBytes -= *p;
+  std::free(p);
+}
+void operator delete(void* q, size_t) noexcept { operator delete(q); }
+
+namespace {
+
+class NullWindow : public wizard::WindowOps {
+ public:
+  void SetMessText(const std::string&) override {}
+  void ShowPanelDST(bool) override {}
+  void ShowPanelSTA(bool) override {}
+  void ShowGauge(bool) override {}
+  void ShowNext(bool) override {}
+  void SetEditDST(const std::string&) override {}
+  std::string EditDSTText() override { return ""; }
+  void SetCheckSC(bool) override {}
+  void EnableCheckSC(bool) override {}
+  bool CheckSCTicked() override { return false; }
+  void SetCheckSTA(bool) override {}
+  bool CheckSTATicked() override { return false; }
+  void DisableNext() override {}
+  void SetCancelCaption(const std::string&) override {}
+  void FocusCancel() override {}
+  void SetGaugePosition(int) override {}
+  void SetGaugeMax(int) override {}
+  void Repaint() override {}
+  void RepaintNextSkin() override {}
+  void Close() override {}
+};
+
+double Now() {
+  static LARGE_INTEGER freq = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return f;
+  }();
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(freq.QuadPart);
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      std::string child = path + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(child);
+      } else {
+        DeleteFileA(child.c_str());
+      }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: copy_bench WORKDIR [RUNS]\n");
+    return 2;
+  }
+  const std::string work = argv[1];
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  CreateDirectoryA(work.c_str(), nullptr);
+
+  auto rules = copyfiles::FindPayload("RULES");
+  if (!rules) {
+    std::fprintf(stderr, "copy_bench: no RULES resource\n");
+    return 1;
+  }
+  script::InstallState shipped;
+  shipped.RuleText.assign(reinterpret_cast<const char*>(rules->data), rules->size);
+  script::ReadRule(shipped);
+  const std::vector<script::TFileRec>& files = shipped.FileList;
+
+  size_t total = 0, largestStored = 0, largestDecoded = 0;
+  double bestEngine = 1e9, bestDecode = 1e9, bestWrite = 1e9;
+  size_t engineMemory = 0;
+  NullWindow window;
+  for (int run = 0; run < runs; ++run) {
+    // The engine, as the wizard runs it.
+    const std::string engineDir = work + "\\engine";
+    RemoveTree(engineDir);
+    script::InstallState st = shipped;
+    st.DstDir = engineDir;
+    const size_t before = liveBytes;
+    peakBytes = liveBytes;
+    double t0 = Now();
+    copyfiles::CopyFiles(st, window);
+    bestEngine = std::min(bestEngine, Now() - t0);
+    if (run == 0) engineMemory = peakBytes - before;
+
+    // The same bytes decoded ...
+    std::vector<lzw::tabyte> decoded(files.size());
+    t0 = Now();
+    for (size_t i = 0; i < files.size(); ++i) {
+      auto p = copyfiles::FindPayload(files[i].ResName);
+      if (!p) continue;
+      lzw::tabyte in(p->data, p->data + p->size);
+      if (files[i].Packed == 'y') {
+        lzw::DeLZW(in, static_cast<int32_t>(in.size()), decoded[i]);
+      } else {
+        decoded[i] = std::move(in);
+      }
+    }
+    bestDecode = std::min(bestDecode, Now() - t0);
+    if (run == 0) {
+      for (size_t i = 0; i < files.size(); ++i) {
+        auto p = copyfiles::FindPayload(files[i].ResName);
+        total += decoded[i].size();
+        if (p && p->size + decoded[i].size() > largestStored + largestDecoded) {
+          largestStored = files[i].Packed == 'y' ? p->size : 0;
+          largestDecoded = decoded[i].size();
+        }
+      }
+    }
+
+    // ... and written with plain sequential writes.
+    const std::string plainDir = work + "\\plain";
+    RemoveTree(plainDir);
+    t0 = Now();
+    CreateDirectoryA(plainDir.c_str(), nullptr);
+    for (size_t i = 0; i < files.size(); ++i) {
+      std::string path = plainDir + "\\" + files[i].DstName;
+      size_t slash = path.find_last_of('\\');
+      CreateDirectoryA(path.substr(0, slash).c_str(), nullptr);
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD put = 0;
+      WriteFile(h, decoded[i].data(), static_cast<DWORD>(decoded[i].size()), &put, nullptr);
+      CloseHandle(h);
+    }
+    bestWrite = std::min(bestWrite, Now() - t0);
+  }
+  RemoveTree(work + "\\engine");
+  RemoveTree(work + "\\plain");
+
+  const double ratio = bestEngine / (bestDecode + bestWrite);
+  std::printf("copy: %zu files, %.1f MB written; best of %d runs\n", files.size(), total / 1e6,
+              runs);
+  std::printf("copy: engine %.3f s   decode %.3f s + plain write %.3f s = %.3f s   ratio %.2f "
+              "(target <= 1.30) %s\n",
+              bestEngine, bestDecode, bestWrite, bestDecode + bestWrite, ratio,
+              ratio <= 1.3 ? "ok" : "OVER");
+  const size_t bound = largestStored + largestDecoded;
+  std::printf("copy: peak heap added by the engine %.1f MB; the largest payload's "
+              "packed copy + decoded output %.1f MB (+1.0 MB plain-copy buffer) %s\n",
+              engineMemory / 1e6, bound / 1e6,
+              engineMemory <= bound + 1000000 + 512 * 1024 ? "ok" : "OVER");
+  return 0;
+}
