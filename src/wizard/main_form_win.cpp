@@ -344,7 +344,8 @@ void TFormMain::Create() {
   Mess = Child(Form, kLabelClass, "", WS_VISIBLE, kIdMess, 120, 0, 505, 137, messFont.get());
   GaugeST = Child(Form, kGaugeClass, "", 0, kIdGaugeST, 120, 154, 505, 8, nullptr);
 
-  const DWORD panelStyle = WS_CLIPCHILDREN | WS_TABSTOP;
+  // The panels take no focus themselves; Tab walks into their controls.
+  const DWORD panelStyle = WS_CLIPCHILDREN;
   PanelDST = Child(Form, kPanelClass, "", panelStyle, kIdPanelDST, 120, 166, 505, 95, nullptr,
                    WS_EX_CONTROLPARENT);
   Label1 = Child(PanelDST, "STATIC", kLabel1Caption, WS_VISIBLE | SS_LEFTNOWORDWRAP, kIdLabel1,

@@ -10,6 +10,8 @@
 //   press CAPTION ID / unpress CAPTION ID
 //                                 mouse button down on a button, and up
 //                                 outside it (so no click follows)
+//   key CAPTION VK                a key pressed and released where the
+//                                 window's keyboard focus is
 //   msgbox SECONDS                the message box now showing
 //   msgbox-ok                     press its OK
 //   hold PATH                     keep a file open, unshared, until stdin ends
@@ -242,6 +244,16 @@ int main(int argc, char** argv) {
   HWND top = Top(Unhex(arg(1)));
   if (!top) return Fail("no window");
   if (cmd == "dump") return Dump(top);
+  if (cmd == "key") {
+    // Posted into the program's queue, as the keyboard's messages arrive,
+    // so its message loop sees them.
+    HWND focus = FocusOf(top);
+    const WPARAM vk = static_cast<WPARAM>(std::atoi(arg(2).c_str()));
+    PostMessageA(focus ? focus : top, WM_KEYDOWN, vk, 1);
+    PostMessageA(focus ? focus : top, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    std::printf("ok\n");
+    return 0;
+  }
   HWND control = Control(top, std::atoi(arg(2).c_str()));
   if (!control) return Fail("no control");
   if (cmd == "click") {

@@ -430,6 +430,53 @@ class Skin(WizardCase):
                          "a press released outside the button must not click it")
 
 
+class Layout(WizardCase):
+    def test_places_tab_order_and_focus_paint(self):
+        self.write_script(shipped_script())
+        form = self.start(ENV["WIZ_NOSCRIPT"])
+        self.assertEqual(form.client, (632, 303))
+        style_sizebox, style_maximize, style_minimize, style_sysmenu = 0x40000, 0x10000, 0x20000, 0x80000
+        self.assertFalse(form.style & (style_sizebox | style_maximize), "the window must not resize or maximize")
+        self.assertTrue(form.style & style_minimize and form.style & style_sysmenu)
+        places = [
+            # control, parent, place, size
+            ("Next", None, (438, 267), (91, 31)),
+            ("Cancel", None, (534, 267), (91, 31)),
+            ("Mess", None, (120, 0), (505, 137)),
+            ("GaugeST", None, (120, 154), (505, 8)),
+            ("PanelDST", None, (120, 166), (505, 95)),
+            ("PanelSTA", None, (120, 166), (505, 95)),
+            ("Label1", "PanelDST", (20, 19), (132, 16)),
+            ("EditDST", "PanelDST", (160, 16), (329, 24)),
+            ("CheckSC", "PanelDST", (16, 64), (249, 17)),
+            ("Bevel1", "PanelDST", (16, 53), (481, 2)),
+            ("CheckSTA", "PanelSTA", (16, 40), (361, 17)),
+            ("Panel1", None, (0, 0), (102, 302)),
+            ("Image1", "Panel1", (1, 1), (100, 300)),
+        ]
+        for name, parent, place, size in places:
+            with self.subTest(name):
+                want_parent = form[parent].id if parent else 0
+                self.assertEqual((form[name].parent, form[name].place, form[name].size), (want_parent, place, size))
+        self.assertTrue(form["Next"].focus, "Next, first in the tab order, starts with the focus")
+
+        # Tab walks Next, Cancel, EditDST, CheckSC (PanelSTA is hidden), and
+        # a button that gets the focus wears its skin.
+        want = ["Cancel", "EditDST", "CheckSC", "Next"]
+        have = []
+        for name in want:
+            self.session.key(9)  # VK_TAB
+            form = self.session.wait_for(lambda f: f[name].focus, 10, "the focus on " + name)
+            have.append(name)
+            if name in ("Cancel", "Next"):
+                time.sleep(0.5)
+                pic = self.session.screen()
+                ox, oy = form.origin
+                x, y = form[name].place
+                self.assertEqual(pic.pixel(ox + x + 3, oy + y + 3), BUTTON_FACE, name + " lost its face")
+        self.assertEqual(have, want)
+
+
 class SafeStart(WizardCase):
     def test_planted_dll_not_loaded(self):
         # uxtheme.dll is loaded by name while the window is built. Forced to

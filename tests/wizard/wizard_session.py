@@ -42,6 +42,7 @@ class Control:
     def __init__(self, fields):
         self.id = int(fields["id"])
         self.cls = fields["class"]
+        self.parent = int(fields["parent"])
         self.visible = fields["visible"] == "1"
         self.enabled = fields["enabled"] == "1"
         self.checked = fields["checked"] == "1"
@@ -176,6 +177,9 @@ class Session:
 
     def set_text(self, name, text):
         self.drive("settext", CAPTION.hex(), IDS[name], text.hex())
+
+    def key(self, vk):
+        self.drive("key", CAPTION.hex(), vk)
 
     def press(self, name):
         self.drive("press", CAPTION.hex(), IDS[name])
