@@ -10,6 +10,8 @@
 //   press CAPTION ID / unpress CAPTION ID
 //                                 mouse button down on a button, and up
 //                                 outside it (so no click follows)
+//   redraw CAPTION                have the whole window painted again, as
+//                                 when it is uncovered
 //   key CAPTION VK                a key pressed and released where the
 //                                 window's keyboard focus is
 //   msgbox SECONDS                the message box now showing
@@ -244,6 +246,11 @@ int main(int argc, char** argv) {
   HWND top = Top(Unhex(arg(1)));
   if (!top) return Fail("no window");
   if (cmd == "dump") return Dump(top);
+  if (cmd == "redraw") {
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    std::printf("ok\n");
+    return 0;
+  }
   if (cmd == "key") {
     // Posted into the program's queue, as the keyboard's messages arrive,
     // so its message loop sees them.

@@ -429,6 +429,16 @@ class Skin(WizardCase):
         self.assertEqual(self.session.form()["Mess"].text, info_text(shipped_script()),
                          "a press released outside the button must not click it")
 
+        # Painted over again, as when the window is uncovered: the skin
+        # comes back with the buttons' own paint.
+        self.session.redraw()
+        time.sleep(1)
+        pic = self.session.screen()
+        for name, x in (("Next", 438), ("Cancel", 534)):
+            self.assertEqual(pic.pixel(ox + x + 3, oy + 267 + 3), BUTTON_FACE, name + " after a repaint")
+        self.assertEqual(dark_box(pic, ox + face[0], oy + face[1], face[2], face[3]), released,
+                         "Next's caption after a repaint")
+
 
 class Layout(WizardCase):
     def test_places_tab_order_and_focus_paint(self):

@@ -178,6 +178,9 @@ class Session:
     def set_text(self, name, text):
         self.drive("settext", CAPTION.hex(), IDS[name], text.hex())
 
+    def redraw(self):
+        self.drive("redraw", CAPTION.hex())
+
     def key(self, vk):
         self.drive("key", CAPTION.hex(), vk)
 
