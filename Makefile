@@ -84,10 +84,10 @@ run: all
 	fi
 
 fuzz: deps
-	@bash fuzz/run.sh
+	@BUILD=$(BUILD) bash fuzz/run.sh
 
 bench: all
-	@bash bench/run.sh
+	@BUILD=$(BUILD) bash bench/run.sh
 
 clean:
 	rm -rf $(BUILD)
