@@ -486,6 +486,18 @@ class Layout(WizardCase):
                 self.assertEqual(pic.pixel(ox + x + 3, oy + y + 3), BUTTON_FACE, name + " lost its face")
         self.assertEqual(have, want)
 
+        # Neither button is the default or the cancel button: Enter and
+        # Escape in the destination box leave the page as it is.
+        for _ in range(2):
+            self.session.key(9)
+        self.session.wait_for(lambda f: f["EditDST"].focus, 10, "the focus on EditDST")
+        for vk in (13, 27):  # VK_RETURN, VK_ESCAPE
+            self.session.key(vk)
+        time.sleep(1.5)
+        self.assertIsNone(self.session.installer.poll(), "Escape closed the window")
+        form = self.session.form()
+        self.assertEqual(form["Mess"].text, info_text(shipped_script()), "Enter pressed Next")
+
 
 class SafeStart(WizardCase):
     def test_planted_dll_not_loaded(self):
