@@ -17,6 +17,7 @@ import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -24,10 +25,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_standins  # noqa: E402
 
 
-def payload_list(mkinstall, script):
+def payload_list(mkinstall, script, sources=None):
     out = subprocess.run([mkinstall, "show", "--json", script], check=True,
                          stdout=subprocess.PIPE).stdout.decode("utf-8")
     entries = {}
+    if sources is None:
+        sources = {}
     for line in out.splitlines():
         line = line.strip()
         if not line:
@@ -38,6 +41,7 @@ def payload_list(mkinstall, script):
                 if entries.get(f["res"], packed) != packed:
                     sys.exit("pack_payloads: %s is listed both packed and raw" % f["res"])
                 entries[f["res"]] = packed
+                sources[f["src"]] = f["res"]
     for name in entries:
         if not re.fullmatch(r"[A-Z0-9_]+", name):
             sys.exit("pack_payloads: resource name %r is not upper case letters, digits, _" % name)
@@ -57,9 +61,13 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--admin", required=True)
     ap.add_argument("--timoran", required=True)
+    ap.add_argument("--src-dir",
+                    help="also lay the stand-ins out by source name here, "
+                         "as `mkinstall build --src` reads them")
     args = ap.parse_args()
 
-    entries = payload_list(args.mkinstall, args.script)
+    sources = {}
+    entries = payload_list(args.mkinstall, args.script, sources)
     raw_dir = os.path.join(args.out, "raw")
     packed_dir = os.path.join(args.out, "packed")
     os.makedirs(packed_dir, exist_ok=True)
@@ -86,6 +94,11 @@ def main():
             subprocess.run([args.mkinstall, "compress", src, dst], check=True)
             src = dst
         lines.append(entry(name, src))
+    if args.src_dir:
+        for src, name in sorted(sources.items()):
+            path = os.path.join(args.src_dir, *src.replace("\\", "/").split("/"))
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            shutil.copyfile(os.path.join(raw_dir, name), path)
     rc = os.path.join(args.out, "payloads.rc")
     with open(rc + ".part", "w") as f:
         f.write("\n".join(lines) + "\n")

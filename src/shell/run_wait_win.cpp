@@ -44,8 +44,12 @@ void StartAndWait(const std::string& path) {
   // The whole path names the file, so a path with spaces needs no quotes;
   // there is no command line, so the program gets no arguments.
   TAChar applicationName = StrToAChar(path);
-  // Always passed, even empty: the program starts in its own folder.
+  // The program starts in its own folder. A bare file name has no folder
+  // part, and an empty folder text makes the system refuse the start
+  // (ERROR_DIRECTORY) although the program is right there; no folder at
+  // all keeps ours, which is where a bare name was found.
   TAChar currentFolder = StrToAChar(FolderPart(path));
+  const char* folderArg = currentFolder.size() > 1 ? currentFolder.data() : nullptr;
 
   SECURITY_ATTRIBUTES processAttributes{};
   processAttributes.nLength = sizeof processAttributes;
@@ -58,7 +62,7 @@ void StartAndWait(const std::string& path) {
   PROCESS_INFORMATION process{};
 
   if (!CreateProcessA(applicationName.data(), nullptr, &processAttributes, &threadAttributes,
-                      TRUE, NORMAL_PRIORITY_CLASS, nullptr, currentFolder.data(), &startup,
+                      TRUE, NORMAL_PRIORITY_CLASS, nullptr, folderArg, &startup,
                       &process)) {
     // Skipping it quietly would let the wizard go on as if the program
     // had run; the user is told instead and stays on the page.

@@ -123,21 +123,16 @@ TEST_F(RunWaitTest, AProgramThatCannotStartIsReported) {
   }
 }
 
-// A bare file name gives an empty current-folder text, and it is passed
-// all the same; Wine refuses an empty folder, so the start fails with the
-// system's reason for that.
-TEST_F(RunWaitTest, BareFileNamePassesAnEmptyCurrentFolder) {
+// A bare file name has no folder part; it runs from the current folder,
+// which is its own, instead of being refused for an empty folder text.
+TEST_F(RunWaitTest, BareFileNameRunsInTheCurrentFolder) {
   const std::string folder = scratch_.MakeFolder("bare");
   PlaceSleeper(folder);
   CurrentFolder here(folder);
-  try {
-    StartAndWait("sleeper.exe");
-    ADD_FAILURE() << "started with an empty current folder";
-  } catch (const EStartError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(kCannotStartText) + " \"sleeper.exe\": " +
-                                         SystemMessage(ERROR_DIRECTORY));
-  }
-  EXPECT_FALSE(FileExists(folder + "\\sleeper.marker"));
+  StartAndWait("sleeper.exe");
+  Marker marker = ReadMarker(folder);
+  EXPECT_EQ(marker.argc, "1") << "command line: " << marker.commandLine;
+  EXPECT_EQ(marker.folder, folder);
 }
 
 }  // namespace
