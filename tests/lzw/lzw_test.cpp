@@ -197,6 +197,23 @@ TEST(DeLZW, WidthGrowsAt256th768thAnd1792ndCode) {
   EXPECT_TRUE(report.wellFormed) << report.problem;
 }
 
+// The copy engine holds a payload's packed copy and its decoded bytes at
+// once; a generous output buffer on top of that is memory the install
+// never uses. A well-formed stream is decoded into a buffer of its size.
+TEST(DeLZW, OutputBufferFitsTheDecodedBytes) {
+  tabyte data(3'000'000);
+  uint32_t x = 12345;
+  for (size_t i = 0; i < data.size(); ++i) {
+    x = x * 1103515245u + 12345u;
+    data[i] = static_cast<uint8_t>((i % 7 == 0) ? (x >> 24) : "payload"[i % 7]);
+  }
+  tabyte packed = lzw::Compress(data.data(), data.size());
+  tabyte out;
+  ASSERT_EQ(lzw::DeLZW(packed, static_cast<int32_t>(packed.size()), out), 3'000'000);
+  EXPECT_EQ(out, data);
+  EXPECT_LE(out.capacity(), data.size() + 8192) << "capacity " << out.capacity();
+}
+
 TEST(DeLZW, EmptyInput) {
   tabyte out = {1, 2, 3};
   lzw::DecodeReport report;
