@@ -94,13 +94,18 @@ void ReadDefaultAndTarget(InstallState& st, char& deflt, std::string& target) {
   target = Trim(value);
 }
 
-void ReadCopyBlock(InstallState& st) {
+// The block loop: comments skipped, "eof" and "<end>" complete the block,
+// and only the headers the block kind knows are read; every other line,
+// another kind's header or a marker included, is ignored.
+void ReadBlock(InstallState& st, bool copyBlock) {
   for (;;) {
     std::string line = NextLine(st);
     if (StartsWith(line, '#')) continue;
     if (line == "eof" || line == "<end>") return;
     if (line == "!info") {
       CollectInfo(st);
+    } else if (!copyBlock) {
+      if (line == "!start") ReadDefaultAndTarget(st, st.StartDefault, st.StartCmd);
     } else if (line == "!src") {
       st.SrcDir = NextLine(st);
     } else if (line == "!dst") {
@@ -109,19 +114,6 @@ void ReadCopyBlock(InstallState& st) {
       CollectFiles(st);
     } else if (line == "!ico") {
       ReadDefaultAndTarget(st, st.LinkDefault, st.LinkTarget);
-    }
-  }
-}
-
-void ReadRunBlock(InstallState& st) {
-  for (;;) {
-    std::string line = NextLine(st);
-    if (StartsWith(line, '#')) continue;
-    if (line == "eof" || line == "<end>") return;
-    if (line == "!info") {
-      CollectInfo(st);
-    } else if (line == "!start") {
-      ReadDefaultAndTarget(st, st.StartDefault, st.StartCmd);
     }
   }
 }
@@ -192,12 +184,12 @@ RuleResult ReadRule(InstallState& st) {
   RuleResult r;
   if (line == "<cf>") {
     st.RuleBlock = "<cf>";
-    ReadCopyBlock(st);
+    ReadBlock(st, true);
     r.page = PageKind::Destination;
     r.ops = DestinationPage(st);
   } else if (line == "<start>") {
     st.RuleBlock = "<start>";
-    ReadRunBlock(st);
+    ReadBlock(st, false);
     r.page = PageKind::Start;
     r.ops = StartPage(st);
   } else if (line == "eof") {
