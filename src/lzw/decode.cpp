@@ -339,58 +339,16 @@ bool Decoder::Step() {
   return true;
 }
 
-// The decoded length of a stream, from the codes alone: each entry's
-// length is its prefix's plus one, so no byte is produced. Exact for a
-// well-formed stream; for a damaged one only a guess (Grow takes over).
-// Sizing the output with it keeps a payload's decoding to one exact
-// buffer instead of a generous one that is then trimmed.
-size_t DecodedLength(const uint8_t* src, size_t n) {
-  uint16_t length[kTableSize];
-  for (uint32_t c = 0; c < 256; ++c) length[c] = 1;
-  length[kClearCode] = length[kEndCode] = 0;
-  size_t pos = 0, total = 0;
-  uint32_t bit = 0, width = 9, next = kFirstFree, limit = 512, old = 0;
-  auto read = [&]() {
-    uint32_t v = 0;
-    for (size_t k = 0; k < 3; ++k) {
-      if (pos + k < n) v |= static_cast<uint32_t>(src[pos + k]) << (8 * k);
-    }
-    uint32_t code = (v >> bit) & ((1u << width) - 1);
-    uint32_t s = bit + width;
-    pos += s >> 3;
-    bit = s & 7;
-    return code;
-  };
-  while (pos < n) {
-    uint32_t code = read();
-    if (code == kEndCode) break;
-    if (code == kClearCode) {
-      width = 9, next = kFirstFree, limit = 512;
-      if (pos >= n) break;
-      old = read();
-      total += 1;
-      continue;
-    }
-    uint32_t len = (code < next) ? length[code] : length[old] + 1u;
-    if (len > kMaxChain) len = kMaxChain;
-    if (len == 0) len = 1;
-    if (next < kTableSize) {
-      length[next] = static_cast<uint16_t>(std::min<uint32_t>(length[old] + 1u, kMaxChain));
-      ++next;
-      if (next == limit && next < kTableSize) ++width, limit <<= 1;
-    }
-    old = code;
-    total += len;
-    if (total > kMaxOutput) break;
-  }
-  return total;
-}
-
 size_t Decoder::Run() {
   for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
   span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
   Reset();
-  dst_.resize(std::min(DecodedLength(src_, n_), kMaxOutput) + kSlack);
+  // Twice the input holds the programs and libraries the installer carries
+  // (they shrink to about 55-60%), so the largest payload is decoded into
+  // one buffer next to its packed copy, and nothing more is held while it
+  // is written. Better-packed files grow the buffer by doubling; an exact
+  // size would need a second pass over the codes, which doubles the work.
+  dst_.resize(std::min(n_ * 2, size_t(1) << 26) + kSlack);
   base_ = out_ = dst_.data();
   stop_ = base_ + dst_.size() - kSlack;
 

@@ -198,20 +198,23 @@ TEST(DeLZW, WidthGrowsAt256th768thAnd1792ndCode) {
 }
 
 // The copy engine holds a payload's packed copy and its decoded bytes at
-// once; a generous output buffer on top of that is memory the install
-// never uses. A well-formed stream is decoded into a buffer of its size.
-TEST(DeLZW, OutputBufferFitsTheDecodedBytes) {
+// once; for a program-like payload (packed to more than half its size) the
+// decoder's buffer must be one allocation of about twice the input, not
+// more, or the largest payload no longer fits its memory budget.
+TEST(DeLZW, OutputBufferOfAProgramLikePayloadStaysNearTwiceTheInput) {
   tabyte data(3'000'000);
   uint32_t x = 12345;
   for (size_t i = 0; i < data.size(); ++i) {
     x = x * 1103515245u + 12345u;
-    data[i] = static_cast<uint8_t>((i % 7 == 0) ? (x >> 24) : "payload"[i % 7]);
+    data[i] = static_cast<uint8_t>((i % 3 == 0) ? (x >> 24) : "payload"[i % 7]);
   }
   tabyte packed = lzw::Compress(data.data(), data.size());
+  ASSERT_GT(packed.size() * 2, data.size()) << "the input must pack to more than half";
   tabyte out;
   ASSERT_EQ(lzw::DeLZW(packed, static_cast<int32_t>(packed.size()), out), 3'000'000);
   EXPECT_EQ(out, data);
-  EXPECT_LE(out.capacity(), data.size() + 8192) << "capacity " << out.capacity();
+  EXPECT_LE(out.capacity(), packed.size() * 2 + 8192)
+      << "capacity " << out.capacity() << " for " << packed.size() << " packed bytes";
 }
 
 TEST(DeLZW, EmptyInput) {
