@@ -9,6 +9,8 @@ function(install_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # tests/support holds what several modules' tests share.
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     INSTALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(labels ${T_LABELS})

@@ -20,7 +20,7 @@ for f in "$rc" "$win/src/copy/libcopyfiles.a"; do
   [ -f "$f" ] || { echo "bench/copy: $f is missing: run make first" >&2; exit 1; }
 done
 "$triple-windres" -O coff "$rc" "$work/payloads.o"
-"$triple-g++-posix" -std=c++17 -O2 -DNDEBUG -I"$src/src" \
+"$triple-g++-posix" -std=c++17 -O2 -DNDEBUG -I"$src/src" -I"$src/tests" \
   "$src/bench/copy/copy_bench_win.cpp" "$work/payloads.o" \
   "$win/src/copy/libcopyfiles.a" "$win/src/script/libscript.a" "$win/src/lzw/liblzw.a" \
   -static -o "$work/copy_bench.exe"

@@ -158,11 +158,10 @@ SIZE ClientSize(HWND window) {
 
 LRESULT CALLBACK FormWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK PanelWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK LabelWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK GaugeWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK BevelWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK ImageWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK NextWndProc(HWND, UINT, WPARAM, LPARAM);
+class TFormMain;
+template <void (TFormMain::*Paint)(), bool MouseThrough = false>
+LRESULT CALLBACK PaintedWndProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK CancelWndProc(HWND, UINT, WPARAM, LPARAM);
 
 // --- the window --------------------------------------------------------------
@@ -289,8 +288,10 @@ void RegisterClasses() {
   };
   const Entry entries[] = {
       {kFormClass, FormWndProc, nullptr},   {kPanelClass, PanelWndProc, nullptr},
-      {kLabelClass, LabelWndProc, nullptr}, {kGaugeClass, GaugeWndProc, nullptr},
-      {kBevelClass, BevelWndProc, nullptr}, {kImageClass, ImageWndProc, nullptr},
+      {kLabelClass, PaintedWndProc<&TFormMain::PaintMess, true>, nullptr},
+      {kGaugeClass, PaintedWndProc<&TFormMain::PaintGauge>, nullptr},
+      {kBevelClass, PaintedWndProc<&TFormMain::PaintBevel>, nullptr},
+      {kImageClass, PaintedWndProc<&TFormMain::PaintImage>, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXA wc{};
@@ -667,55 +668,21 @@ LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   }
 }
 
-LRESULT CALLBACK LabelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The controls that we paint ourselves: each paints itself through the
+// form, never erases (the paint covers everything), and the message area
+// lets the mouse through to the window beneath it, as a label does.
+template <void (TFormMain::*Paint)(), bool MouseThrough>
+LRESULT CALLBACK PaintedWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
-      FormMain->PaintMess();
+      (FormMain->*Paint)();
       return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_NCHITTEST:
-      return HTTRANSPARENT;
-    default:
+      if (MouseThrough) return HTTRANSPARENT;
       return DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK GaugeWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
-  switch (message) {
-    case WM_PAINT:
-      FormMain->PaintGauge();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK BevelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
-  switch (message) {
-    case WM_PAINT:
-      FormMain->PaintBevel();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    default:
-      return DefWindowProcA(window, message, wParam, lParam);
-  }
-}
-
-LRESULT CALLBACK ImageWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
-  switch (message) {
-    case WM_PAINT:
-      FormMain->PaintImage();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

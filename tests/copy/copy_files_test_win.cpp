@@ -4,6 +4,8 @@
 // machine lets us mount one.
 #include <windows.h>
 
+#include "support/remove_tree_win.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,25 +25,7 @@ namespace {
 using script::InstallState;
 using script::TFileRec;
 
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(child.c_str());
-      }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
-}
+using testing_support::RemoveTree;
 
 // Every file under a folder, relative names, sub-folders included.
 void ListFiles(const std::string& root, const std::string& rel, std::vector<std::string>& out) {

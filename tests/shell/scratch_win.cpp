@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include "support/remove_tree_win.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -13,24 +15,7 @@ namespace shell_test {
 
 namespace {
 
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &found);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      std::string child = path + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(child);
-      } else {
-        DeleteFileA(child.c_str());
-      }
-    } while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
-}
+using testing_support::RemoveTree;
 
 }  // namespace
 

@@ -15,20 +15,15 @@ import unittest
 
 import pefile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pe_resources import resources_of  # noqa: E402
+
 MKINSTALL, INSTALLER, SCRIPT, RAW = sys.argv[1:5]
 del sys.argv[1:5]
 
 
 def resources(path):
-    pe = pefile.PE(path)
-    found = {}
-    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
-        for n in t.directory.entries:
-            for lang in n.directory.entries:
-                d = lang.data.struct
-                found[(str(t.name or t.id), str(n.name or n.id), lang.id)] = \
-                    pe.get_data(d.OffsetToData, d.Size)
-    return found
+    return resources_of(pefile.PE(path))
 
 
 class Dogfood(unittest.TestCase):

@@ -14,6 +14,9 @@ import unittest
 
 import pefile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pe_resources import resources_of  # noqa: E402
+
 MKINSTALL, STUB_DIR, WINE_RUN, WINE_ROOT = sys.argv[1:5]
 STUB32 = os.path.join(STUB_DIR, "test_stub_i686.exe")
 STUB64 = os.path.join(STUB_DIR, "test_stub_x86_64.exe")
@@ -64,16 +67,9 @@ def run(*args, cwd=None):
 
 
 def resources(path):
-    """{(type, name, lang): bytes} by pefile; type and name as str."""
+    """pefile's image and {(type, name, lang): bytes}."""
     pe = pefile.PE(path)
-    found = {}
-    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
-        for n in t.directory.entries:
-            for lang in n.directory.entries:
-                d = lang.data.struct
-                found[(str(t.name or t.id), str(n.name or n.id), lang.id)] = \
-                    pe.get_data(d.OffsetToData, d.Size)
-    return pe, found
+    return pe, resources_of(pe)
 
 
 # The payloads: text that shrinks, a sub-folder file kept raw, a file whose
