@@ -1,16 +1,18 @@
-# The front door. `make` builds the host side (mkinstall, tests) and the
-# Windows side (install.exe and its tests, run under Wine) into $(BUILD).
-#   make          build both
+# The front door. `make` builds the host side (mkinstall, tests) and both
+# Windows builds (the 32-bit product install.exe and its 64-bit twin, each
+# with its tests) into $(BUILD).
+#   make          build everything
 #   make run      the installer's main job on the shipped payloads
-#   make test     build and run every test, host and Wine
+#   make test     build and run every test: host, then the 32-bit product
+#                 under Wine, then the 64-bit twin under Wine
 #   make fuzz     libFuzzer targets for a fixed time
 #   make bench    benchmarks against peers
 # Every target first installs what is missing (apt-get, as root).
 #
-# The product is the 32-bit build, build/bin/install.exe. Its tests run
-# under Wine's 32-bit loader where the kernel can execute it; where it
-# cannot (tools/wine-arch), the same sources are also built for 64-bit
-# Windows and those tests run under the 64-bit Wine instead.
+# The product is the 32-bit build, build/bin/install.exe. Wine's 32-bit
+# loader runs natively where the kernel executes i386 code and under
+# tools/i386-run's emulation where it does not. Only where neither works
+# (tools/wine-arch says why) are the 64-bit twin's tests all that runs.
 
 BUILD ?= build
 override BUILD := $(abspath $(BUILD))
@@ -21,13 +23,9 @@ SANITIZE ?= OFF
 CMAKE_HOST_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
-# Which Windows build runs here: win32 or win64 (decided after deps).
-WINARCH = $(shell tools/wine-arch)
-WINTEST = $(BUILD)/$(WINARCH)
+.PHONY: all deps host win32 win64 test test-host test-win run fuzz bench clean
 
-.PHONY: all deps host win32 win64 wintest test test-host test-win run fuzz bench clean
-
-all: host win32 wintest
+all: host win32 win64
 
 deps:
 	@bash tools/deps.sh
@@ -49,38 +47,43 @@ win64: deps host
 	  -DINSTALL_WINE_ROOT=$(BUILD)/wine64 >/dev/null
 	@cmake --build $(BUILD)/win64 -j $(JOBS)
 
-wintest: deps
-	@$(MAKE) $(WINARCH)
-
-# A fresh Wine prefix for every run of the tests, so no run sees what an
-# earlier one left in the registry or on the desktop.
+# The 32-bit suite runs wherever tools/wine-arch finds a way; the 64-bit
+# twin's suite always runs too: it keeps the sources portable.
 test: all
 	@cd $(HOST) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) test-win
+	@if [ "$$(tools/wine-arch)" = win32 ]; then $(MAKE) test-win ARCH=win32; fi
+	@$(MAKE) test-win ARCH=win64
 
 test-host: host
 	@cd $(HOST) && ctest --output-on-failure -j $(JOBS)
 
-test-win: wintest
-	@tools/wine-stop $(BUILD)/wine$(WINARCH:win%=%)
-	@rm -rf $(BUILD)/wine$(WINARCH:win%=%)
-	@cd $(WINTEST) && ctest --output-on-failure -j $(JOBS); \
-	  rc=$$?; $(CURDIR)/tools/wine-stop $(BUILD)/wine$(WINARCH:win%=%); exit $$rc
+# One Windows build's suite, ARCH=win32 (default) or win64, in a fresh Wine
+# prefix, so no run sees what an earlier one left in the registry or on the
+# desktop.
+ARCH ?= win32
+test-win: $(ARCH)
+	@echo "== Windows tests, $(ARCH)$$([ $(ARCH) = win32 ] && echo ", 32-bit code $$(tools/i386-run --check 2>&1)")"
+	@tools/wine-stop $(BUILD)/wine$(ARCH:win%=%)
+	@rm -rf $(BUILD)/wine$(ARCH:win%=%)
+	@start=$$(date +%s); cd $(BUILD)/$(ARCH) && ctest --output-on-failure -j $(JOBS); \
+	  rc=$$?; $(CURDIR)/tools/wine-stop $(BUILD)/wine$(ARCH:win%=%); \
+	  echo "== Windows tests, $(ARCH): $$(( $$(date +%s) - start )) s"; exit $$rc
 
-# The installer that runs here: the product itself where Wine can run
-# 32-bit programs, else the same sources' 64-bit build. With a display the
-# user clicks through it; without one a virtual display is started, the
-# pages are walked and shot into $(BUILD)/screens, and the installed files
-# and the shortcut are listed.
-RUNEXE = $(if $(filter win32,$(WINARCH)),$(BIN),$(WINTEST)/bin)/install.exe
-RUNPREFIX = $(BUILD)/wine$(WINARCH:win%=%)
+# The product itself, build/bin/install.exe, wherever 32-bit Windows
+# programs run here; only where they cannot, loudly, its 64-bit twin. With
+# a display the user clicks through it; without one a virtual display is
+# started, the pages are walked and shot into $(BUILD)/screens, and the
+# installed files and the shortcut are listed.
 run: all
-	@if [ -n "$$DISPLAY" ]; then \
-	  tools/wine-run $(RUNPREFIX) $(WINARCH) $(RUNEXE); \
+	@arch=$$(tools/wine-arch); \
+	if [ "$$arch" = win32 ]; then exe=$(BIN)/install.exe; else exe=$(BUILD)/win64/bin/install.exe; fi; \
+	echo "running $$exe ($$arch)"; \
+	if [ -n "$$DISPLAY" ]; then \
+	  tools/wine-run $(BUILD)/wine$${arch#win} $$arch $$exe; \
 	else \
-	  /usr/bin/python3 tests/wizard/walk.py --install $(RUNEXE) \
-	    --driver $(WINTEST)/tests/wizard/bin/wizdrive.exe --wine-root $(RUNPREFIX) \
-	    --arch $(WINARCH) --screens $(BUILD)/screens; \
+	  /usr/bin/python3 tests/wizard/walk.py --install $$exe \
+	    --driver $(BUILD)/$$arch/tests/wizard/bin/wizdrive.exe --wine-root $(BUILD)/wine$${arch#win} \
+	    --arch $$arch --screens $(BUILD)/screens; \
 	fi
 
 fuzz: deps

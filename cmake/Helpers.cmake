@@ -21,8 +21,8 @@ function(install_add_test)
   endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    DISCOVERY_TIMEOUT ${INSTALL_TEST_TIMEOUT}
+    PROPERTIES LABELS "${labels}" TIMEOUT ${INSTALL_TEST_TIMEOUT})
 endfunction()
 
 # Warnings shared by every target of ours (not by GoogleTest).

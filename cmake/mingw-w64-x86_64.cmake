@@ -1,6 +1,6 @@
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64. The product is
-# the 32-bit build; this one runs the Win32 tests under a 64-bit Wine where
-# the kernel cannot execute 32-bit programs (tools/wine-arch tells).
+# the 32-bit build; this twin keeps the sources portable, and its tests are
+# all that can run where 32-bit programs cannot (tools/wine-arch tells).
 # The posix-threads variant is needed: GoogleTest uses std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # make fuzz: the codec's libFuzzer targets under ASan and UBSan, built with
-# clang 14 for 64 and 32 bits (-m32), each run for a fixed time.
+# clang 14 for 64 and 32 bits (-m32), each run for a fixed time. The 32-bit
+# builds run through tools/i386-run: natively where the kernel can, else
+# under qemu, where LeakSanitizer cannot stop the threads it must inspect
+# and so stays off.
 #   FUZZ_SECONDS  seconds per target and build (default 60)
 #   BUILD         build folder (default build); work lands in $BUILD/fuzz
 # New inputs that widen coverage stay in $BUILD/fuzz; copy the telling ones
@@ -24,13 +27,23 @@ for bits in 64 32; do
     exe=$out/${target}_fuzzer_$bits
     echo "== $target, ${bits}-bit"
     clang++-14 -m$bits "${flags[@]}" "$src/fuzz/${target}_fuzzer.cpp" "${lib[@]}" -o "$exe"
-    if ! "$exe" -runs=0 >/dev/null 2>&1; then
-      echo "   built $exe; this kernel cannot run ${bits}-bit programs, so it is not run"
+    run=("$exe")
+    leaks=1
+    if [ "$bits" = 32 ]; then
+      how=$(tools/i386-run --check) || { echo "   built $exe, not run: $how"; status=1; continue; }
+      echo "   32-bit code: $how"
+      run=(tools/i386-run "$exe")
+      [ "$how" = native ] || leaks=0
+    fi
+    if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -runs=0 >/dev/null 2>&1; then
+      echo "   built $exe, but it does not start"
+      status=1
       continue
     fi
     work=$out/corpus_${target}_$bits
     mkdir -p "$work"
-    if ! "$exe" -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+    if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -detect_leaks=$leaks \
+        -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \
         "$work" "$src/fuzz/corpus/$target" 2>"$out/${target}_$bits.log"; then
       echo "   FAILED: see $out/${target}_$bits.log and $out/${target}_${bits}_crash-*"

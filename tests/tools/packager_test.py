@@ -108,6 +108,9 @@ class Packager(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp)
+        wine_stop = os.path.join(os.path.dirname(WINE_RUN), "wine-stop")
+        for arch in ("win32", "win64"):
+            subprocess.run([wine_stop, WINE_ROOT + "-" + arch], check=False)
 
     def build(self, stub, out):
         path = os.path.join(self.tmp, out)
@@ -242,24 +245,26 @@ class Packager(unittest.TestCase):
                         self.assertEqual(f.read(), FILES[name], rel)
 
     def test_windows_loader_finds_the_payloads(self):
-        if not shutil.which("wine") or not os.path.exists("/usr/lib/wine/wine64"):
-            self.skipTest("no 64-bit Wine")
-        out, _ = self.build(STUB64, "setup-wine.exe")
-        work = os.path.join(self.tmp, "wine-out")
-        os.makedirs(work)
-        args = []
-        for res in ["RULES", *STORE]:
-            args += [res.lower(), res + ".bin"]  # the lookup upper-cases names
-        r = subprocess.run([WINE_RUN, WINE_ROOT, "win64", out, *args], cwd=work,
-                           capture_output=True, timeout=300)
-        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
-        _, have = resources(out)
-        for res in ["RULES", *STORE]:
-            with open(os.path.join(work, res + ".bin"), "rb") as f:
-                self.assertEqual(f.read(), have[("RT_RCDATA", res, 1049)], res)
-        r = subprocess.run([WINE_RUN, WINE_ROOT, "win64", out, "ADM", "adm.bin"], cwd=work,
-                           capture_output=True, timeout=300)
-        self.assertEqual(r.returncode, 3, "ADM lies under type 10, not in the store")
+        # The 32-bit stub through Wine's 32-bit loader (natively or under
+        # i386-run's emulation), the 64-bit one through wine64.
+        for arch, stub in (("win32", STUB32), ("win64", STUB64)):
+            with self.subTest(arch=arch):
+                out, _ = self.build(stub, "setup-wine-%s.exe" % arch)
+                work = os.path.join(self.tmp, "wine-out-" + arch)
+                os.makedirs(work)
+                wine = [WINE_RUN, WINE_ROOT + "-" + arch, arch, out]
+                args = []
+                for res in ["RULES", *STORE]:
+                    args += [res.lower(), res + ".bin"]  # the lookup upper-cases names
+                r = subprocess.run(wine + args, cwd=work, capture_output=True, timeout=600)
+                self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+                _, have = resources(out)
+                for res in ["RULES", *STORE]:
+                    with open(os.path.join(work, res + ".bin"), "rb") as f:
+                        self.assertEqual(f.read(), have[("RT_RCDATA", res, 1049)], res)
+                r = subprocess.run(wine + ["ADM", "adm.bin"], cwd=work, capture_output=True,
+                                   timeout=600)
+                self.assertEqual(r.returncode, 3, "ADM lies under type 10, not in the store")
 
 
 # Each check: the script's lines, the files in the source folder, and the
