@@ -15,4 +15,10 @@ namespace wizard {
 void RunMainForm(script::InstallState& state, const FlowActions& actions,
                  const std::string& title);
 
+// For tests: called with the window's class name and the message number
+// before any message reaches one of the window's procedures, so that a
+// test can make each of them throw. Null (the default): nothing is called.
+using MessageHook = void (*)(const char* windowClass, unsigned message);
+void SetMessageHook(MessageHook hook);
+
 }  // namespace wizard

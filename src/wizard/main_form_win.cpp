@@ -156,13 +156,17 @@ SIZE ClientSize(HWND window) {
   return SIZE{rc.right - rc.left, rc.bottom - rc.top};
 }
 
-LRESULT CALLBACK FormWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK PanelWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK NextWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT FormWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT PanelWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT NextWndProc(HWND, UINT, WPARAM, LPARAM);
 class TFormMain;
 template <void (TFormMain::*Paint)(), bool MouseThrough = false>
-LRESULT CALLBACK PaintedWndProc(HWND, UINT, WPARAM, LPARAM);
-LRESULT CALLBACK CancelWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT PaintedWndProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CancelWndProc(HWND, UINT, WPARAM, LPARAM);
+
+using MessageHandler = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+template <MessageHandler Handle>
+LRESULT CALLBACK GuardedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // --- the window --------------------------------------------------------------
 
@@ -224,6 +228,7 @@ class TFormMain final : public WindowOps {
     }
   }
   void ShowException(const std::string& message);
+  bool showingException = false;
 
   // WindowOps
   void SetMessText(const std::string& text) override;
@@ -287,11 +292,12 @@ void RegisterClasses() {
     HBRUSH background;
   };
   const Entry entries[] = {
-      {kFormClass, FormWndProc, nullptr},   {kPanelClass, PanelWndProc, nullptr},
-      {kLabelClass, PaintedWndProc<&TFormMain::PaintMess, true>, nullptr},
-      {kGaugeClass, PaintedWndProc<&TFormMain::PaintGauge>, nullptr},
-      {kBevelClass, PaintedWndProc<&TFormMain::PaintBevel>, nullptr},
-      {kImageClass, PaintedWndProc<&TFormMain::PaintImage>, nullptr},
+      {kFormClass, GuardedProc<FormWndProc>, nullptr},
+      {kPanelClass, GuardedProc<PanelWndProc>, nullptr},
+      {kLabelClass, GuardedProc<PaintedWndProc<&TFormMain::PaintMess, true>>, nullptr},
+      {kGaugeClass, GuardedProc<PaintedWndProc<&TFormMain::PaintGauge>>, nullptr},
+      {kBevelClass, GuardedProc<PaintedWndProc<&TFormMain::PaintBevel>>, nullptr},
+      {kImageClass, GuardedProc<PaintedWndProc<&TFormMain::PaintImage>>, nullptr},
   };
   for (const Entry& e : entries) {
     WNDCLASSEXA wc{};
@@ -301,7 +307,7 @@ void RegisterClasses() {
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = e.background;
     wc.lpszClassName = e.name;
-    if (e.proc == FormWndProc) {
+    if (e.proc == GuardedProc<FormWndProc>) {
       wc.hIcon = static_cast<HICON>(
           LoadImageA(Instance(), "MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
       wc.hIconSm = static_cast<HICON>(
@@ -382,8 +388,13 @@ void TFormMain::Show() {
 }
 
 void TFormMain::ShowException(const std::string& message) {
+  // The box runs a message loop of its own, in which the fault may strike
+  // again (a paint that keeps failing): one box at a time.
+  if (showingException) return;
+  showingException = true;
   HWND owner = Form && IsWindowVisible(Form) ? Form : nullptr;
   MessageBoxA(owner, WithFullStop(message).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  showingException = false;
 }
 
 // --- handlers ------------------------------------------------------------------
@@ -528,9 +539,9 @@ void TFormMain::PaintImage() {
 
 void TFormMain::SetNN() {
   OldNextProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Next, GWLP_WNDPROC));
-  SetWindowLongPtrA(Next, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(NextWndProc));
+  SetWindowLongPtrA(Next, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GuardedProc<NextWndProc>));
   OldCancelProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(Cancel, GWLP_WNDPROC));
-  SetWindowLongPtrA(Cancel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CancelWndProc));
+  SetWindowLongPtrA(Cancel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(GuardedProc<CancelWndProc>));
 }
 
 void TFormMain::FreeNN() {
@@ -586,7 +597,7 @@ void SkinAfter(HWND button, UINT message) {
   }
 }
 
-LRESULT CALLBACK NextWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT NextWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   // The click handler runs inside this call when the mouse button is
   // released; the form's procedure catches what it throws.
   LRESULT result = CallWindowProcA(FormMain->OldNextProc, window, message, wParam, lParam);
@@ -594,7 +605,7 @@ LRESULT CALLBACK NextWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return result;
 }
 
-LRESULT CALLBACK CancelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CancelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = CallWindowProcA(FormMain->OldCancelProc, window, message, wParam, lParam);
   SkinAfter(FormMain->Cancel, message);
   return result;
@@ -628,31 +639,26 @@ LRESULT OnControlColor(HWND parent, HDC dc) {
   return reinterpret_cast<LRESULT>(FormMain->BrushBehind(parent));
 }
 
-LRESULT CALLBACK FormWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT FormWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
-  try {
-    switch (message) {
-      case WM_COMMAND:
-        return OnFormCommand(window, wParam, lParam);
-      case WM_ERASEBKGND:
-        return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
-      case WM_CTLCOLORSTATIC:
-      case WM_CTLCOLORBTN:
-        return OnControlColor(window, reinterpret_cast<HDC>(wParam));
-      case WM_DESTROY:
-        FormMain->FormDestroy();
-        PostQuitMessage(0);
-        return 0;
-      default:
-        break;
-    }
-  } catch (...) {
-    // Handlers are guarded; nothing may unwind into the system's code.
+  switch (message) {
+    case WM_COMMAND:
+      return OnFormCommand(window, wParam, lParam);
+    case WM_ERASEBKGND:
+      return OnEraseBackground(window, reinterpret_cast<HDC>(wParam));
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return OnControlColor(window, reinterpret_cast<HDC>(wParam));
+    case WM_DESTROY:
+      FormMain->FormDestroy();
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
   }
-  return DefWindowProcA(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
@@ -672,7 +678,7 @@ LRESULT CALLBACK PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // form, never erases (the paint covers everything), and the message area
 // lets the mouse through to the window beneath it, as a label does.
 template <void (TFormMain::*Paint)(), bool MouseThrough>
-LRESULT CALLBACK PaintedWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT PaintedWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
@@ -688,7 +694,46 @@ LRESULT CALLBACK PaintedWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   }
 }
 
+MessageHook gMessageHook = nullptr;
+
+// Every window procedure of ours is one of the handlers above behind this
+// door. An exception must never unwind into the system's code that called
+// us: on 32-bit MinGW the unwinder cannot pass through it and the process
+// ends. What escapes a handler is shown as the message box of the event
+// loop, and the window goes on; a paint that failed is taken as done, or
+// the system would ask for it again at once.
+template <MessageHandler Handle>
+LRESULT CALLBACK GuardedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) noexcept {
+  const char* what = "Unknown error";
+  std::string text;
+  try {
+    if (gMessageHook) {
+      char cls[64] = {};
+      GetClassNameA(window, cls, sizeof cls);
+      gMessageHook(cls, message);
+    }
+    return Handle(window, message, wParam, lParam);
+  } catch (const std::exception& e) {
+    try {
+      text = e.what();
+      what = text.c_str();
+    } catch (...) {
+    }
+  } catch (...) {
+  }
+  if (message == WM_PAINT) ValidateRect(window, nullptr);
+  if (FormMain) {
+    try {
+      FormMain->ShowException(what);
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+void SetMessageHook(MessageHook hook) { gMessageHook = hook; }
 
 void RunMainForm(script::InstallState& state, const FlowActions& actions,
                  const std::string& title) {

@@ -14,6 +14,8 @@
 //                                 when it is uncovered
 //   key CAPTION VK                a key pressed and released where the
 //                                 window's keyboard focus is
+//   post CAPTION ID MESSAGE       post a message to a control (ID 0: the
+//                                 window itself), no parameters
 //   msgbox SECONDS                the message box now showing
 //   msgbox-ok                     press its OK
 //   hold PATH                     keep a file open, unshared, until stdin ends
@@ -261,7 +263,7 @@ int main(int argc, char** argv) {
     std::printf("ok\n");
     return 0;
   }
-  HWND control = Control(top, std::atoi(arg(2).c_str()));
+  HWND control = arg(2) == "0" ? top : Control(top, std::atoi(arg(2).c_str()));
   if (!control) return Fail("no control");
   if (cmd == "click") {
     PostMessageA(control, BM_CLICK, 0, 0);
@@ -276,6 +278,8 @@ int main(int argc, char** argv) {
     PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(r.right / 2, r.bottom / 2));
   } else if (cmd == "unpress") {
     PostMessageA(control, WM_LBUTTONUP, 0, Point(-40, -40));
+  } else if (cmd == "post") {
+    PostMessageA(control, static_cast<UINT>(std::strtoul(arg(3).c_str(), nullptr, 0)), 0, 0);
   } else {
     return Fail("unknown command");
   }

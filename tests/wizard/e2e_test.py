@@ -13,13 +13,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wizard_session import Session, cp, read_bmp24, winpath  # noqa: E402
+from wizard_session import CAPTION, IDS, Session, cp, read_bmp24, winpath  # noqa: E402
 
 ENV = os.environ
 SOURCE = ENV.get("WIZ_SOURCE", "")
 WINE_ROOT = ENV.get("WIZ_WINE_ROOT", "")
 ARCH = ENV.get("WIZ_ARCH", "win64")
 
+CAPTION_HEX = CAPTION.hex()
 NO_SCRIPT = cp("отсутствуют необходимые для установки файлы")
 COPYING = cp("Подождите, идёт копирование файлов.")
 CLOSING = cp("Установка завершена")
@@ -526,6 +527,46 @@ class SafeStart(WizardCase):
         self.session.click("Cancel")
         self.assert_ended()
         self.assertFalse(os.path.exists(mark), "the installer loaded the DLL planted beside it")
+
+
+class Faults(WizardCase):
+    # WM_APP + 0x77: the test build's window procedures throw on it.
+    FAULT = 0x8077
+    TARGETS = [("form", 0, "TFormMain"), ("PanelDST", None, "TPanel"), ("PanelSTA", None, "TPanel"),
+               ("Panel1", None, "TPanel"), ("Mess", None, "TLabel"), ("GaugeST", None, "TGauge"),
+               ("Bevel1", None, "TBevel"), ("Image1", None, "TImage"), ("Next", None, "Button"),
+               ("Cancel", None, "Button")]
+
+    def wait_no_message_box(self, seconds=30):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if self.session.drive("msgbox", "0.2", check=False)[:1] == ["error no message box"]:
+                return
+            time.sleep(0.2)
+        self.fail("the message box is still open")
+
+    def test_every_window_procedure_catches_and_the_program_goes_on(self):
+        self.write_script(shipped_script())
+        form = self.start(ENV["WIZ_FAULTS"])
+        info = form["Mess"].text
+        for name, ident, cls in self.TARGETS:
+            with self.subTest(name):
+                self.session.drive("post", CAPTION_HEX, IDS[name] if ident is None else ident, self.FAULT)
+                title, texts, icon, buttons = self.session.message_box()
+                self.assertEqual(title, b"install_faults")
+                self.assertEqual(texts, [b"injected fault in " + cls.encode() + b"."])
+                self.assertTrue(icon, "the box shows no error icon")
+                self.assertEqual(len(buttons), 1)
+                self.session.message_box_ok()
+                self.wait_no_message_box()
+                # Still running, still on its page, still answering.
+                form = self.session.form()
+                self.assertEqual(form["Mess"].text, info)
+                self.assertTrue(form["PanelDST"].visible)
+                self.assertIsNone(self.session.installer.poll(), "the installer ended")
+        self.session.click("Cancel")
+        self.assert_ended()
+        self.assertEqual(self.session.installer.returncode, 0)
 
 
 class PeImage(unittest.TestCase):
