@@ -1,6 +1,6 @@
 // What every fuzz input must satisfy; shared by the libFuzzer targets and by
-// the corpus replay in the tests, so a kept input is checked the same way
-// on every build. Each returns an empty string or what went wrong.
+// the corpus replay (corpus_test.cpp), so a kept input is checked the same
+// way on every build. Each returns an empty string or what went wrong.
 #pragma once
 
 #include <algorithm>
@@ -26,7 +26,7 @@ inline std::string CheckDecode(const uint8_t* data, size_t size) {
   if (out.size() > codes * 4096) return "output longer than the codes can produce";
   if (!report.wellFormed && report.problem.empty()) return "damaged without a problem text";
   if (report.offset < 0 || report.offset > static_cast<int64_t>(size)) return "problem offset outside the input";
-  lzwtest::ReferenceResult want = lzwtest::ReferenceDecode(src, static_cast<int32_t>(size));
+  lzw::ReferenceResult want = lzw::ReferenceDecode(src, static_cast<int32_t>(size));
   if (out != want.out) return "output differs from the step-by-step decoder";
   lzw::tabyte again;
   lzw::DecodeReport report2;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# make fuzz: the codec's libFuzzer targets under ASan and UBSan, built with
-# clang 14 for 64 and 32 bits (-m32), each run for a fixed time. The 32-bit
-# builds run through tools/i386-run: natively where the kernel can, else
-# under qemu, where LeakSanitizer cannot stop the threads it must inspect
-# and so stays off.
+# make fuzz: the codec's libFuzzer targets under ASan and UBSan, built by
+# CMake with clang 14 for 64 and 32 bits (-m32), each run for a fixed time.
+# The 32-bit builds run through tools/i386-run: natively where the kernel
+# can, else under qemu, where LeakSanitizer cannot stop the threads it must
+# inspect and so stays off.
 #   FUZZ_SECONDS  seconds per target and build (default 60)
 #   BUILD         build folder (default build); work lands in $BUILD/fuzz
 # New inputs that widen coverage stay in $BUILD/fuzz; copy the telling ones
@@ -15,18 +15,15 @@ out=$(realpath -m "${BUILD:-build}")/fuzz
 secs=${FUZZ_SECONDS:-60}
 mkdir -p "$out"
 
-flags=(-std=c++17 -O1 -g -fno-omit-frame-pointer
-       -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-       -I"$src/src" -I"$src/tests" -I"$src/fuzz")
-lib=("$src/src/lzw/decode.cpp" "$src/src/lzw/compress.cpp" "$src/src/lzw/beep.cpp"
-     "$src/src/lzw/beep_host.cpp")
-
 status=0
 for bits in 64 32; do
+  build=$out/build$bits
+  CC=clang-14 CXX=clang++-14 cmake -S "$src" -B "$build" -DINSTALL_FUZZ=ON -DINSTALL_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-m$bits -DCMAKE_CXX_FLAGS=-m$bits >/dev/null
+  cmake --build "$build" -j "$(nproc)" --target decode_fuzzer roundtrip_fuzzer >/dev/null
   for target in decode roundtrip; do
-    exe=$out/${target}_fuzzer_$bits
+    exe=$build/${target}_fuzzer
     echo "== $target, ${bits}-bit"
-    clang++-14 -m$bits "${flags[@]}" "$src/fuzz/${target}_fuzzer.cpp" "${lib[@]}" -o "$exe"
     run=("$exe")
     leaks=1
     if [ "$bits" = 32 ]; then

@@ -20,6 +20,7 @@
 
 #include "copy/copy_engine.h"
 #include "copy/payload_store.h"
+#include "copy/store_names.h"
 #include "lzw/lzw.h"
 #include "script/interpreter.h"
 
@@ -48,28 +49,12 @@ void operator delete(void* q, size_t) noexcept { operator delete(q); }
 
 namespace {
 
-class NullWindow : public wizard::WindowOps {
+// The engine's progress goes nowhere: the window is not what is measured.
+class NoProgress : public copyfiles::Progress {
  public:
-  void SetMessText(const std::string&) override {}
-  void ShowPanelDST(bool) override {}
-  void ShowPanelSTA(bool) override {}
-  void ShowGauge(bool) override {}
-  void ShowNext(bool) override {}
-  void SetEditDST(const std::string&) override {}
-  std::string EditDSTText() override { return ""; }
-  void SetCheckSC(bool) override {}
-  void EnableCheckSC(bool) override {}
-  bool CheckSCTicked() override { return false; }
-  void SetCheckSTA(bool) override {}
-  bool CheckSTATicked() override { return false; }
-  void DisableNext() override {}
-  void SetCancelCaption(const std::string&) override {}
-  void FocusCancel() override {}
-  void SetGaugePosition(int) override {}
-  void SetGaugeMax(int) override {}
-  void Repaint() override {}
-  void RepaintNextSkin() override {}
-  void Close() override {}
+  void Begin(int) override {}
+  void Done(int) override {}
+  void End() override {}
 };
 
 double Now() {
@@ -96,7 +81,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   CreateDirectoryA(work.c_str(), nullptr);
 
-  auto rules = copyfiles::FindPayload("RULES");
+  auto rules = copyfiles::FindPayload(copyfiles::kScriptResource);
   if (!rules) {
     std::fprintf(stderr, "copy_bench: no RULES resource\n");
     return 1;
@@ -109,7 +94,7 @@ int main(int argc, char** argv) {
   size_t total = 0, largestStored = 0, largestDecoded = 0;
   double bestEngine = 1e9, bestDecode = 1e9, bestWrite = 1e9;
   size_t engineMemory = 0;
-  NullWindow window;
+  NoProgress progress;
   for (int run = 0; run < runs; ++run) {
     // The engine, as the wizard runs it.
     const std::string engineDir = work + "\\engine";
@@ -119,7 +104,7 @@ int main(int argc, char** argv) {
     const size_t before = liveBytes;
     peakBytes = liveBytes;
     double t0 = Now();
-    copyfiles::CopyFiles(st, window);
+    copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
     bestEngine = std::min(bestEngine, Now() - t0);
     if (run == 0) engineMemory = peakBytes - before;
 

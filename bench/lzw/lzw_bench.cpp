@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "lzw/gif_frame.h"
+#include "gif_frame.h"
 #include "lzw/lzw.h"
 
 extern char** environ;

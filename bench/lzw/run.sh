@@ -8,14 +8,13 @@
 #   BUILD  build folder (default build); work lands in $BUILD/bench/lzw
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-src=$PWD
 work=$(realpath -m "${BUILD:-build}")/bench/lzw
 mkdir -p "$work"
 
-# The release build's flags (RelWithDebInfo), so callgrind can name DeLZW.
-g++ -std=c++17 -O2 -g -DNDEBUG -I"$src/src" -I"$src/tests" \
-  "$src/bench/lzw/lzw_bench.cpp" "$src/src/lzw/decode.cpp" "$src/src/lzw/compress.cpp" \
-  "$src/src/lzw/beep.cpp" "$src/src/lzw/beep_host.cpp" -lgif -o "$work/lzw_bench"
+# The host build's own (RelWithDebInfo), so callgrind can name DeLZW.
+build=$(realpath -m "${BUILD:-build}")/host
+cmake --build "$build" --target lzw_bench >/dev/null
+bench=$build/bench/lzw_bench
 
 # Corpus: about 6 MB of each kind.
 concat() {  # OUT LIMIT FILE...
@@ -30,11 +29,11 @@ concat "$work/exe32.in" 6000000 /usr/lib/i386-linux-gnu/wine/i386-windows/*.dll
 concat "$work/exe64.in" 6000000 /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll
 concat "$work/text.in" 6000000 /usr/share/common-licenses/* \
   $(find /usr/share/doc -name copyright -type f | sort)
-"$work/lzw_bench" --make-wav "$work/wav16.in" 34
+"$bench" --make-wav "$work/wav16.in" 34
 
 echo "lzw throughput, best of several runs; x = ours over the peer's (targets: decode >= 2 x ncompress,"
 echo "    >= 3 x giflib; encode >= 1.2 x compress -b12 with size ratio <= 1)"
-"$work/lzw_bench" "$work" exe32 "$work/exe32.in" exe64 "$work/exe64.in" \
+"$bench" "$work" exe32 "$work/exe32.in" exe64 "$work/exe64.in" \
   text "$work/text.in" wav16 "$work/wav16.in"
 
 ir() {  # callgrind's Ir of a command; with a pattern, only inside matching functions
@@ -48,10 +47,10 @@ echo "lzw instructions per byte under callgrind (target: decode <= 20 on exe and
 echo "    ncompress counts its whole process, reading and writing included)"
 for name in exe32 exe64 text wav16; do
   size=$(( $(stat -c %s "$work/$name.in") / 4096 * 4096 ))
-  dec=$(ir 'lzw::DeLZW*' "$work/lzw_bench" --decode-once "$work/$name.lzw")
-  gif=$(ir 'DGifGetLine' "$work/lzw_bench" --giflib-once "$work/$name.gif" "$size")
+  dec=$(ir 'lzw::DeLZW*' "$bench" --decode-once "$work/$name.lzw")
+  gif=$(ir 'DGifGetLine' "$bench" --giflib-once "$work/$name.gif" "$size")
   ndec=$(ir '' compress -d -c "$work/$name.Z")
-  enc=$(ir 'lzw::Compress*' "$work/lzw_bench" --compress-once "$work/$name.raw")
+  enc=$(ir 'lzw::Compress*' "$bench" --compress-once "$work/$name.raw")
   nenc=$(ir '' compress -b12 -c "$work/$name.raw")
   awk -v n="$name" -v s="$size" -v d="$dec" -v g="$gif" -v nd="$ndec" -v e="$enc" -v ne="$nenc" 'BEGIN {
     printf "%-8s decode: ours %6.2f  giflib %6.2f  ncompress %6.2f | encode: ours %6.2f  ncompress %6.2f\n",

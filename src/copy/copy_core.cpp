@@ -9,13 +9,6 @@
 namespace copyfiles {
 namespace {
 
-// An empty folder stays empty: a lone backslash would turn the names into
-// paths from the root of the drive. An empty DstDir is then refused by the
-// folder creation, as it always was.
-void EndWithBackslash(std::string& dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-}
-
 // Writes the whole of a file beside its destination and only then moves it
 // over the old one, so a failure (a held-open file, a full disk) leaves the
 // old file as it was and no half-written one behind.
@@ -70,11 +63,15 @@ bool Decode(const lzw::tabyte& in, lzw::tabyte& out, int64_t& badOffset) {
 
 class Engine {
  public:
-  Engine(script::InstallState& st, FileSystem& fs, const PayloadLookup& findPayload)
-      : st_(st), fs_(fs), findPayload_(findPayload) {}
+  Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
+         const PayloadLookup& findPayload)
+      : srcDir_(srcDir), dstDir_(dstDir), fs_(fs), findPayload_(findPayload) {}
 
-  std::string SrcPath(const script::TFileRec& f) const { return st_.SrcDir + f.SrcName; }
-  std::string DstPath(const script::TFileRec& f) const { return st_.DstDir + f.DstName; }
+  // Plain joins of text, never a path operation: both folders end with
+  // their backslash, and a sub-folder name's own leading one makes two in
+  // a row, which the file system reads as one.
+  std::string SrcPath(const script::TFileRec& f) const { return srcDir_ + f.SrcName; }
+  std::string DstPath(const script::TFileRec& f) const { return dstDir_ + f.DstName; }
 
   // A missing payload is an error naming it: skipping it would let the
   // closing page claim an installation that is not there.
@@ -137,7 +134,8 @@ class Engine {
   }
 
  private:
-  script::InstallState& st_;
+  const std::string& srcDir_;
+  const std::string& dstDir_;
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
 };
@@ -164,31 +162,33 @@ void ForceDirectories(FileSystem& fs, const std::string& dir) {
   fs.CreateDir(d);
 }
 
-void CopyFilesWith(script::InstallState& st, wizard::WindowOps& window, FileSystem& fs,
+void EndWithBackslash(std::string& dir) {
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+}
+
+// An empty DstDir stays empty and is refused by the folder creation, as it
+// always was.
+void CopyFilesWith(std::string& srcDir, std::string& dstDir,
+                   const std::vector<script::TFileRec>& files, Progress& progress, FileSystem& fs,
                    const PayloadLookup& findPayload) {
-  EndWithBackslash(st.SrcDir);
-  EndWithBackslash(st.DstDir);
-  ForceDirectories(fs, st.DstDir);
+  EndWithBackslash(srcDir);
+  EndWithBackslash(dstDir);
+  ForceDirectories(fs, dstDir);
 
-  const int count = static_cast<int>(st.FileList.size());
-  window.ShowGauge(true);
-  window.SetGaugePosition(0);
-  window.SetGaugeMax(count);
-  window.Repaint();
-
-  Engine engine(st, fs, findPayload);
+  const int count = static_cast<int>(files.size());
+  progress.Begin(count);
+  Engine engine(srcDir, dstDir, fs, findPayload);
   for (int i = 0; i < count; ++i) {
-    const script::TFileRec& f = st.FileList[i];
+    const script::TFileRec& f = files[i];
     if (!f.ResName.empty()) {
       engine.ResCopyFile(f);
     } else {
       if (f.Packed == 'n') engine.PlainCopyFile(f);
       if (f.Packed == 'y') engine.LoadDeLZWCopyFile(f);
     }
-    window.SetGaugePosition(i + 1);
-    window.Repaint();
+    progress.Done(i + 1);
   }
-  window.ShowGauge(false);
+  progress.End();
 }
 
 }  // namespace copyfiles

@@ -7,11 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "copy/copy_engine.h"
 #include "copy/file_system.h"
 #include "copy/payload_store.h"
-#include "script/install_state.h"
-#include "wizard/window_ops.h"
 
 namespace copyfiles {
 
@@ -20,7 +20,8 @@ using PayloadLookup = std::function<std::optional<Payload>(const std::string& na
 // Plain copies stream through one buffer of this size per file.
 inline constexpr size_t kPlainChunk = 1000000;
 
-void CopyFilesWith(script::InstallState& st, wizard::WindowOps& window, FileSystem& fs,
+void CopyFilesWith(std::string& srcDir, std::string& dstDir,
+                   const std::vector<script::TFileRec>& files, Progress& progress, FileSystem& fs,
                    const PayloadLookup& findPayload);
 
 // Makes dir and every missing folder above it; a trailing backslash is

@@ -1,16 +1,34 @@
-// The copy engine: writes every entry of the file list under DstDir, in
-// list order, and moves the wizard's gauge as it goes.
+// The copy engine: writes every entry of the file list under the
+// destination folder, in list order, and reports its progress.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "script/install_state.h"
-#include "wizard/window_ops.h"
 
 namespace copyfiles {
 
-// Normalises SrcDir and DstDir in place (a trailing backslash), creates
-// DstDir, copies every entry. Throws install::Error subclasses (CP1251
-// messages naming the file); files already on disk are never left half
-// written.
-void CopyFiles(script::InstallState& st, wizard::WindowOps& window);
+// What the engine tells of its progress: the entry count before the
+// first entry, the number done after each one, and the end.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void Begin(int count) = 0;
+  virtual void Done(int count) = 0;
+  virtual void End() = 0;
+};
+
+// A folder of the copy ends with a backslash, added here when it has none
+// (only "\" counts). An empty folder stays empty: a lone backslash would
+// turn the names into paths from the root of the drive.
+void EndWithBackslash(std::string& dir);
+
+// Ends srcDir and dstDir with their backslash in place, creates dstDir,
+// copies every entry. Throws install::Error subclasses (CP1251 messages
+// naming the file); files already on disk are never left half written.
+// Windows only: the system's file system and our own payloads.
+void CopyFiles(std::string& srcDir, std::string& dstDir,
+               const std::vector<script::TFileRec>& files, Progress& progress);
 
 }  // namespace copyfiles

@@ -4,9 +4,10 @@
 
 namespace copyfiles {
 
-void CopyFiles(script::InstallState& st, wizard::WindowOps& window) {
+void CopyFiles(std::string& srcDir, std::string& dstDir,
+               const std::vector<script::TFileRec>& files, Progress& progress) {
   std::unique_ptr<FileSystem> fs = SystemFileSystem();
-  CopyFilesWith(st, window, *fs, FindPayload);
+  CopyFilesWith(srcDir, dstDir, files, progress, *fs, FindPayload);
 }
 
 }  // namespace copyfiles

@@ -3,9 +3,8 @@
 #include "copy/copy_texts.h"
 
 namespace copyfiles {
-namespace {
 
-const char* ActionText(FileAction action) {
+const char* FileActionText(FileAction action) {
   switch (action) {
     case FileAction::Open: return kCannotOpen;
     case FileAction::Read: return kCannotRead;
@@ -16,19 +15,10 @@ const char* ActionText(FileAction action) {
   return kCannotOpen;
 }
 
-std::string FileMessage(FileAction action, const std::string& path, const std::string& reason) {
-  std::string m = std::string(ActionText(action)) + " " + path;
-  std::string r = TidyReason(reason);
-  if (!r.empty()) m += ": " + r;
-  return m;
-}
-
-}  // namespace
-
 DirectoryError::DirectoryError() : install::Error(kUnableToCreateDirectory) {}
 
 FileError::FileError(FileAction action, const std::string& path, const std::string& reason)
-    : install::Error(FileMessage(action, path, reason)), action_(action), path_(path) {}
+    : install::Error(install::FailureText(FileActionText(action), path, reason)) {}
 
 PayloadError PayloadError::Missing(const std::string& resource, const std::string& dstPath) {
   return PayloadError(std::string(kPayloadMissing) + " " + dstPath + " (" + kResource + " " +
@@ -45,22 +35,6 @@ PayloadError PayloadError::DamagedSource(const std::string& srcPath, const std::
                                          int64_t offset) {
   return PayloadError(std::string(kSourceDamaged) + " " + srcPath + " (" + kByte + " " +
                       std::to_string(offset) + "), " + kFile + " " + dstPath + " " + kNotWritten);
-}
-
-std::string TidyReason(std::string reason) {
-  while (!reason.empty()) {
-    unsigned char c = static_cast<unsigned char>(reason.back());
-    if (c <= 0x20 || c == '.') {
-      reason.pop_back();
-    } else {
-      break;
-    }
-  }
-  return reason;
-}
-
-std::string ErrorCodeText(unsigned long code) {
-  return std::string(kErrorCode) + " " + std::to_string(code);
 }
 
 }  // namespace copyfiles

@@ -18,16 +18,15 @@ class DirectoryError : public install::Error {
 
 enum class FileAction { Open, Read, Create, Write, Replace };
 
+// "не удалось открыть файл" and the like.
+const char* FileActionText(FileAction action);
+
 // A file operation the system refused: "<what failed> <path>: <reason>".
 class FileError : public install::Error {
  public:
   FileError(FileAction action, const std::string& path, const std::string& reason);
-  FileAction action() const { return action_; }
-  const std::string& path() const { return path_; }
-
- private:
-  FileAction action_;
-  std::string path_;
+  // The whole text, made by the system's side.
+  explicit FileError(const std::string& message) : install::Error(message) {}
 };
 
 // A payload that is missing from the executable, or compressed bytes (a
@@ -43,12 +42,5 @@ class PayloadError : public install::Error {
  private:
   using install::Error::Error;
 };
-
-// A system message made fit to follow a colon: no trailing line break or
-// full stop (the message box adds the stop at the very end).
-std::string TidyReason(std::string reason);
-
-// "код ошибки N", for when the system has no text for its code.
-std::string ErrorCodeText(unsigned long code);
 
 }  // namespace copyfiles

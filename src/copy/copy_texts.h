@@ -42,9 +42,6 @@ inline constexpr char kResource[] = "\xF0\xE5\xF1\xF3\xF0\xF1";
 // "байт"
 inline constexpr char kByte[] = "\xE1\xE0\xE9\xF2";
 
-// "код ошибки"
-inline constexpr char kErrorCode[] = "\xEA\xEE\xE4 \xEE\xF8\xE8\xE1\xEA\xE8";
-
 // The platform's own words when a folder path runs out (an empty path, or a
 // relative one whose first folder is missing). Users have always seen this.
 inline constexpr char kUnableToCreateDirectory[] = "Unable to create directory";

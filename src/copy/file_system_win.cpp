@@ -5,49 +5,16 @@
 #include "copy/copy_core.h"
 #include "copy/copy_errors.h"
 #include "copy/file_system.h"
+#include "win/scoped.h"
+#include "win/system_error.h"
 
 namespace copyfiles {
 namespace {
 
-// The system's text for an error code, in the user's language (Russian on
-// the machines we ship to).
-std::string SystemReason(DWORD code) {
-  char* text = nullptr;
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string reason;
-  if (n && text) reason.assign(text, n);
-  if (text) LocalFree(text);
-  reason = TidyReason(reason);
-  return reason.empty() ? ErrorCodeText(code) : reason;
-}
-
 [[noreturn]] void Fail(FileAction action, const std::string& path) {
-  DWORD code = GetLastError();
-  throw FileError(action, path, SystemReason(code));
+  const DWORD code = GetLastError();
+  throw FileError(win::ErrorText(FileActionText(action), path, code));
 }
-
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (valid()) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  HANDLE get() const { return h_; }
-  // Closes now and says whether the system was content.
-  bool Close() {
-    HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    return CloseHandle(h) != 0;
-  }
-
- private:
-  HANDLE h_;
-};
 
 class Win32Input : public InputFile {
  public:
@@ -73,7 +40,7 @@ class Win32Input : public InputFile {
   }
 
  private:
-  Handle h_;
+  win::Handle h_;
   std::string path_;
 };
 
@@ -101,7 +68,7 @@ class Win32Output : public OutputFile {
   }
 
  private:
-  Handle h_;
+  win::Handle h_;
   std::string finalPath_;
 };
 

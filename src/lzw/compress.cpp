@@ -8,15 +8,11 @@
 // and so never makes entry 4095.
 #include <cstring>
 
+#include "lzw/format.h"
 #include "lzw/lzw.h"
 
 namespace lzw {
 namespace {
-
-constexpr uint32_t kClearCode = 256;
-constexpr uint32_t kEndCode = 257;
-constexpr uint32_t kFirstFree = 258;
-constexpr uint32_t kTableSize = 4096;
 
 // Open addressing over (prefix code, byte): at most 3838 live entries in
 // 16384 slots, so few collisions, and 64 KB stay in cache. A slot holds
@@ -75,7 +71,7 @@ tabyte Compress(const uint8_t* data, size_t size) {
   std::memset(table, 0xFF, sizeof table);
   uint32_t next = kFirstFree;     // our next entry
   uint32_t decNext = kFirstFree;  // the decoder's NextCode when it reads the next code
-  uint32_t width = 9;             // the decoder's width at decNext
+  uint32_t width = kFirstWidth;   // the decoder's width at decNext
   bool firstAfterClear = true;
 
   auto emit = [&](uint32_t code) {
@@ -88,7 +84,7 @@ tabyte Compress(const uint8_t* data, size_t size) {
     if (decNext == 512 || decNext == 1024 || decNext == 2048) ++width;
   };
 
-  w.Put(kClearCode, 9);
+  w.Put(kClearCode, kFirstWidth);
   uint32_t match = data[0];
   for (size_t i = 1; i < size; ++i) {
     uint32_t c = data[i];

@@ -26,15 +26,12 @@
 #include <string>
 
 #include "lzw/beep.h"
+#include "lzw/format.h"
 #include "lzw/lzw.h"
 
 namespace lzw {
 namespace {
 
-constexpr uint32_t kClearCode = 256;
-constexpr uint32_t kEndCode = 257;
-constexpr uint32_t kFirstFree = 258;
-constexpr uint32_t kTableSize = 4096;
 constexpr size_t kMaxChain = 4096;
 // Room past the write position for one whole string plus the overrun of the
 // sixteen-byte copy.
@@ -89,9 +86,9 @@ class Decoder {
 
  private:
   void Reset() {
-    width_ = 9;
+    width_ = kFirstWidth;
     nextCode_ = kFirstFree;
-    widthLimit_ = 512;
+    widthLimit_ = kFirstWidthLimit;
   }
 
   void AdvanceNextCode() {
@@ -140,9 +137,9 @@ class Decoder {
   size_t codeAt_ = 0;  // byte offset of the code being decoded
   bool ended_ = false;
 
-  uint32_t width_ = 9;
+  uint32_t width_ = kFirstWidth;
   uint32_t nextCode_ = kFirstFree;
-  uint32_t widthLimit_ = 512;
+  uint32_t widthLimit_ = kFirstWidthLimit;
   uint32_t oldCode_ = 0;
   // Clean: every entry so far has a span. Otherwise only 258..cleanLimit_-1
   // have; later ones have Prefix and Ch.

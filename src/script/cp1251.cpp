@@ -67,32 +67,4 @@ std::string Cp1251ToUtf8(std::string_view text) {
   return out;
 }
 
-bool Utf8ToCp1251(std::string_view text, std::string& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    uint32_t cp;
-    int more;
-    if (c < 0x80) { cp = c; more = 0; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; more = 1; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; more = 2; }
-    else return false;
-    if (i + more >= text.size() + (more ? 0 : 1)) return false;
-    for (int k = 1; k <= more; ++k) {
-      unsigned char d = static_cast<unsigned char>(text[i + k]);
-      if ((d & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (d & 0x3F);
-    }
-    i += 1 + more;
-    int found = -1;
-    for (int b = 0; b < 256; ++b) {
-      if (kToUnicode[b] == cp && (cp != 0 || b == 0)) { found = b; break; }
-    }
-    if (found < 0) return false;
-    out += static_cast<char>(found);
-  }
-  return true;
-}
-
 }  // namespace script

@@ -2,7 +2,6 @@
 
 #include "script/ansi_case.h"
 #include "script/text.h"
-#include "wizard/texts.h"
 
 namespace script {
 namespace {
@@ -15,111 +14,166 @@ bool EndsCollection(const std::string& line) {
   return line == "eof" || StartsWith(line, '!') || StartsWith(line, '<');
 }
 
-std::string NextLine(InstallState& st) {
-  std::string line = GetLine(st.RuleText, st.RuleLine);
-  ++st.RuleLine;
-  return line;
-}
-
 std::string LowerTrim(const std::string& field) {
   std::string k = Trim(field);
   AnsiLowerInPlace(k);
   return k;
 }
 
-void CollectInfo(InstallState& st) {
-  st.InfoText.clear();
-  for (;;) {
-    std::string line = NextLine(st);
-    if (StartsWith(line, '#')) continue;
-    if (EndsCollection(line)) {
-      --st.RuleLine;
-      return;
-    }
-    // An empty line is a line like any other: joined with CR LF once some
-    // text is there. Before the first text it adds nothing, which keeps a
-    // leading empty line from shifting the vertically centred block.
-    if (!st.InfoText.empty()) st.InfoText += "\r\n";
-    st.InfoText += line;
+void TestKey(const std::string& key, char& packed, std::string& res) {
+  switch (ClassifyKey(key)) {
+    case KeyKind::Lzw: packed = 'y'; break;
+    case KeyKind::Resource: res = key.substr(2); break;
+    case KeyKind::Other: break;
   }
 }
 
-void TestKey(const std::string& key, char& packed, std::string& res) {
-  if (key == "lzw") packed = 'y';
-  if (key.size() >= 2 && key[0] == 'r' && key[1] == ':') res = key.substr(2);
-}
-
-TFileRec ParseFileLine(std::string line) {
+TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
   std::string field;
   CutToken(line, "|", field);
-  const std::string src = Trim(field);
+  fields.source = Trim(field);
+  const std::string& src = fields.source;
   char packed = 'n';
   std::string res;
 
-  CutToken(line, "|", field);
-  std::string key = LowerTrim(field);
+  CutToken(line, "|", fields.keys[0]);
+  std::string key = LowerTrim(fields.keys[0]);
   std::string dst = GetFiName(src);
-  if (key.size() > 2 && key.front() == '\\' && key.back() == '\\') dst = key + dst;
+  if (IsSubPath(key)) dst = key + dst;
   TestKey(key, packed, res);
 
-  CutToken(line, "|", field);
-  TestKey(LowerTrim(field), packed, res);
+  CutToken(line, "|", fields.keys[1]);
+  TestKey(LowerTrim(fields.keys[1]), packed, res);
 
   // Everything after the third bar, further bars included, is one key.
+  fields.keys[2] = line;
   TestKey(LowerTrim(line), packed, res);
 
   AnsiUpperInPlace(res);
   return TFileRec{src, dst, res, packed};
 }
 
-void CollectFiles(InstallState& st) {
-  for (;;) {
-    std::string line = NextLine(st);
-    if (line.empty() || StartsWith(line, '#')) continue;
-    if (EndsCollection(line)) {
-      --st.RuleLine;
-      return;
-    }
-    st.FileList.push_back(ParseFileLine(line));
-  }
-}
+class Reader {
+ public:
+  Reader(InstallState& st, ReadObserver* observer) : st_(st), observer_(observer) {}
 
-// The value line of "!ico" and "!start": a default before the first bar,
-// a target after it.
-void ReadDefaultAndTarget(InstallState& st, char& deflt, std::string& target) {
-  std::string value = NextLine(st);
-  std::string d;
-  CutToken(value, "|", d);
-  deflt = (d == "y") ? 'y' : 'n';
-  target = Trim(value);
-}
+  RuleResult Read();
 
-// The block loop: comments skipped, "eof" and "<end>" complete the block,
-// and only the headers the block kind knows are read; every other line,
-// another kind's header or a marker included, is ignored.
-void ReadBlock(InstallState& st, bool copyBlock) {
-  for (;;) {
-    std::string line = NextLine(st);
-    if (StartsWith(line, '#')) continue;
-    if (line == "eof" || line == "<end>") return;
-    if (line == "!info") {
-      CollectInfo(st);
-    } else if (!copyBlock) {
-      if (line == "!start") ReadDefaultAndTarget(st, st.StartDefault, st.StartCmd);
-    } else if (line == "!src") {
-      st.SrcDir = NextLine(st);
-    } else if (line == "!dst") {
-      st.DstDir = NextLine(st);
-    } else if (line == "!files") {
-      CollectFiles(st);
-    } else if (line == "!ico") {
-      ReadDefaultAndTarget(st, st.LinkDefault, st.LinkTarget);
+ private:
+  std::string NextLine() {
+    std::string line = GetLine(st_.RuleText, st_.RuleLine);
+    ++st_.RuleLine;
+    return line;
+  }
+
+  // The line just read, as `role`.
+  void Tell(LineRole role, const std::string& text, const FileLineFields* fields = nullptr,
+            const TFileRec* entry = nullptr) {
+    if (!observer_) return;
+    LineEvent e;
+    e.line = st_.RuleLine - 1;
+    e.role = role;
+    e.text = text;
+    e.copyBlock = copyBlock_;
+    e.fields = fields;
+    e.entry = entry;
+    observer_->OnLine(e);
+  }
+
+  // The next line, untrimmed, whatever it holds.
+  std::string Value() {
+    std::string value = NextLine();
+    Tell(LineRole::Value, value);
+    return value;
+  }
+
+  // A collection's stop line is read again by the block loop and told there.
+  bool StopsCollection(const std::string& line) {
+    if (!EndsCollection(line)) return false;
+    --st_.RuleLine;
+    return true;
+  }
+
+  void CollectInfo() {
+    st_.InfoText.clear();
+    for (;;) {
+      std::string line = NextLine();
+      if (StopsCollection(line)) return;
+      if (StartsWith(line, '#')) {
+        Tell(LineRole::Comment, line);
+        continue;
+      }
+      Tell(LineRole::InfoLine, line);
+      // An empty line is a line like any other: joined with CR LF once some
+      // text is there. Before the first text it adds nothing, which keeps a
+      // leading empty line from shifting the vertically centred block.
+      if (!st_.InfoText.empty()) st_.InfoText += "\r\n";
+      st_.InfoText += line;
     }
   }
-}
+
+  void CollectFiles() {
+    for (;;) {
+      std::string line = NextLine();
+      if (line.empty() || StartsWith(line, '#')) {
+        Tell(LineRole::Skipped, line);
+        continue;
+      }
+      if (StopsCollection(line)) return;
+      FileLineFields fields;
+      st_.FileList.push_back(ParseFileLine(line, fields));
+      Tell(LineRole::FileLine, line, &fields, &st_.FileList.back());
+    }
+  }
+
+  // The value line of "!ico" and "!start": a default before the first bar,
+  // a target after it.
+  void ReadDefaultAndTarget(char& deflt, std::string& target) {
+    std::string value = Value();
+    std::string d;
+    CutToken(value, "|", d);
+    deflt = (d == "y") ? 'y' : 'n';
+    target = Trim(value);
+  }
+
+  // The block loop: comments skipped, "eof" and "<end>" complete the block,
+  // and only the headers the block kind knows are read; every other line,
+  // another kind's header or a marker included, is ignored.
+  void ReadBlock() {
+    for (;;) {
+      std::string line = NextLine();
+      if (StartsWith(line, '#')) {
+        Tell(LineRole::Comment, line);
+        continue;
+      }
+      if (line == "eof") return Tell(LineRole::EndOfScript, line);
+      if (line == "<end>") return Tell(LineRole::BlockEnd, line);
+      const bool known = line == "!info" ||
+                         (copyBlock_ ? line == "!src" || line == "!dst" || line == "!files" ||
+                                           line == "!ico"
+                                     : line == "!start");
+      if (!known) {
+        Tell(LineRole::Ignored, line);
+        continue;
+      }
+      Tell(LineRole::Header, line);
+      if (line == "!info") CollectInfo();
+      else if (line == "!start") ReadDefaultAndTarget(st_.StartDefault, st_.StartCmd);
+      else if (line == "!src") st_.SrcDir = Value();
+      else if (line == "!dst") st_.DstDir = Value();
+      else if (line == "!files") CollectFiles();
+      else if (line == "!ico") ReadDefaultAndTarget(st_.LinkDefault, st_.LinkTarget);
+    }
+  }
+
+  InstallState& st_;
+  ReadObserver* observer_;
+  bool copyBlock_ = false;
+};
 
 PageOp Text(PageOp::Kind k, std::string text) { return PageOp{k, std::move(text), false}; }
 PageOp Flag(PageOp::Kind k, bool flag) { return PageOp{k, std::string(), flag}; }
+PageOp Op(PageOp::Kind k) { return PageOp{k, std::string(), false}; }
 
 std::vector<PageOp> DestinationPage(const InstallState& st) {
   std::vector<PageOp> ops = {
@@ -150,13 +204,42 @@ std::vector<PageOp> StartPage(const InstallState& st) {
 
 std::vector<PageOp> ClosingPage() {
   return {
-      Text(PageOp::SetMessText, wizard::kClosingText),
+      Op(PageOp::SetMessClosingText),
       Flag(PageOp::ShowPanelDST, false),
       Flag(PageOp::ShowPanelSTA, false),
       Flag(PageOp::ShowNext, false),
-      Text(PageOp::SetCancelCaption, wizard::kCloseCaption),
-      PageOp{PageOp::FocusCancel, std::string(), false},
+      Op(PageOp::SetCancelClose),
+      Op(PageOp::FocusCancel),
   };
+}
+
+RuleResult Reader::Read() {
+  // Between blocks lines are trimmed, and empty and comment lines skipped.
+  std::string line;
+  while (line.empty()) {
+    line = Trim(NextLine());
+    if (line == "eof") break;
+    if (StartsWith(line, '#')) line.clear();
+    if (line.empty()) Tell(LineRole::Skipped, line);
+  }
+
+  RuleResult r;
+  if (line == "<cf>" || line == "<start>") {
+    st_.RuleBlock = line;
+    copyBlock_ = line == "<cf>";
+    Tell(LineRole::BlockStart, line);
+    ReadBlock();
+    r.page = copyBlock_ ? PageKind::Destination : PageKind::Start;
+    r.ops = copyBlock_ ? DestinationPage(st_) : StartPage(st_);
+  } else if (line == "eof") {
+    Tell(LineRole::EndOfScript, line);
+    r.page = PageKind::Closing;
+    r.ops = ClosingPage();
+  } else {
+    // Consumed, and nothing else changes.
+    Tell(LineRole::NotAMarker, line);
+  }
+  return r;
 }
 
 }  // namespace
@@ -171,55 +254,18 @@ const char* PageKindName(PageKind kind) {
   return "none";
 }
 
-RuleResult ReadRule(InstallState& st) {
-  // Between blocks lines are trimmed, and empty and comment lines skipped.
-  std::string line;
-  while (line.empty()) {
-    line = Trim(GetLine(st.RuleText, st.RuleLine));
-    ++st.RuleLine;
-    if (line == "eof") break;
-    if (StartsWith(line, '#')) line.clear();
-  }
-
-  RuleResult r;
-  if (line == "<cf>") {
-    st.RuleBlock = "<cf>";
-    ReadBlock(st, true);
-    r.page = PageKind::Destination;
-    r.ops = DestinationPage(st);
-  } else if (line == "<start>") {
-    st.RuleBlock = "<start>";
-    ReadBlock(st, false);
-    r.page = PageKind::Start;
-    r.ops = StartPage(st);
-  } else if (line == "eof") {
-    r.page = PageKind::Closing;
-    r.ops = ClosingPage();
-  }
-  // Any other line: consumed, and nothing else changes.
-  return r;
+RuleResult ReadRule(InstallState& state, ReadObserver* observer) {
+  return Reader(state, observer).Read();
 }
 
-void ApplyPageOps(const std::vector<PageOp>& ops, wizard::WindowOps& w) {
-  for (const PageOp& op : ops) {
-    switch (op.kind) {
-      case PageOp::SetMessText: w.SetMessText(op.text); break;
-      case PageOp::ShowPanelDST: w.ShowPanelDST(op.flag); break;
-      case PageOp::ShowPanelSTA: w.ShowPanelSTA(op.flag); break;
-      case PageOp::ShowGauge: w.ShowGauge(op.flag); break;
-      case PageOp::ShowNext: w.ShowNext(op.flag); break;
-      case PageOp::SetEditDST: w.SetEditDST(op.text); break;
-      case PageOp::SetCheckSC: w.SetCheckSC(op.flag); break;
-      case PageOp::EnableCheckSC: w.EnableCheckSC(op.flag); break;
-      case PageOp::SetCheckSTA: w.SetCheckSTA(op.flag); break;
-      case PageOp::SetCancelCaption: w.SetCancelCaption(op.text); break;
-      case PageOp::FocusCancel: w.FocusCancel(); break;
-    }
-  }
+KeyKind ClassifyKey(const std::string& key) {
+  if (key == "lzw") return KeyKind::Lzw;
+  if (key.size() >= 2 && key[0] == 'r' && key[1] == ':') return KeyKind::Resource;
+  return KeyKind::Other;
 }
 
-void MakeRule(InstallState& state, wizard::WindowOps& window) {
-  ApplyPageOps(ReadRule(state).ops, window);
+bool IsSubPath(const std::string& key) {
+  return key.size() > 2 && key.front() == '\\' && key.back() == '\\';
 }
 
 }  // namespace script

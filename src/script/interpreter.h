@@ -1,14 +1,15 @@
-// The script interpreter, split in two: ReadRule reads the next block into
-// the install state and says, as data, what the page must look like;
-// ApplyPageOps carries that out on a window. MakeRule is the two together,
-// as the wizard calls it.
+// The script interpreter's reading half: ReadRule reads the next block into
+// the install state and says, as data, what the page must look like. It
+// touches no window; the wizard applies the page operations. Whoever needs
+// to know how each line was taken (the packager's checks) listens with a
+// ReadObserver, so the format is read in this one place.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "script/install_state.h"
-#include "wizard/window_ops.h"
 
 namespace script {
 
@@ -23,16 +24,17 @@ const char* PageKindName(PageKind kind);  // "none", "destination", ...
 
 struct PageOp {
   enum Kind {
-    SetMessText,       // text
-    ShowPanelDST,      // flag: shown
-    ShowPanelSTA,      // flag
-    ShowGauge,         // flag
-    ShowNext,          // flag
-    SetEditDST,        // text
-    SetCheckSC,        // flag: ticked
-    EnableCheckSC,     // flag
-    SetCheckSTA,       // flag: ticked
-    SetCancelCaption,  // text
+    SetMessText,        // text
+    SetMessClosingText, // the closing page's own words, which the window knows
+    ShowPanelDST,       // flag: shown
+    ShowPanelSTA,       // flag
+    ShowGauge,          // flag
+    ShowNext,           // flag
+    SetEditDST,         // text
+    SetCheckSC,         // flag: ticked
+    EnableCheckSC,      // flag
+    SetCheckSTA,        // flag: ticked
+    SetCancelClose,     // Cancel takes its closing-page caption
     FocusCancel,
   };
   Kind kind;
@@ -49,12 +51,54 @@ struct RuleResult {
   std::vector<PageOp> ops;  // in the order they must be applied
 };
 
+// How a line was taken.
+enum class LineRole {
+  Skipped,      // between blocks, or in "!files": empty or a comment
+  Comment,      // inside a block or "!info": "#" in the first column
+  NotAMarker,   // between blocks: no marker; consumed, nothing else changes
+  BlockStart,   // "<cf>" or "<start>", trimmed
+  BlockEnd,     // "<end>"
+  EndOfScript,  // "eof": a line that reads so, or the end of the text
+  Header,       // a section header that the block knows
+  Value,        // the value line of "!src", "!dst", "!ico" or "!start"
+  InfoLine,     // a line of the info text
+  FileLine,     // a line of "!files": one entry appended
+  Ignored,      // inside a block: a line that means nothing there
+};
+
+// The fields of a file line as the script has them: the source name
+// trimmed, then field 2, field 3 and the rest untrimmed.
+struct FileLineFields {
+  std::string source;
+  std::string keys[3];
+};
+
+struct LineEvent {
+  int32_t line = 0;        // counted from 1
+  LineRole role = LineRole::Skipped;
+  std::string text;        // the line as read (trimmed between blocks)
+  bool copyBlock = false;  // inside a block: a "<cf>" one
+  // FileLine only: the line's fields and the entry it appended.
+  const FileLineFields* fields = nullptr;
+  const TFileRec* entry = nullptr;
+};
+
+class ReadObserver {
+ public:
+  virtual ~ReadObserver() = default;
+  virtual void OnLine(const LineEvent& event) = 0;
+};
+
 // Reads from state.RuleLine on to the end of the next block (or of the
-// script), updating RuleLine, RuleBlock and the settings.
-RuleResult ReadRule(InstallState& state);
+// script), updating RuleLine, RuleBlock and the settings. Every line read
+// is told to `observer`, when there is one, in reading order.
+RuleResult ReadRule(InstallState& state, ReadObserver* observer = nullptr);
 
-void ApplyPageOps(const std::vector<PageOp>& ops, wizard::WindowOps& window);
-
-void MakeRule(InstallState& state, wizard::WindowOps& window);
+// What a file-line key does, tested on its trimmed, lower-cased text.
+enum class KeyKind { Lzw, Resource, Other };
+KeyKind ClassifyKey(const std::string& key);
+// Field 2 names a destination sub-folder: longer than two characters and
+// a backslash at both ends.
+bool IsSubPath(const std::string& key);
 
 }  // namespace script

@@ -19,6 +19,18 @@ std::string GetLine(std::string_view text, int32_t n) {
   return std::string(text.substr(p, cr - p));
 }
 
+int32_t LineCount(std::string_view text) {
+  int32_t n = 0;
+  size_t p = 0;
+  while (p < text.size()) {
+    ++n;
+    size_t cr = text.find('\r', p);
+    if (cr == std::string_view::npos) break;
+    p = cr + 2;
+  }
+  return n;
+}
+
 bool CharIn(char c, std::string_view set) {
   return set.find(c) != std::string_view::npos;
 }

@@ -13,6 +13,10 @@ namespace script {
 // skipped unseen, so a lone CR swallows one byte.
 std::string GetLine(std::string_view text, int32_t n);
 
+// The number of lines as GetLine counts them: GetLine(text, n) is "eof"
+// for every n above it.
+int32_t LineCount(std::string_view text);
+
 bool CharIn(char c, std::string_view set);
 
 // token = s up to the first byte of seps; s keeps what follows that byte.

@@ -4,41 +4,11 @@
 #include <string>
 
 #include "shell/run_wait.h"
-#include "shell/system_text.h"
 #include "shell/texts.h"
+#include "win/scoped.h"
+#include "win/system_error.h"
 
 namespace shell {
-
-namespace {
-
-// A kernel handle that is closed when it goes.
-class Handle {
- public:
-  explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() {
-    if (h_ != nullptr) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE Get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-// "код ошибки"
-constexpr char kErrorCodeText[] = "\xEA\xEE\xE4 \xEE\xF8\xE8\xE1\xEA\xE8";
-
-std::string CannotStartMessage(const std::string& path, DWORD error) {
-  std::string reason = SystemMessage(error);
-  if (reason.empty()) reason = std::string(kErrorCodeText) + " " + std::to_string(error);
-  // Some of the system's texts leave a place for the file ("... for %1").
-  auto place = reason.find("%1");
-  if (place != std::string::npos) reason.replace(place, 2, path);
-  return std::string(kCannotStartText) + " \"" + path + "\": " + reason;
-}
-
-}  // namespace
 
 void StartAndWait(const std::string& path) {
   // The whole path names the file, so a path with spaces needs no quotes;
@@ -66,11 +36,11 @@ void StartAndWait(const std::string& path) {
                       &process)) {
     // Skipping it quietly would let the wizard go on as if the program
     // had run; the user is told instead and stays on the page.
-    throw EStartError(CannotStartMessage(path, GetLastError()));
+    throw EStartError(win::ErrorText(kCannotStartText, "\"" + path + "\"", GetLastError()));
   }
-  Handle processHandle(process.hProcess);
-  Handle threadHandle(process.hThread);
-  WaitForSingleObject(processHandle.Get(), INFINITE);
+  win::Handle processHandle(process.hProcess);
+  win::Handle threadHandle(process.hThread);
+  WaitForSingleObject(processHandle.get(), INFINITE);
 }
 
 }  // namespace shell

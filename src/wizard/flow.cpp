@@ -1,6 +1,6 @@
 #include "wizard/flow.h"
 
-#include "script/interpreter.h"
+#include "wizard/page_ops.h"
 #include "wizard/texts.h"
 
 namespace wizard {
@@ -11,13 +11,13 @@ void LoadScript(script::InstallState& state, WindowOps& window, const FlowAction
     // An empty resource is a deliberate "no script": the file is not tried.
     state.RuleText = *resource;
     if (!state.RuleText.empty()) {
-      script::MakeRule(state, window);
+      MakeRule(state, window);
       return;
     }
   } else if (std::optional<std::string> file = actions.readFile(kRulesFileName)) {
     // An empty file is a script without pages: straight to the closing page.
     state.RuleText = *file;
-    script::MakeRule(state, window);
+    MakeRule(state, window);
     return;
   }
   window.SetMessText(kNoScriptText);
@@ -35,12 +35,12 @@ void PerformPage(script::InstallState& state, WindowOps& window, const FlowActio
     if (window.CheckSCTicked()) {
       actions.createDesktopLink(state.DstDir + state.LinkTarget);
     }
-    script::MakeRule(state, window);
+    MakeRule(state, window);
   } else if (state.RuleBlock == "<start>") {
     if (window.CheckSTATicked()) {
       actions.startAndWait(state.StartCmd);
     }
-    script::MakeRule(state, window);
+    MakeRule(state, window);
   }
 }
 

@@ -1,6 +1,6 @@
 // The operations through which the wizard's logic drives its one window.
-// The interpreter sets up pages with them, the copy engine moves the gauge,
-// the handlers read the user's choices. The real window implements them on
+// The interpreter's pages are set up with them, the copy engine's progress
+// moves the gauge, the handlers read the user's choices. The real window implements them on
 // Win32; tests use a recording fake.
 #pragma once
 
@@ -43,7 +43,6 @@ class WindowOps {
   virtual void Repaint() = 0;
   // Paints Next at once in its skinned, released look.
   virtual void RepaintNextSkin() = 0;
-  virtual void Close() = 0;
 };
 
 }  // namespace wizard

@@ -1,4 +1,5 @@
-// The copy engine against an in-memory file system and a recording window:
+// The copy engine against an in-memory file system and a recording window
+// (through the wizard's gauge):
 // order of work, folders, streaming, the gauge, and every failure leaving
 // what was on disk as it was.
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
 #include "support/fake_window.h"
+#include "wizard/page_ops.h"
 
 namespace {
 
@@ -48,7 +50,11 @@ struct Env {
       return Payload{it->second.data(), it->second.size()};
     };
   }
-  void Run() { CopyFilesWith(st, window, fs, Lookup()); }
+  // The engine as the wizard runs it, its progress on the window's gauge.
+  void Run() {
+    wizard::GaugeProgress gauge(window);
+    CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, gauge, fs, Lookup());
+  }
   // Runs and returns the message of the install::Error it must throw.
   std::string RunFailing() {
     try {

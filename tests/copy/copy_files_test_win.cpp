@@ -19,6 +19,7 @@
 #include "errors.h"
 #include "copy/payload_store.h"
 #include "support/fake_window.h"
+#include "wizard/page_ops.h"
 
 namespace {
 
@@ -102,10 +103,16 @@ std::string Pattern(size_t size) {
   return s;
 }
 
+// The copy as the wizard runs it, its progress on the window's gauge.
+void CopyFiles(InstallState& st, testing_support::FakeWindow& window) {
+  wizard::GaugeProgress gauge(window);
+  copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
+}
+
 // Runs the copy and returns the message of the error it must raise.
 std::string CopyFailing(InstallState& st, testing_support::FakeWindow& window) {
   try {
-    copyfiles::CopyFiles(st, window);
+    CopyFiles(st, window);
   } catch (const install::Error& e) {
     return e.what();
   }
@@ -139,7 +146,7 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
       {"packed.lzw", "\\udf\\unpacked.txt", "", 'y'},
   };
   testing_support::FakeWindow window;
-  copyfiles::CopyFiles(st, window);
+  CopyFiles(st, window);
 
   EXPECT_EQ(st.DstDir, s / "dst\\");
   EXPECT_EQ(st.SrcDir, s / "src\\");
@@ -169,7 +176,7 @@ TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
     InstallState st;
     st.DstDir = s / tail;
     testing_support::FakeWindow window;
-    copyfiles::CopyFiles(st, window);
+    CopyFiles(st, window);
     EXPECT_EQ(st.DstDir, s / "a\\b\\") << tail;
     DWORD a = GetFileAttributesA((s / "a\\b").c_str());
     EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << tail;
@@ -183,7 +190,7 @@ TEST(CopyFilesOnDisk, ALongerFileIsReplacedByAShorterOne) {
   st.DstDir = s.path();
   st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
   testing_support::FakeWindow window;
-  copyfiles::CopyFiles(st, window);
+  CopyFiles(st, window);
   EXPECT_EQ(Get(s / "raw.bin").size(), 300000u);
 }
 
@@ -202,7 +209,7 @@ TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
 
   CreateDirectoryA((s / "timoran").c_str(), nullptr);
   st.DstDir = "timoran";
-  copyfiles::CopyFiles(st, window);
+  CopyFiles(st, window);
   EXPECT_EQ(Get(s / "timoran\\raw.bin").size(), 300000u);
   SetCurrentDirectoryA(old);
 }
@@ -284,7 +291,7 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
   EXPECT_EQ(Get(s / "held.bin"), old);
   EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
 
-  copyfiles::CopyFiles(st, window);
+  CopyFiles(st, window);
   EXPECT_EQ(Get(s / "held.bin").size(), 300000u);
 }
 

@@ -27,7 +27,9 @@ TEST(FindPayload, OnlyTheStringTypeCounts) {
   for (const Case& c : cases) {
     auto p = copyfiles::FindPayload(c.name);
     ASSERT_EQ(p.has_value(), c.wantFound) << c.name;
-    if (p) EXPECT_EQ(Bytes(*p), c.wantBytes) << c.name;
+    if (p) {
+      EXPECT_EQ(Bytes(*p), c.wantBytes) << c.name;
+    }
   }
 }
 

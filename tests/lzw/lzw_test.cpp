@@ -8,12 +8,13 @@
 #include "lzw/beep.h"
 #include "lzw/lzw.h"
 #include "lzw/reference_decoder.h"
+#include "stream_writer.h"
 
 namespace {
 
 using lzw::tabyte;
 using lzwtest::CodeWriter;
-using lzwtest::ReferenceDecode;
+using lzw::ReferenceDecode;
 using lzwtest::StreamWriter;
 
 tabyte Bytes(const std::string& s) { return tabyte(s.begin(), s.end()); }

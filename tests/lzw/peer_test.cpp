@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "lzw/gif_frame.h"
+#include "gif_frame.h"
 #include "lzw/lzw.h"
 
 namespace {

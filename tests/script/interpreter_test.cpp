@@ -6,10 +6,16 @@
 
 #include "script/interpreter.h"
 #include "script/text.h"
-#include "support/fake_window.h"
-#include "wizard/texts.h"
+#include "support/script_text.h"
 
 namespace script {
+
+// Failure output names an entry's fields (found by argument lookup).
+std::ostream& operator<<(std::ostream& os, const TFileRec& f) {
+  return os << "{" << f.SrcName << " | " << f.DstName << " | " << f.ResName << " | "
+            << f.Packed << "}";
+}
+
 namespace {
 
 std::string ReadShippedScript() {
@@ -27,28 +33,8 @@ std::string ReadShippedScript() {
   return text;
 }
 
-// Scripts in tests are written with "\n" for readability and turned into
-// the CR LF form the wizard reads.
-std::string Crlf(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '\n') out += "\r\n";
-    else out += c;
-  }
-  return out;
-}
-
-InstallState Fresh(const std::string& text) {
-  InstallState st;
-  st.RuleText = text;
-  st.RuleLine = 1;
-  return st;
-}
-
-std::ostream& operator<<(std::ostream& os, const TFileRec& f) {
-  return os << "{" << f.SrcName << " | " << f.DstName << " | " << f.ResName << " | "
-            << f.Packed << "}";
-}
+using testing_support::Crlf;
+using testing_support::Fresh;
 
 TEST(ShippedScript, IsTheListingByteForByte) {
   std::string text = ReadShippedScript();
@@ -306,38 +292,6 @@ TEST(ReadRule, ValuesCarryOverBetweenBlocks) {
   EXPECT_EQ(st.DstDir, "d");
   EXPECT_EQ(st.LinkTarget, "t.exe");
   EXPECT_EQ(st.InfoText, "run it");
-}
-
-// The page operations, in their order, as a window sees them.
-TEST(MakeRule, PageOperationsInOrder) {
-  struct Case {
-    const char* name;
-    std::string script;
-    std::vector<std::string> wantLog;
-  } cases[] = {
-      {"destination page, shortcut offered and ticked",
-       "<cf>\n!info\nhi\n!dst\nc:\\x\n!ico\ny|x.exe\n<end>\n",
-       {"mess=hi", "panelSTA=0", "panelDST=1", "editDST=c:\\x", "checkSC=1",
-        "checkSCEnabled=1"}},
-      {"destination page, default no", "<cf>\n!ico\nn|x.exe\n<end>\n",
-       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=1"}},
-      {"destination page without a shortcut target", "<cf>\n!ico\ny\n<end>\n",
-       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=0"}},
-      {"start page", "<start>\n!info\nrun\n!start\ny|p.exe\n<end>\n",
-       {"mess=run", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=1"}},
-      {"start page without !start", "<start>\n<end>\n",
-       {"mess=", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=0"}},
-      {"closing page", "",
-       {std::string("mess=") + wizard::kClosingText, "panelDST=0", "panelSTA=0", "next=0",
-        std::string("cancel=") + wizard::kCloseCaption, "focusCancel"}},
-      {"no marker: no operation", "junk\n", {}},
-  };
-  for (const Case& c : cases) {
-    InstallState st = Fresh(Crlf(c.script));
-    testing_support::FakeWindow w;
-    MakeRule(st, w);
-    EXPECT_EQ(w.log, c.wantLog) << c.name;
-  }
 }
 
 }  // namespace

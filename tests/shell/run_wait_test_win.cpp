@@ -8,7 +8,6 @@
 
 #include "scratch.h"
 #include "shell/run_wait.h"
-#include "shell/system_text.h"
 #include "shell/texts.h"
 
 namespace shell {

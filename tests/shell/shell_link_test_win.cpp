@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "scratch.h"
-#include "shell/com_ptr.h"
 #include "shell/shell_link.h"
-#include "shell/system_text.h"
+#include "shell/supports.h"
+#include "win/scoped.h"
+#include "win/system_error.h"
 
 namespace shell {
 namespace {
@@ -25,6 +26,8 @@ using shell_test::FileExists;
 using shell_test::ListFolder;
 using shell_test::ReadWholeFile;
 using shell_test::ScratchFolder;
+using win::ComPtr;
+using win::SystemMessage;
 
 constexpr char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 constexpr char kKeyMessage[] =

@@ -22,7 +22,6 @@ class FakeWindow : public wizard::WindowOps {
   bool cancelFocused = false;
   int gaugePos = 0, gaugeMax = 100;
   int repaints = 0;
-  bool closed = false;
 
   void SetMessText(const std::string& t) override { mess = t; Log("mess", t); }
   void ShowPanelDST(bool s) override { panelDST = s; Log("panelDST", s); }
@@ -50,7 +49,6 @@ class FakeWindow : public wizard::WindowOps {
   }
   void Repaint() override { ++repaints; log.push_back("repaint"); }
   void RepaintNextSkin() override { log.push_back("repaintNextSkin"); }
-  void Close() override { closed = true; log.push_back("close"); }
 
  private:
   void Log(const char* what, bool v) { log.push_back(std::string(what) + "=" + (v ? "1" : "0")); }

@@ -624,5 +624,18 @@ class PeImage(unittest.TestCase):
         self.assertEqual((width, abs(height), bits, compression), (100, 300, 24, 0))
 
 
+def cases():
+    """Every case CTest registers, one per line: each test method of a
+    WizardCase (each starts its own display), and PeImage as a whole.
+    tests/wizard/CMakeLists.txt asks for this list, so a new case runs."""
+    names = []
+    for cls in sorted(WizardCase.__subclasses__(), key=lambda c: c.__name__):
+        names += ["%s.%s" % (cls.__name__, m) for m in sorted(dir(cls)) if m.startswith("test_")]
+    return names + ["PeImage"]
+
+
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(cases()))
+        sys.exit(0)
     unittest.main(argv=[sys.argv[0], "-v"] + sys.argv[1:])

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "errors.h"
-#include "wizard/main_form.h"
+#include "win/window_proc.h"
 
 namespace {
 
@@ -14,6 +14,6 @@ void ThrowOnFaultMessage(const char* windowClass, unsigned message) {
   if (message == WM_APP + 0x77) throw install::Error(std::string("injected fault in ") + windowClass);
 }
 
-const bool kInstalled = (wizard::SetMessageHook(ThrowOnFaultMessage), true);
+const bool kInstalled = (win::SetMessageHook(ThrowOnFaultMessage), true);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "copy/copy_engine.h"
 #include "support/fake_window.h"
 #include "wizard/texts.h"
 
@@ -34,7 +35,7 @@ struct Recorder {
     a.copyFiles = [this](script::InstallState& st, wizard::WindowOps&) {
       calls.push_back("copy " + st.DstDir);
       if (failCopy) throw std::runtime_error("Range check error");
-      if (st.DstDir.empty() || st.DstDir.back() != '\\') st.DstDir += '\\';
+      copyfiles::EndWithBackslash(st.DstDir);
     };
     a.createDesktopLink = [this](const std::string& t) { calls.push_back("link " + t); };
     a.startAndWait = [this](const std::string& p) { calls.push_back("start " + p); };

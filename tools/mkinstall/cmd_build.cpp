@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "commands.h"
+#include "copy/store_names.h"
 #include "io.h"
 #include "pack_sha256.h"
 #include "pack_store.h"
@@ -82,13 +83,13 @@ int CmdBuild(const Args& args) {
   pe::Image stub(ReadAll(a.stub));
   std::vector<pe::Resource> resources;
   int replaced = 0;
-  const pe::ResKey storeType = pe::ResKey::Name(kStoreType);
+  const pe::ResKey storeType = pe::ResKey::Name(copyfiles::kStoreType);
   for (const pe::Resource& r : stub.resources()) {
     if (r.type == storeType) ++replaced;
     else resources.push_back(r);
   }
   const size_t kept = resources.size();
-  resources.push_back(StoreResource(kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
+  resources.push_back(StoreResource(copyfiles::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
   for (const StoreItem& it : plan.items) resources.push_back(StoreResource(it.resName, it.stored));
 
   pe::WriteNotes notes;
@@ -102,7 +103,7 @@ int CmdBuild(const Args& args) {
   WriteAll(a.out, image);
 
   StoreItem rules;
-  rules.resName = kScriptResource;
+  rules.resName = copyfiles::kScriptResource;
   rules.file = "(script)";
   rules.original = text.size();
   rules.stored.assign(text.begin(), text.end());

@@ -38,7 +38,7 @@ ReadBack Read(const std::string& path) {
     it.packed = f.Packed;
     auto p = rb.view.payloads.find(f.ResName);
     if (p == rb.view.payloads.end()) {
-      it.problem = "missing: the installer skips this file";
+      it.problem = "missing: the installer stops here with an error";
       rb.problems = true;
       rb.items.push_back(it);
       continue;

@@ -8,6 +8,7 @@
 #include "script/cp1251.h"
 #include "script/interpreter.h"
 #include "script_walk.h"
+#include "wizard/texts.h"
 
 namespace tools {
 namespace {
@@ -117,7 +118,7 @@ void PrintPage(const WalkStep& s) {
       break;
     case script::PageKind::Closing:
       std::printf("closing page\n");
-      PrintText(s.ops.empty() ? std::string() : s.ops.front().text);
+      PrintText(wizard::kClosingText);
       break;
     case script::PageKind::None:
       if (st.RuleBlock.empty())

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "errors.h"
+
 namespace tools {
 namespace {
 
 std::string SysError(const std::string& what, const std::string& path) {
-  return what + " '" + path + "': " + std::strerror(errno);
+  return install::FailureText(what, "'" + path + "'", std::strerror(errno));
 }
 
 }  // namespace

@@ -22,26 +22,7 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// The number of lines, counted as the wizard's GetLine counts them.
-int CountLines(const std::string& text) {
-  int n = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    ++n;
-    size_t cr = text.find('\r', pos);
-    if (cr == std::string::npos) break;
-    pos = cr + 2;
-  }
-  return n;
-}
-
 const char* const kHeaders[] = {"!info", "!src", "!dst", "!files", "!ico", "!start"};
-
-bool KnownIn(const std::string& header, bool copyBlock) {
-  if (header == "!info") return true;
-  if (header == "!start") return !copyBlock;
-  return copyBlock;
-}
 
 bool HasDotDot(const std::string& path) {
   size_t start = 0;
@@ -54,62 +35,58 @@ bool HasDotDot(const std::string& path) {
   return false;
 }
 
-class Checker {
+// Listens to the interpreter as the wizard's walk reads the script, and
+// says what it makes of every line that is not plainly meant.
+class Checker : public script::ReadObserver {
  public:
-  explicit Checker(const std::string& text) : text_(text), lines_(CountLines(text)) {}
+  explicit Checker(const std::string& text) : text_(text), lines_(script::LineCount(text)) {}
 
   ScriptCheck Run() {
     if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
       Warn(1, "the script has LF line ends: the wizard reads it as one single line "
               "(save it with CR LF)");
-    bool inBlock = false;
-    for (;;) {
-      // Between blocks: trimmed, empty and comment lines skipped.
-      std::string line;
-      int at = 0;
-      while (line.empty()) {
-        at = n_;
-        line = script::Trim(Get());
-        if (line == "eof") break;
-        if (!line.empty() && line[0] == '#') line.clear();
-      }
-      if (line == "eof") {
-        EofLine(at);
-        break;
-      }
-      if (line == "<cf>" || line == "<start>") {
-        inBlock = true;
-        Block(at, line == "<cf>");
-        continue;
-      }
-      std::string low = Lower(line);
-      std::string what;
-      if (line == "<end>")
-        what = "'<end>' closes no block";
-      else if (low == "<cf>" || low == "<start>" || low == "<end>")
-        what = "'" + U(line) + "' is no block marker (markers are lower case)";
-      else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>"))
-        what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";
-      else
-        what = "'" + U(line) + "' is no block marker";
-      if (!inBlock) {
-        Error(at, what + "; the wizard shows no page and Next does nothing");
-        break;
-      }
-      Warn(at, what + "; the wizard ignores it and Next repeats the previous page's action");
-    }
-    auto steps = WalkScript(text_);
-    const auto& files = steps.back().state.FileList;
-    for (size_t i = 0; i < files.size(); ++i)
-      out_.entries.push_back({i < fileLines_.size() ? fileLines_[i] : 0, files[i]});
+    WalkScript(text_, this);
     return std::move(out_);
   }
 
- private:
-  std::string Get() { return script::GetLine(text_, n_++); }
+  void OnLine(const script::LineEvent& e) override {
+    switch (e.role) {
+      case script::LineRole::BlockStart:
+        blockStart_ = e.line;
+        blockKind_ = e.text;
+        break;
+      case script::LineRole::NotAMarker: NotAMarker(e.line, e.text); break;
+      case script::LineRole::EndOfScript: EofLine(e.line); break;
+      case script::LineRole::Ignored: Ignored(e.line, e.text); break;
+      case script::LineRole::FileLine:
+        out_.entries.push_back({e.line, *e.entry});
+        FileLine(e.line, *e.fields);
+        break;
+      default: break;
+    }
+  }
 
+ private:
   void Warn(int line, std::string text) { out_.diags.push_back({line, false, std::move(text)}); }
   void Error(int line, std::string text) { out_.diags.push_back({line, true, std::move(text)}); }
+
+  // Between blocks: before any block the wizard has no page to show.
+  void NotAMarker(int at, const std::string& line) {
+    std::string low = Lower(line);
+    std::string what;
+    if (line == "<end>")
+      what = "'<end>' closes no block";
+    else if (low == "<cf>" || low == "<start>" || low == "<end>")
+      what = "'" + U(line) + "' is no block marker (markers are lower case)";
+    else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>"))
+      what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";
+    else
+      what = "'" + U(line) + "' is no block marker";
+    if (blockKind_.empty())
+      Error(at, what + "; the wizard shows no page and Next does nothing");
+    else
+      Warn(at, what + "; the wizard ignores it and Next repeats the previous page's action");
+  }
 
   // A line that reads "eof" ends the script where it stands.
   void EofLine(int at) {
@@ -122,37 +99,9 @@ class Checker {
     }
   }
 
-  void Block(int start, bool copy) {
-    const char* kind = copy ? "<cf>" : "<start>";
-    for (;;) {
-      int at = n_;
-      std::string line = Get();
-      if (!line.empty() && line[0] == '#') continue;
-      if (line == "eof") {
-        EofLine(at);
-        return;
-      }
-      if (line == "<end>") return;
-      if (line == "!info") {
-        Collect(false);
-        continue;
-      }
-      if (copy && line == "!files") {
-        Collect(true);
-        continue;
-      }
-      if (line == "!src" || line == "!dst" || line == "!ico" || line == "!start") {
-        if (KnownIn(line, copy)) {
-          ++n_;  // the value line, whatever it holds
-          continue;
-        }
-      }
-      Ignored(at, line, start, kind, copy);
-    }
-  }
-
-  void Ignored(int at, const std::string& line, int start, const char* kind, bool copy) {
+  void Ignored(int at, const std::string& line) {
     if (line.empty()) return;
+    const char* kind = blockKind_.c_str();
     const std::string t = script::Trim(line), low = Lower(t);
     for (const char* h : kHeaders) {
       if (line == h) {
@@ -167,7 +116,7 @@ class Checker {
       }
     }
     if (t == "<cf>" || t == "<start>") {
-      Warn(at, std::string("the ") + kind + " block of line " + std::to_string(start) +
+      Warn(at, std::string("the ") + kind + " block of line " + std::to_string(blockStart_) +
                    " has no <end>: this marker is ignored and the block runs on into "
                    "this one");
       return;
@@ -179,37 +128,23 @@ class Checker {
     }
     if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
       Warn(at, "'" + U(line) + "' is no block marker, and the " + kind + " block of line " +
-                   std::to_string(start) + " has no <end>: the wizard ignores the line");
+                   std::to_string(blockStart_) + " has no <end>: the wizard ignores the line");
       return;
     }
     Warn(at, "'" + U(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
   }
 
-  // The lines of "!info" or "!files", up to a line opening a section or a
-  // block, which the block then reads again.
-  void Collect(bool files) {
-    for (;;) {
-      int at = n_;
-      std::string line = Get();
-      if (files && line.empty()) continue;
-      if (!line.empty() && line[0] == '#') continue;
-      if (line == "eof" || (!line.empty() && (line[0] == '!' || line[0] == '<'))) {
-        --n_;
-        return;
-      }
-      if (files) FileLine(at, line);
-    }
-  }
-
   void Key(int at, const std::string& raw, bool isField2) {
-    std::string key = Lower(script::Trim(raw));
-    if (key.empty() || key == "lzw") return;
-    if (isField2 && key.size() > 2 && key.front() == '\\' && key.back() == '\\') {
+    const std::string key = Lower(script::Trim(raw));
+    if (key.empty()) return;
+    const script::KeyKind kind = script::ClassifyKey(key);
+    if (kind == script::KeyKind::Lzw) return;
+    if (isField2 && script::IsSubPath(key)) {
       if (HasDotDot(key))
         Error(at, "the sub-path '" + U(key) + "' climbs out of the destination folder with '..'");
       return;
     }
-    if (StartsWith(key, "r:")) {
+    if (kind == script::KeyKind::Resource) {
       if (key.size() == 2)
         Warn(at, "'" + U(script::Trim(raw)) + "' names no resource: the file is read from "
                  "the source folder at install time");
@@ -227,25 +162,20 @@ class Checker {
                  (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
   }
 
-  void FileLine(int at, std::string line) {
-    fileLines_.push_back(at);
-    std::string field;
-    script::CutToken(line, "|", field);
-    std::string src = script::Trim(field);
+  void FileLine(int at, const script::FileLineFields& fields) {
+    const std::string& src = fields.source;
     if (src.empty()) Warn(at, "file line without a source name");
     if (HasDotDot(src))
       Error(at, "the source name '" + U(src) + "' climbs out of its folder with '..'");
-    script::CutToken(line, "|", field);
-    Key(at, field, true);
-    script::CutToken(line, "|", field);
-    Key(at, field, false);
-    Key(at, line, false);
+    Key(at, fields.keys[0], true);
+    Key(at, fields.keys[1], false);
+    Key(at, fields.keys[2], false);
   }
 
   const std::string& text_;
   const int lines_;
-  int n_ = 1;
-  std::vector<int> fileLines_;
+  int blockStart_ = 0;
+  std::string blockKind_;  // of the block being read; empty before the first
   ScriptCheck out_;
 };
 

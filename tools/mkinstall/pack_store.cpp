@@ -4,14 +4,16 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "copy/store_names.h"
 #include "io.h"
 #include "lzw/lzw.h"
 #include "script/cp1251.h"
 
 namespace tools {
 
-const char* const kStoreType = "RT_RCDATA";
-const char* const kScriptResource = "RULES";
+using copyfiles::kScriptResource;
+using copyfiles::kStoreLanguage;
+using copyfiles::kStoreType;
 
 namespace {
 

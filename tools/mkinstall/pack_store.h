@@ -12,11 +12,6 @@
 
 namespace tools {
 
-// The resource type and language of every store resource.
-extern const char* const kStoreType;  // "RT_RCDATA"
-constexpr uint32_t kStoreLanguage = 1049;
-extern const char* const kScriptResource;  // "RULES"
-
 struct StoreItem {
   std::string resName;  // CP1251, upper case
   std::string file;     // UTF-8, for the table

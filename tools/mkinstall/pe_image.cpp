@@ -106,8 +106,8 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   Need(uint64_t(optOffset_) + optSize <= b.size() && optSize >= 2, "optional header cut short");
   const uint16_t magic = Get16(b, optOffset_);
   Need(magic == 0x10b || magic == 0x20b, "unknown optional header magic");
-  is64_ = magic == 0x20b;
-  const OptLayout& L = is64_ ? kOpt64 : kOpt32;
+  const bool is64 = magic == 0x20b;
+  const OptLayout& L = is64 ? kOpt64 : kOpt32;
   Need(optSize >= L.dirs, "optional header too small");
   sectionAlign_ = Get32(b, optOffset_ + kOptSectionAlign);
   fileAlign_ = Get32(b, optOffset_ + kOptFileAlign);

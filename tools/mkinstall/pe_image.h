@@ -53,7 +53,6 @@ class Image {
   // reader can handle.
   explicit Image(std::vector<uint8_t> bytes);
 
-  bool is64() const { return is64_; }
   // Every leaf of the resource tree, in directory order.
   const std::vector<Resource>& resources() const { return resources_; }
 
@@ -77,7 +76,6 @@ class Image {
   void ReadResourceTree();
 
   std::vector<uint8_t> bytes_;
-  bool is64_ = false;
   uint32_t peOffset_ = 0, optOffset_ = 0, sectionTable_ = 0;
   uint32_t sectionAlign_ = 0, fileAlign_ = 0, sizeOfHeaders_ = 0;
   uint32_t dirOffset_ = 0, dirCount_ = 0;  // data directory
@@ -92,8 +90,5 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
 // The PE checksum of a whole image whose checksum field lies at
 // `checksumOffset` (that field counts as zero).
 uint32_t Checksum(const std::vector<uint8_t>& image, uint32_t checksumOffset);
-
-// Type numbers of the resources the packager talks about.
-constexpr uint32_t kRtIcon = 3, kRtGroupIcon = 14, kRtManifest = 24;
 
 }  // namespace pe

@@ -1,15 +1,10 @@
 #include "script_walk.h"
 
+#include "copy/copy_engine.h"
+
 namespace tools {
-namespace {
 
-void AddBackslash(std::string& dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-}
-
-}  // namespace
-
-std::vector<WalkStep> WalkScript(const std::string& text) {
+std::vector<WalkStep> WalkScript(const std::string& text, script::ReadObserver* observer) {
   script::InstallState st;
   st.RuleText = text;
   st.RuleLine = 1;
@@ -18,7 +13,7 @@ std::vector<WalkStep> WalkScript(const std::string& text) {
     WalkStep s;
     s.call = call;
     s.firstLine = st.RuleLine;
-    script::RuleResult r = script::ReadRule(st);
+    script::RuleResult r = script::ReadRule(st, observer);
     s.page = r.page;
     s.ops = std::move(r.ops);
     s.state = st;
@@ -27,8 +22,8 @@ std::vector<WalkStep> WalkScript(const std::string& text) {
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
     if (st.RuleBlock == "<cf>") {
-      AddBackslash(st.SrcDir);
-      AddBackslash(st.DstDir);
+      copyfiles::EndWithBackslash(st.SrcDir);
+      copyfiles::EndWithBackslash(st.DstDir);
     }
   }
   return steps;
@@ -36,7 +31,7 @@ std::vector<WalkStep> WalkScript(const std::string& text) {
 
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f) {
   std::string dir = st.SrcDir;
-  AddBackslash(dir);
+  copyfiles::EndWithBackslash(dir);
   return dir + f.SrcName;
 }
 

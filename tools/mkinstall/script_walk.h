@@ -19,7 +19,9 @@ struct WalkStep {
   script::InstallState state;  // after the call
 };
 
-std::vector<WalkStep> WalkScript(const std::string& text);
+// Every line read is told to `observer`, when there is one.
+std::vector<WalkStep> WalkScript(const std::string& text,
+                                 script::ReadObserver* observer = nullptr);
 
 // Where the copy engine reads an entry that has no resource: the source
 // folder with its backslash, then the source name.

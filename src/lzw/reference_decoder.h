@@ -1,16 +1,16 @@
 // The decoder as the format describes it, step by step and without tricks:
 // InitDict clears the whole table, every string is walked backwards through
 // Prefix into a 4096-byte scratch buffer and reversed into the output, and
-// the output grows 100000 bytes at a time. The tests and the fuzzer hold
-// DeLZW to it byte for byte. Our three open choices are made the same way:
-// missing bytes are zero bits, a full table makes no entry, a walk stops at
-// 4096 bytes.
+// the output grows 100000 bytes at a time. The tests and the fuzzers hold
+// DeLZW to it byte for byte; nothing in the installer includes it. Our
+// three open choices are made the same way: missing bytes are zero bits, a
+// full table makes no entry, a walk stops at 4096 bytes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace lzwtest {
+namespace lzw {
 
 struct ReferenceResult {
   std::vector<uint8_t> out;
@@ -109,39 +109,4 @@ inline ReferenceResult ReferenceDecode(const std::vector<uint8_t>& src, int32_t 
   return r;
 }
 
-// Packs codes least significant bit first, each with its own width.
-struct CodeWriter {
-  std::vector<uint8_t> bytes;
-  uint64_t bits = 0;
-  void Put(uint32_t code, uint32_t width) {
-    for (uint32_t i = 0; i < width; ++i, ++bits) {
-      if (bits % 8 == 0) bytes.push_back(0);
-      if (code >> i & 1) bytes.back() |= static_cast<uint8_t>(1u << (bits % 8));
-    }
-  }
-};
-
-// Writes codes with the widths a decoder uses, given the codes alone: it
-// follows NextCode as the decoder does (no entry for the code after a
-// ClearCode, none once the table is full).
-struct StreamWriter {
-  CodeWriter w;
-  uint32_t next = 258;
-  bool afterClear = false;
-  uint32_t Width() const { return next < 512 ? 9 : next < 1024 ? 10 : next < 2048 ? 11 : 12; }
-  StreamWriter& Code(uint32_t code) {
-    w.Put(code, Width());
-    if (afterClear) {
-      afterClear = false;
-    } else if (code == 256) {
-      next = 258;
-      afterClear = true;
-    } else if (code != 257 && next < 4096) {
-      ++next;
-    }
-    return *this;
-  }
-  std::vector<uint8_t> Bytes() const { return w.bytes; }
-};
-
-}  // namespace lzwtest
+}  // namespace lzw

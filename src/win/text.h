@@ -1,0 +1,19 @@
+// Texts between the installer and the system: ANSI to UTF-16, a window's
+// text, the executable's own path.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace win {
+
+// From the system's ANSI code page (CP1251 for every shipped text).
+std::wstring AnsiToWide(const std::string& text);
+
+std::string WindowText(HWND window);
+
+// The full path of the running executable.
+std::string ModuleFileName();
+
+}  // namespace win

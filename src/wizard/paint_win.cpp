@@ -1,0 +1,193 @@
+// The controls that we draw ourselves: the panels, the message area, the
+// gauge, the bevel and the side picture, and the colours behind the
+// system's controls that stand on the window and the panels.
+#include <optional>
+#include <string>
+
+#include "win/text.h"
+#include "wizard/form.h"
+
+namespace wizard {
+namespace {
+
+SIZE ClientSize(HWND window) {
+  RECT rc{};
+  GetClientRect(window, &rc);
+  return SIZE{rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// Paints through an off-screen bitmap when double buffering is on, so the
+// message area and the gauge never show half-drawn.
+class BufferedPaint {
+ public:
+  BufferedPaint(HDC target, int width, int height, bool buffered)
+      : target_(target), width_(width), height_(height) {
+    if (!buffered) return;
+    memory_.emplace(target);
+    bitmap_.Reset(CreateCompatibleBitmap(target, width, height));
+    if (memory_->get() && bitmap_.get()) select_.emplace(memory_->get(), bitmap_.get());
+  }
+  ~BufferedPaint() {
+    if (select_) BitBlt(target_, 0, 0, width_, height_, memory_->get(), 0, 0, SRCCOPY);
+  }
+  BufferedPaint(const BufferedPaint&) = delete;
+  BufferedPaint& operator=(const BufferedPaint&) = delete;
+  HDC get() const { return select_ ? memory_->get() : target_; }
+
+ private:
+  HDC target_;
+  int width_, height_;
+  std::optional<win::MemoryDC> memory_;
+  win::GdiObject<HBITMAP> bitmap_;
+  std::optional<win::Selection> select_;
+};
+
+// Each painted control paints itself through the form, never erases (the
+// paint covers everything), and the message area lets the mouse through
+// to the window beneath it, as a label does.
+template <void (TFormMain::*Paint)(), bool MouseThrough = false>
+LRESULT PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_PAINT:
+      (FormMain->*Paint)();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCHITTEST:
+      if (MouseThrough) return HTTRANSPARENT;
+      return DefWindowProcA(window, message, wParam, lParam);
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+LRESULT MessWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&TFormMain::PaintMess, true>(w, m, wp, lp);
+}
+LRESULT GaugeWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&TFormMain::PaintGauge>(w, m, wp, lp);
+}
+LRESULT BevelWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&TFormMain::PaintBevel>(w, m, wp, lp);
+}
+LRESULT ImageWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&TFormMain::PaintImage>(w, m, wp, lp);
+}
+
+LRESULT PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+    case WM_PAINT:
+      FormMain->PaintPanel(window);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      return FormMain->ControlColor(window, reinterpret_cast<HDC>(wParam));
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+LRESULT TFormMain::EraseBackground(HWND window, HDC dc) {
+  RECT rc{};
+  GetClientRect(window, &rc);
+  FillRect(dc, &rc, BrushBehind(window));
+  return 1;
+}
+
+// The system's labels and check boxes show the colour of their parent.
+LRESULT TFormMain::ControlColor(HWND parent, HDC dc) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, parent == Form ? kFormColor : kPanelColor);
+  return reinterpret_cast<LRESULT>(BrushBehind(parent));
+}
+
+void TFormMain::PaintPanel(HWND panel) {
+  win::PaintScope paint(panel);
+  RECT rc{};
+  GetClientRect(panel, &rc);
+  if (panel == Panel1) {
+    FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(paint.get(), &rc, BDR_RAISEDINNER, BF_RECT);
+  } else {
+    FillRect(paint.get(), &rc, panelBrush.get());
+    // Outer bevel lowered, inner raised: one pixel each.
+    DrawEdge(paint.get(), &rc, BDR_SUNKENOUTER, BF_RECT);
+    InflateRect(&rc, -1, -1);
+    DrawEdge(paint.get(), &rc, BDR_RAISEDINNER, BF_RECT);
+  }
+}
+
+void TFormMain::PaintMess() {
+  win::PaintScope paint(Mess);
+  const SIZE size = ClientSize(Mess);
+  BufferedPaint buffer(paint.get(), size.cx, size.cy, doubleBuffered);
+  HDC dc = buffer.get();
+  RECT area{0, 0, size.cx, size.cy};
+  FillRect(dc, &area, formBrush.get());
+  const std::string text = win::WindowText(Mess);
+  if (text.empty()) return;
+  win::Selection font(dc, messFont.get());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  // Lines break only at the text's own line breaks; "&" underlines the
+  // next character. The block is centred as a whole, then drawn from the
+  // left, and the window clips what does not fit.
+  const UINT format = DT_LEFT | DT_EXPANDTABS;
+  RECT block = area;
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &block, format | DT_CALCRECT);
+  RECT place = area;
+  place.top = (size.cy - (block.bottom - block.top)) / 2;
+  place.bottom = place.top + (block.bottom - block.top);
+  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
+}
+
+void TFormMain::PaintGauge() {
+  win::PaintScope paint(GaugeST);
+  const SIZE size = ClientSize(GaugeST);
+  BufferedPaint buffer(paint.get(), size.cx, size.cy, doubleBuffered);
+  HDC dc = buffer.get();
+  RECT rc{0, 0, size.cx, size.cy};
+  FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
+  InflateRect(&rc, -1, -1);
+  win::GdiObject<HBRUSH> back(CreateSolidBrush(kGaugeBackColor));
+  FillRect(dc, &rc, back.get());
+  if (gaugeMax > 0 && gaugePosition > 0) {
+    RECT bar = rc;
+    bar.right = rc.left + MulDiv(rc.right - rc.left, gaugePosition, gaugeMax);
+    win::GdiObject<HBRUSH> fill(CreateSolidBrush(kGaugeBarColor));
+    FillRect(dc, &bar, fill.get());
+  }
+}
+
+void TFormMain::PaintBevel() {
+  win::PaintScope paint(Bevel1);
+  RECT rc{};
+  GetClientRect(Bevel1, &rc);
+  FillRect(paint.get(), &rc, panelBrush.get());
+  // A lowered box two pixels high: shadow above, highlight below, which
+  // reads as an etched line.
+  DrawEdge(paint.get(), &rc, BDR_SUNKENOUTER, BF_RECT);
+}
+
+void TFormMain::PaintImage() {
+  win::PaintScope paint(Image1);
+  const SIZE size = ClientSize(Image1);
+  if (!sidePicture.get()) {
+    RECT rc{0, 0, size.cx, size.cy};
+    FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
+    return;
+  }
+  win::MemoryDC memory(paint.get());
+  if (!memory.get()) return;
+  win::Selection picture(memory.get(), sidePicture.get());
+  BitBlt(paint.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
+}
+
+}  // namespace wizard
