@@ -3,8 +3,10 @@
 # with its tests) into $(BUILD).
 #   make          build everything
 #   make run      the installer's main job on the shipped payloads
-#   make test     build and run every test: host, then the 32-bit product
-#                 under Wine, then the 64-bit twin under Wine
+#   make test     build and run every test: host (also under ASan and
+#                 UBSan), then the 32-bit product under Wine, then the
+#                 64-bit twin under Wine
+#   make host     mkinstall, with the installer stub it builds from
 #   make fuzz     libFuzzer targets for a fixed time
 #   make bench    benchmarks against peers
 # Every target first installs what is missing (apt-get, as root).
@@ -23,25 +25,39 @@ SANITIZE ?= OFF
 CMAKE_HOST_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps host win32 win64 test test-host test-win run fuzz bench clean
+.PHONY: all deps host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench clean
 
-all: host win32 win64
+all: host-only win32 win64
 
 deps:
 	@bash tools/deps.sh
 
-host: deps
+host-only: deps
 	@cmake -S . -B $(HOST) -DINSTALL_BIN_DIR=$(BIN) \
 	  -DINSTALL_SANITIZE=$(SANITIZE) $(CMAKE_HOST_FLAGS) >/dev/null
 	@cmake --build $(HOST) -j $(JOBS)
 
-win32: deps host
+# mkinstall builds installers from the stub beside it, which only the
+# Windows build makes.
+host: host-only
+	@$(MAKE) win32-configure
+	@cmake --build $(BUILD)/win32 -j $(JOBS) --target installer_stub
+
+# The host side once more with ASan and UBSan, for its tests only.
+host-asan: deps
+	@cmake -S . -B $(BUILD)/host-asan -DINSTALL_BIN_DIR=$(BUILD)/host-asan/bin \
+	  -DINSTALL_SANITIZE=ON $(CMAKE_HOST_FLAGS) >/dev/null
+	@cmake --build $(BUILD)/host-asan -j $(JOBS)
+
+win32-configure: deps
 	@cmake -S . -B $(BUILD)/win32 --toolchain cmake/mingw-w64-i686.cmake \
 	  -DINSTALL_BIN_DIR=$(BIN) -DINSTALL_HOST_BIN_DIR=$(BIN) \
 	  -DINSTALL_WINE_ROOT=$(BUILD)/wine32 >/dev/null
+
+win32: deps host-only win32-configure
 	@cmake --build $(BUILD)/win32 -j $(JOBS)
 
-win64: deps host
+win64: deps host-only
 	@cmake -S . -B $(BUILD)/win64 --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DINSTALL_BIN_DIR=$(BUILD)/win64/bin -DINSTALL_HOST_BIN_DIR=$(BIN) \
 	  -DINSTALL_WINE_ROOT=$(BUILD)/wine64 >/dev/null
@@ -49,13 +65,16 @@ win64: deps host
 
 # The 32-bit suite runs wherever tools/wine-arch finds a way; the 64-bit
 # twin's suite always runs too: it keeps the sources portable.
-test: all
+test: all host-asan
 	@cd $(HOST) && ctest --output-on-failure -j $(JOBS)
+	@echo "== host tests under ASan and UBSan"
+	@cd $(BUILD)/host-asan && ctest --output-on-failure -j $(JOBS)
 	@if [ "$$(tools/wine-arch)" = win32 ]; then $(MAKE) test-win ARCH=win32; fi
 	@$(MAKE) test-win ARCH=win64
 
-test-host: host
+test-host: host-only host-asan
 	@cd $(HOST) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD)/host-asan && ctest --output-on-failure -j $(JOBS)
 
 # One Windows build's suite, ARCH=win32 (default) or win64, in a fresh Wine
 # prefix, so no run sees what an earlier one left in the registry or on the

@@ -53,8 +53,11 @@ function(install_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # tests/support holds what several modules' tests share.
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # tests/support holds what several modules' tests share (for tests/ only:
+  # the fuzzers' replay stands on its own).
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests/")
+    target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  endif()
   target_compile_definitions(${T_NAME} PRIVATE
     INSTALL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   install_warnings(${T_NAME})

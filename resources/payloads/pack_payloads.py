@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Makes the resource script that puts the install script and its payloads
-into install.exe.
+"""Makes the stand-in payloads of the shipped script, laid out by source
+name (DIR/src, which `mkinstall build` packs into install.exe), and a
+resource script of the same store for the copy benchmark, which links it
+into its own executable.
 
   pack_payloads.py --mkinstall MKINSTALL --script RULES.ini --out DIR
                    --admin ADMIN.exe --timoran TIMORAN.exe

@@ -10,33 +10,28 @@
 namespace wizard {
 namespace {
 
-SIZE ClientSize(HWND window) {
-  RECT rc{};
-  GetClientRect(window, &rc);
-  return SIZE{rc.right - rc.left, rc.bottom - rc.top};
-}
-
-// Paints through an off-screen bitmap when double buffering is on, so the
-// message area and the gauge never show half-drawn.
+// The paint of a whole control, through an off-screen bitmap when double
+// buffering is on, so the message area and the gauge never show half-drawn.
 class BufferedPaint {
  public:
-  BufferedPaint(HDC target, int width, int height, bool buffered)
-      : target_(target), width_(width), height_(height) {
+  BufferedPaint(HWND window, bool buffered) : paint_(window) {
+    GetClientRect(window, &area_);
     if (!buffered) return;
-    memory_.emplace(target);
-    bitmap_.Reset(CreateCompatibleBitmap(target, width, height));
+    memory_.emplace(paint_.get());
+    bitmap_.Reset(CreateCompatibleBitmap(paint_.get(), area_.right, area_.bottom));
     if (memory_->get() && bitmap_.get()) select_.emplace(memory_->get(), bitmap_.get());
   }
   ~BufferedPaint() {
-    if (select_) BitBlt(target_, 0, 0, width_, height_, memory_->get(), 0, 0, SRCCOPY);
+    if (select_) BitBlt(paint_.get(), 0, 0, area_.right, area_.bottom, memory_->get(), 0, 0, SRCCOPY);
   }
   BufferedPaint(const BufferedPaint&) = delete;
   BufferedPaint& operator=(const BufferedPaint&) = delete;
-  HDC get() const { return select_ ? memory_->get() : target_; }
+  HDC get() const { return select_ ? memory_->get() : paint_.get(); }
+  const RECT& area() const { return area_; }
 
  private:
-  HDC target_;
-  int width_, height_;
+  win::PaintScope paint_;
+  RECT area_{};
   std::optional<win::MemoryDC> memory_;
   win::GdiObject<HBITMAP> bitmap_;
   std::optional<win::Selection> select_;
@@ -125,11 +120,9 @@ void TFormMain::PaintPanel(HWND panel) {
 }
 
 void TFormMain::PaintMess() {
-  win::PaintScope paint(Mess);
-  const SIZE size = ClientSize(Mess);
-  BufferedPaint buffer(paint.get(), size.cx, size.cy, doubleBuffered);
+  BufferedPaint buffer(Mess, doubleBuffered);
   HDC dc = buffer.get();
-  RECT area{0, 0, size.cx, size.cy};
+  const RECT& area = buffer.area();
   FillRect(dc, &area, formBrush.get());
   const std::string text = win::WindowText(Mess);
   if (text.empty()) return;
@@ -143,17 +136,15 @@ void TFormMain::PaintMess() {
   RECT block = area;
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &block, format | DT_CALCRECT);
   RECT place = area;
-  place.top = (size.cy - (block.bottom - block.top)) / 2;
+  place.top = (area.bottom - (block.bottom - block.top)) / 2;
   place.bottom = place.top + (block.bottom - block.top);
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
 }
 
 void TFormMain::PaintGauge() {
-  win::PaintScope paint(GaugeST);
-  const SIZE size = ClientSize(GaugeST);
-  BufferedPaint buffer(paint.get(), size.cx, size.cy, doubleBuffered);
+  BufferedPaint buffer(GaugeST, doubleBuffered);
   HDC dc = buffer.get();
-  RECT rc{0, 0, size.cx, size.cy};
+  RECT rc = buffer.area();
   FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
   InflateRect(&rc, -1, -1);
   win::GdiObject<HBRUSH> back(CreateSolidBrush(kGaugeBackColor));
@@ -178,16 +169,16 @@ void TFormMain::PaintBevel() {
 
 void TFormMain::PaintImage() {
   win::PaintScope paint(Image1);
-  const SIZE size = ClientSize(Image1);
+  RECT rc{};
+  GetClientRect(Image1, &rc);
   if (!sidePicture.get()) {
-    RECT rc{0, 0, size.cx, size.cy};
     FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
   win::MemoryDC memory(paint.get());
   if (!memory.get()) return;
   win::Selection picture(memory.get(), sidePicture.get());
-  BitBlt(paint.get(), 0, 0, size.cx, size.cy, memory.get(), 0, 0, SRCCOPY);
+  BitBlt(paint.get(), 0, 0, rc.right, rc.bottom, memory.get(), 0, 0, SRCCOPY);
 }
 
 }  // namespace wizard

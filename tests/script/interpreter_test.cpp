@@ -294,5 +294,38 @@ TEST(ReadRule, ValuesCarryOverBetweenBlocks) {
   EXPECT_EQ(st.InfoText, "run it");
 }
 
+// Every line read is told once, in reading order, with how it was taken;
+// the stop line of a collection is told when the block loop reads it.
+TEST(ReadRule, TellsHowEachLineWasTaken) {
+  struct Recorder : ReadObserver {
+    std::vector<std::pair<int, LineRole>> lines;
+    std::vector<std::string> fields;
+    std::vector<TFileRec> entries;
+    void OnLine(const LineEvent& e) override {
+      lines.push_back({e.line, e.role});
+      if (e.role == LineRole::FileLine) {
+        fields = {e.fields->source, e.fields->keys[0], e.fields->keys[1], e.fields->keys[2]};
+        entries.push_back(*e.entry);
+      }
+    }
+  } seen;
+  InstallState st = Fresh(Crlf(
+      "# head\n<cf>\n!info\nhello\n#c\n!files\n a |R:x|lzw\n\n!start\ny|b.exe\n<end>\n"
+      "stray\n<start>\n!start\ny|p.exe\neof\n"));
+  for (int call = 0; call < 4; ++call) ReadRule(st, &seen);
+  using R = LineRole;
+  const std::vector<std::pair<int, LineRole>> want = {
+      {1, R::Skipped},     {2, R::BlockStart}, {3, R::Header},     {4, R::InfoLine},
+      {5, R::Comment},     {6, R::Header},     {7, R::FileLine},   {8, R::Skipped},
+      {9, R::Ignored},     {10, R::Ignored},   {11, R::BlockEnd},  {12, R::NotAMarker},
+      {13, R::BlockStart}, {14, R::Header},    {15, R::Value},     {16, R::EndOfScript},
+      {17, R::EndOfScript},
+  };
+  EXPECT_EQ(seen.lines, want);
+  EXPECT_EQ(seen.fields, (std::vector<std::string>{"a", "R:x", "lzw", ""}));
+  ASSERT_EQ(seen.entries.size(), 1u);
+  EXPECT_EQ(seen.entries[0], st.FileList[0]);
+}
+
 }  // namespace
 }  // namespace script
