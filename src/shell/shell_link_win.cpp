@@ -5,8 +5,8 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/shell_link.h"
 #include "shell/supports.h"
@@ -27,9 +27,8 @@ std::string OleErrorText(int32_t code) {
     text = win::SystemMessage(HRESULT_CODE(raw));
   }
   if (text.empty()) {
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "OLE error %.8x", static_cast<unsigned>(raw));
-    text = fallback;
+    text = "OLE error ";
+    for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789abcdef"[raw >> shift & 15];
   }
   return text;
 }
@@ -52,10 +51,10 @@ void CreateDesktopLink(const std::string& target) {
   // before anything is written.
   OleCheck(link->SetPath(target.c_str()));
   const std::string desktop = GetShellFolder("Desktop");
-  const std::wstring path = win::AnsiToWide(LinkPathFor(desktop, target));
+  const std::vector<wchar_t> path = win::AnsiToWide(LinkPathFor(desktop, target));
   // A link that could not be written (no such folder, no rights) is an
   // error like any other: the user must not be told the icon is there.
-  OleCheck(file->Save(path.c_str(), TRUE));
+  OleCheck(file->Save(path.data(), TRUE));
 }
 
 }  // namespace shell

@@ -5,11 +5,14 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace win {
 
-// From the system's ANSI code page (CP1251 for every shipped text).
-std::wstring AnsiToWide(const std::string& text);
+// From the system's ANSI code page (CP1251 for every shipped text), zero
+// terminated. (Not std::wstring: the installer needs no second string
+// class, and every byte of the download counts.)
+std::vector<wchar_t> AnsiToWide(const std::string& text);
 
 std::string WindowText(HWND window);
 

@@ -2,12 +2,13 @@
 
 namespace win {
 
-std::wstring AnsiToWide(const std::string& text) {
-  if (text.empty()) return {};
+std::vector<wchar_t> AnsiToWide(const std::string& text) {
   const int len =
       MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<size_t>(len), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], len);
+  std::vector<wchar_t> wide(static_cast<size_t>(len > 0 ? len : 0) + 1, L'\0');
+  if (len > 0) {
+    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), len);
+  }
   return wide;
 }
 
