@@ -45,10 +45,12 @@ function(install_module target)
   install_warnings(${target})
 endfunction()
 
-#   install_add_test(NAME script_test SOURCES a.cpp b.cpp LIBS script)
+#   install_add_test(NAME script_test SOURCES a.cpp b.cpp LIBS script [LOCK name])
 # On Windows the tests run through CMAKE_CROSSCOMPILING_EMULATOR (Wine).
+# LOCK: the executable's tests never run beside each other (they share
+# something of the system that a test changes).
 function(install_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main)
   set_target_properties(${T_NAME} PROPERTIES
@@ -67,8 +69,12 @@ function(install_add_test)
   else()
     list(APPEND labels host)
   endif()
+  set(lock)
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT ${INSTALL_TEST_TIMEOUT}
-    PROPERTIES LABELS "${labels}" TIMEOUT ${INSTALL_TEST_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${INSTALL_TEST_TIMEOUT} ${lock})
 endfunction()

@@ -12,6 +12,41 @@
 
 namespace fuzzchecks {
 
+struct Collect : lzw::Sink {
+  lzw::tabyte bytes;
+  void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
+// The stream decoder, fed in pieces and handing its output on in pieces
+// whose sizes the input's own bytes choose, against DeLZW's bytes and
+// verdict; stopping at the first fault gives a prefix and the same verdict.
+inline std::string CheckStreaming(const uint8_t* data, size_t size, const lzw::tabyte& want,
+                                  const lzw::DecodeReport& wantReport) {
+  const size_t in = size ? 1 + data[0] % 13 : 1;
+  const size_t out = size > 1 ? 1 + data[size - 1] % 5000 : 1;
+  for (bool stop : {false, true}) {
+    Collect sink;
+    lzw::DecodeReport report;
+    lzw::StreamDecoder d(sink, &report, stop, out);
+    for (size_t at = 0; at < size; at += in) {
+      if (!d.Feed(data + at, std::min(in, size - at))) break;
+    }
+    d.Finish();
+    if (report.wellFormed != wantReport.wellFormed || report.problem != wantReport.problem ||
+        report.offset != wantReport.offset)
+      return stop ? "streaming, stopping at the fault, gives another verdict"
+                  : "streaming gives another verdict";
+    if (stop ? sink.bytes.size() > want.size() ||
+                   !std::equal(sink.bytes.begin(), sink.bytes.end(), want.begin()) ||
+                   (wantReport.wellFormed && sink.bytes.size() != want.size())
+             : sink.bytes != want)
+      return stop ? "streaming, stopping at the fault, is no prefix of the bytes"
+                  : "streaming gives other bytes";
+    if (d.produced() != sink.bytes.size()) return "streaming miscounts what it produced";
+  }
+  return {};
+}
+
 // The decoder on arbitrary bytes: the output is what the step-by-step
 // decoder gives, no longer than the codes can produce (each code at most
 // 4096 bytes), and a second call gives the same output and report.
@@ -34,7 +69,7 @@ inline std::string CheckDecode(const uint8_t* data, size_t size) {
   if (again != out || report2.wellFormed != report.wellFormed || report2.problem != report.problem ||
       report2.offset != report.offset)
     return "a second call gives another result";
-  return {};
+  return CheckStreaming(data, size, out, report);
 }
 
 // Compress, then decode: the identity, through a well-formed stream.

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   script::InstallState shipped;
-  shipped.RuleText.assign(reinterpret_cast<const char*>(rules->data), rules->size);
+  shipped.RuleText = std::string(reinterpret_cast<const char*>(rules->data), rules->size);
   script::ReadRule(shipped);
   const std::vector<script::TFileRec>& files = shipped.FileList;
 

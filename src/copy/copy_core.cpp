@@ -1,6 +1,7 @@
 #include "copy/copy_core.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "copy/copy_errors.h"
@@ -43,23 +44,15 @@ class Writer {
   std::unique_ptr<OutputFile> file_;
 };
 
-void WriteWhole(FileSystem& fs, const std::string& dstPath, const unsigned char* data,
-                size_t size) {
-  Writer w(fs, dstPath);
-  w.Write(data, size);
-  w.Commit();
-}
+// A stream's output goes straight into the file being written.
+class WriterSink : public lzw::Sink {
+ public:
+  explicit WriterSink(Writer& w) : w_(w) {}
+  void Write(const uint8_t* data, size_t size) override { w_.Write(data, size); }
 
-// An empty stream holds nothing to decode and is no fault: it stands for an
-// empty file. Anything else the decoder must find whole.
-bool Decode(const lzw::tabyte& in, lzw::tabyte& out, int64_t& badOffset) {
-  out.clear();
-  if (in.empty()) return true;
-  lzw::DecodeReport report;
-  lzw::DeLZW(in, static_cast<int32_t>(in.size()), out, &report);
-  badOffset = report.offset;
-  return report.wellFormed;
-}
+ private:
+  Writer& w_;
+};
 
 class Engine {
  public:
@@ -74,22 +67,24 @@ class Engine {
   std::string DstPath(const script::TFileRec& f) const { return dstDir_ + f.DstName; }
 
   // A missing payload is an error naming it: skipping it would let the
-  // closing page claim an installation that is not there.
+  // closing page claim an installation that is not there. A packed one is
+  // decoded straight from the loaded resource into the new file; a damaged
+  // one leaves nothing behind (the Writer goes without its Commit).
   void ResCopyFile(const script::TFileRec& f) {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
+    Writer w(fs_, dst);
     if (f.Packed == 'y') {
-      lzw::tabyte in(p->data, p->data + p->size);
-      lzw::tabyte out;
-      int64_t bad = 0;
-      if (!Decode(in, out, bad)) throw PayloadError::DamagedResource(f.ResName, dst, bad);
-      in = lzw::tabyte();
-      WriteWhole(fs_, dst, out.data(), out.size());
+      WriterSink sink(w);
+      lzw::DecodeReport report;
+      lzw::Decode(p->data, p->size, sink, &report);
+      if (!report.wellFormed) throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
     } else {
       // The resource's bytes stay valid for the whole run: no copy needed.
-      WriteWhole(fs_, dst, p->data, p->size);
+      w.Write(p->data, p->size);
     }
+    w.Commit();
   }
 
   // The source is opened first: a missing one stops the copy before the
@@ -110,27 +105,27 @@ class Engine {
     w.Commit();
   }
 
+  // Read in chunks and decoded on the way, in the order of PlainCopyFile.
+  // An empty source is an empty stream: an empty file, no fault.
   void LoadDeLZWCopyFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
-    lzw::tabyte in;
+    std::vector<unsigned char> buffer(kPlainChunk);
+    std::unique_ptr<InputFile> in = fs_.OpenRead(src);
+    Writer w(fs_, dst);
+    WriterSink sink(w);
+    lzw::DecodeReport report;
     {
-      std::unique_ptr<InputFile> file = fs_.OpenRead(src);
-      const int64_t size = file->Size();
-      in.resize(static_cast<size_t>(size));
-      size_t done = 0;
-      while (done < in.size()) {
-        size_t got = file->Read(in.data() + done, in.size() - done);
-        // The file shrank under us: what we hold is not the whole stream.
-        if (got == 0) throw PayloadError::DamagedSource(src, dst, static_cast<int64_t>(done));
-        done += got;
-      }
+      lzw::StreamDecoder decoder(sink, &report);
+      size_t got;
+      do {
+        got = in->Read(buffer.data(), kPlainChunk);
+      } while (decoder.Feed(buffer.data(), got) && got == kPlainChunk);
+      decoder.Finish();
     }
-    lzw::tabyte out;
-    int64_t bad = 0;
-    if (!Decode(in, out, bad)) throw PayloadError::DamagedSource(src, dst, bad);
-    in = lzw::tabyte();
-    WriteWhole(fs_, dst, out.data(), out.size());
+    if (!report.wellFormed) throw PayloadError::DamagedSource(src, dst, report.offset);
+    in.reset();
+    w.Commit();
   }
 
  private:
@@ -180,11 +175,15 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   Engine engine(srcDir, dstDir, fs, findPayload);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
-    if (!f.ResName.empty()) {
-      engine.ResCopyFile(f);
-    } else {
-      if (f.Packed == 'n') engine.PlainCopyFile(f);
-      if (f.Packed == 'y') engine.LoadDeLZWCopyFile(f);
+    try {
+      if (!f.ResName.empty()) {
+        engine.ResCopyFile(f);
+      } else {
+        if (f.Packed == 'n') engine.PlainCopyFile(f);
+        if (f.Packed == 'y') engine.LoadDeLZWCopyFile(f);
+      }
+    } catch (const std::bad_alloc&) {
+      throw MemoryError(engine.DstPath(f));
     }
     progress.Done(i + 1);
   }

@@ -20,6 +20,9 @@ DirectoryError::DirectoryError() : install::Error(kUnableToCreateDirectory) {}
 FileError::FileError(FileAction action, const std::string& path, const std::string& reason)
     : install::Error(install::FailureText(FileActionText(action), path, reason)) {}
 
+MemoryError::MemoryError(const std::string& dstPath)
+    : install::Error(std::string(kOutOfMemory) + " " + dstPath) {}
+
 PayloadError PayloadError::Missing(const std::string& resource, const std::string& dstPath) {
   return PayloadError(std::string(kPayloadMissing) + " " + dstPath + " (" + kResource + " " +
                       resource + ")");

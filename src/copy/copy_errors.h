@@ -29,6 +29,13 @@ class FileError : public install::Error {
   explicit FileError(const std::string& message) : install::Error(message) {}
 };
 
+// The memory for a file's copy could not be had: the library's own text
+// ("std::bad_alloc") would tell the user nothing.
+class MemoryError : public install::Error {
+ public:
+  explicit MemoryError(const std::string& dstPath);
+};
+
 // A payload that is missing from the executable, or compressed bytes (a
 // payload or a source file) that the decoder found damaged.
 class PayloadError : public install::Error {

@@ -14,7 +14,6 @@ namespace copyfiles {
 class InputFile {
  public:
   virtual ~InputFile() = default;
-  virtual int64_t Size() = 0;
   // Up to `size` bytes; fewer only at the end of the file.
   virtual size_t Read(unsigned char* buffer, size_t size) = 0;
 };

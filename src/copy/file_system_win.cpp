@@ -20,12 +20,6 @@ class Win32Input : public InputFile {
  public:
   Win32Input(HANDLE h, const std::string& path) : h_(h), path_(path) {}
 
-  int64_t Size() override {
-    LARGE_INTEGER size;
-    if (!GetFileSizeEx(h_.get(), &size)) Fail(FileAction::Read, path_);
-    return size.QuadPart;
-  }
-
   size_t Read(unsigned char* buffer, size_t size) override {
     size_t done = 0;
     // One call for the usual chunk; the loop only matters beyond 4 GB.

@@ -19,6 +19,20 @@
 // 256, 257 and every entry not yet made ending the walk with a zero Ch)
 // needs no clearing: in one generation exactly the entries 258..NextCode-1
 // have been made, so "Code above 257" is "258 <= code < NextCode".
+//
+// Output: in one array for DeLZW (whole mode), or streamed. A stream's
+// output lives in a buffer of its own that holds one dictionary generation:
+// what the entries point into. It is handed to the sink in pieces as it
+// grows and starts over at every ClearCode. Once no new entry can point
+// into fresh output (the table is full, or the generation is damaged),
+// what comes after the last byte an entry can reach is handed on and its
+// room used again. So the buffer is bounded by the largest generation the
+// format allows (3838 codes, at most about 7.4 MB), whatever the output.
+//
+// Input: a whole stream in memory is read where it lies. A stream that
+// arrives in pieces is read from each piece directly; the few bytes at a
+// piece's end that cannot make a whole code yet are carried over to the
+// next one.
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -38,6 +52,13 @@ constexpr size_t kMaxChain = 4096;
 constexpr size_t kSlack = kMaxChain + 32;
 // DeLZW returns a 32-bit count: the output stops short of overflowing it.
 constexpr size_t kMaxOutput = std::numeric_limits<int32_t>::max() - 2 * kSlack;
+// While more input may come, a code is read only with this many bytes
+// ahead: a ClearCode and the code after it, or one four-byte load.
+constexpr size_t kAhead = 8;
+// The most output entries of one generation can point into: entries 258
+// to 4095, the string of each one byte longer than the one before at
+// most, after the single byte that opens the generation.
+constexpr size_t kGenerationBound = size_t(kTableSize - kFirstFree + 2) * (kTableSize - kFirstFree + 3) / 2;
 
 struct Span {
   const uint8_t* from;  // where the string was first written
@@ -77,14 +98,41 @@ inline void CopyString(uint8_t* dst, const uint8_t* src, size_t n) {
   } while (i < n);
 }
 
+}  // namespace
+
 class Decoder {
  public:
-  Decoder(const uint8_t* src, size_t n, tabyte& dst, DecodeReport* report)
-      : src_(src), n_(n), dst_(dst), report_(report) {}
+  // Whole mode: the output goes to `whole`, as DeLZW has it.
+  Decoder(tabyte& whole, DecodeReport* report)
+      : whole_(&whole), out_vec_(whole), report_(report), stopAtFault_(false) {
+    Init();
+  }
+  // Streaming mode.
+  Decoder(Sink& sink, DecodeReport* report, bool stopAtFault, size_t piece)
+      : sink_(&sink),
+        out_vec_(own_),
+        report_(report),
+        stopAtFault_(stopAtFault && report),
+        piece_(std::max<size_t>(piece, 1)) {
+    Init();
+  }
 
-  size_t Run();
+  // A whole stream in memory, read where it lies.
+  void DecodeAll(const uint8_t* data, size_t n);
+  bool Feed(const uint8_t* data, size_t n);
+  void Finish();
+
+  uint64_t produced() const {
+    return whole_ ? static_cast<uint64_t>(out_ - base_) : handedOn_;
+  }
 
  private:
+  void Init() {
+    for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
+    span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
+    Reset();
+  }
+
   void Reset() {
     width_ = kFirstWidth;
     nextCode_ = kFirstFree;
@@ -99,10 +147,17 @@ class Decoder {
     }
   }
 
-  bool InputLeft() const { return (bit_ >> 3) < n_; }
+  void SetInput(const uint8_t* src, size_t n, bool final) {
+    src_ = src;
+    n_ = n;
+    final_ = final;
+  }
   size_t BytePos() const { return static_cast<size_t>(bit_ >> 3); }
+  // Whether decoding may read on: to the last byte of a complete input,
+  // or with kAhead bytes in hand while more may come.
+  bool CanRead() const { return final_ ? BytePos() < n_ : BytePos() + kAhead <= n_; }
 
-  // One code anywhere in the input: bytes past the end count as zero bits.
+  // One code anywhere in the input: bytes past the end count as zero.
   uint32_t ReadCode() {
     size_t p = BytePos();
     uint32_t v = 0;
@@ -111,31 +166,55 @@ class Decoder {
     return (v >> ((bit_ - width_) & 7)) & ((1u << width_) - 1);
   }
 
-  void Grow();
+  void Run();
+  void CheckStart();
+  bool MakeRoom();
+  void Grow(size_t want);
+  void HandOn();
   void FastLoop();
   bool Step();
   size_t Walk(uint32_t e, size_t i);
   void DecodeByWalk(uint32_t code);
 
-  void Fault(const std::string& what, size_t offset) {
+  void Fault(const std::string& what, uint64_t offset) {
     if (report_ && report_->wellFormed) {
       report_->wellFormed = false;
       report_->problem = what;
       report_->offset = static_cast<int64_t>(offset);
+      if (stopAtFault_) stopped_ = true;
     }
   }
 
-  const uint8_t* src_;
-  size_t n_;
-  tabyte& dst_;
+  tabyte* whole_ = nullptr;
+  Sink* sink_ = nullptr;
+  tabyte own_;       // a stream's generation buffer
+  tabyte& out_vec_;  // *whole_ or own_
   DecodeReport* report_;
+  bool stopAtFault_;
+  size_t piece_ = kDefaultPiece;  // a stream's output reaches the sink in pieces of at least this
 
-  uint8_t* base_ = nullptr;  // dst_.data()
-  uint8_t* out_ = nullptr;   // the write position
-  uint8_t* stop_ = nullptr;  // the last write position with kSlack room after it
+  // Input: the piece being read, from its absolute offset inputBase_.
+  const uint8_t* src_ = nullptr;
+  size_t n_ = 0;
+  bool final_ = false;
   uint64_t bit_ = 0;
-  size_t codeAt_ = 0;  // byte offset of the code being decoded
-  bool ended_ = false;
+  uint64_t inputBase_ = 0;
+  uint8_t carry_[64];
+  size_t carryLen_ = 0;
+  uint64_t codeAt_ = 0;  // absolute byte offset of the code being decoded
+
+  // Output.
+  uint8_t* base_ = nullptr;      // out_vec_.data()
+  uint8_t* out_ = nullptr;       // the write position
+  uint8_t* stop_ = nullptr;      // the last write position with kSlack room (and, streaming, the next hand-on)
+  uint8_t* handedTo_ = nullptr;  // streaming: what lies before has reached the sink
+  uint8_t* keep_ = nullptr;      // streaming: no entry reaches past this; null while one may
+  uint64_t handedOn_ = 0;
+
+  bool started_ = false;
+  bool ended_ = false;    // EndCode read
+  bool stopped_ = false;  // a fault, with stopAtFault
+  bool done_ = false;
 
   uint32_t width_ = kFirstWidth;
   uint32_t nextCode_ = kFirstFree;
@@ -154,25 +233,66 @@ class Decoder {
   uint8_t scratch_[kMaxChain];
 };
 
-void Decoder::Grow() {
-  size_t used = static_cast<size_t>(out_ - base_);
-  size_t want = std::max(dst_.size() * 2, used + kSlack + 65536);
+// Gives the output buffer room for `want` bytes; every pointer into it
+// moves along.
+void Decoder::Grow(size_t want) {
+  if (want <= out_vec_.size()) return;
   uint32_t spanEnd = clean_ ? std::min(nextCode_, kTableSize) : cleanLimit_;
   std::vector<size_t> offsets(kTableSize);
   for (uint32_t e = kFirstFree; e < spanEnd; ++e) offsets[e] = static_cast<size_t>(span_[e].from - base_);
-  size_t prevAt = prev_ ? static_cast<size_t>(prev_ - base_) : 0;
-  dst_.resize(want);
-  base_ = dst_.data();
+  auto at = [&](uint8_t* p) { return p ? static_cast<size_t>(p - base_) : SIZE_MAX; };
+  const size_t prevAt = at(prev_), outAt = at(out_), handedAt = at(handedTo_), keepAt = at(keep_);
+  out_vec_.reserve(want);  // exactly: resize alone would double the capacity
+  out_vec_.resize(want);
+  base_ = out_vec_.data();
+  auto back = [&](size_t o) { return o == SIZE_MAX ? nullptr : base_ + o; };
   for (uint32_t e = kFirstFree; e < spanEnd; ++e) span_[e].from = base_ + offsets[e];
-  if (prev_) prev_ = base_ + prevAt;
-  out_ = base_ + used;
-  stop_ = base_ + want - kSlack;
+  prev_ = back(prevAt);
+  out_ = back(outAt);
+  handedTo_ = back(handedAt);
+  keep_ = back(keepAt);
+}
+
+void Decoder::HandOn() {
+  if (out_ > handedTo_) {
+    sink_->Write(handedTo_, static_cast<size_t>(out_ - handedTo_));
+    handedOn_ += static_cast<uint64_t>(out_ - handedTo_);
+  }
+  handedTo_ = out_;
+}
+
+// Room for the next string. False when decoding must end.
+bool Decoder::MakeRoom() {
+  if (whole_) {
+    const size_t used = static_cast<size_t>(out_ - base_);
+    if (used > kMaxOutput) {
+      Fault("output larger than 2 GB", inputBase_ + BytePos());
+      return false;
+    }
+    Grow(std::max(out_vec_.size() * 2, used + kSlack + 65536));
+    stop_ = base_ + out_vec_.size() - kSlack;
+    return true;
+  }
+  if (out_ - handedTo_ >= static_cast<ptrdiff_t>(piece_) || out_ + kSlack > base_ + out_vec_.size()) {
+    HandOn();
+    // No entry can point into new output any more: its room is used again.
+    if (!clean_ || nextCode_ >= kTableSize) {
+      if (!keep_) keep_ = out_;
+      out_ = handedTo_ = keep_;
+    }
+  }
+  if (out_ + piece_ + kSlack > base_ + out_vec_.size()) {
+    const size_t need = static_cast<size_t>(out_ - base_) + piece_ + kSlack;
+    Grow(std::max(need, std::min(out_vec_.size() * 2, kGenerationBound + piece_ + kSlack)));
+  }
+  stop_ = out_ + piece_;
+  return true;
 }
 
 // Codes of a clean generation, as long as nothing unusual comes: returns at
 // ClearCode, EndCode, a code above NextCode, a full table, the last four
-// input bytes or a full output buffer, before consuming that code. All
-// state is in locals here: the output writes could alias any member.
+// input bytes or the output's stop, before consuming that code. All state
+// is in locals here: the output writes could alias any member.
 void Decoder::FastLoop() {
   const uint8_t* const src = src_;
   const uint64_t bitStop = n_ >= 4 ? (uint64_t(n_) - 3) * 8 : 0;  // 4 bytes readable
@@ -279,21 +399,32 @@ void Decoder::DecodeByWalk(uint32_t code) {
 
 // One code in full generality. False when decoding ends.
 bool Decoder::Step() {
-  codeAt_ = BytePos();
+  codeAt_ = inputBase_ + BytePos();
   uint32_t code = ReadCode();
   if (code == kEndCode) {
-    if (bit_ > uint64_t(n_) * 8) Fault("end code runs past the end of the input", codeAt_);
+    if (final_ && bit_ > uint64_t(n_) * 8) Fault("end code runs past the end of the input", codeAt_);
     ended_ = true;
     return false;
   }
   if (code == kClearCode) {
     Reset();
-    if (!InputLeft()) return false;
-    codeAt_ = BytePos();
+    if (final_ && BytePos() >= n_) return false;
+    if (sink_) {
+      // The old generation is done with: it goes on, and its room is used
+      // again from the start.
+      HandOn();
+      out_ = handedTo_ = base_;
+      keep_ = nullptr;
+      stop_ = out_ + piece_;
+    }
+    codeAt_ = inputBase_ + BytePos();
     code = ReadCode();
     clean_ = code < 256;
     cleanLimit_ = kFirstFree;
-    if (!clean_) Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
+    if (!clean_) {
+      Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
+      if (stopped_) return false;
+    }
     // Entries 256 and up hold a zero Ch right after a reset.
     *out_ = clean_ ? static_cast<uint8_t>(code) : 0;
     prev_ = out_++;
@@ -303,8 +434,11 @@ bool Decoder::Step() {
   }
   if (nextCode_ >= kTableSize) {
     Fault("code after a full dictionary without a clear code", codeAt_);
+    if (stopped_) return false;
   } else if (code > nextCode_) {
-    Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_), codeAt_);
+    Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_),
+          codeAt_);
+    if (stopped_) return false;
     SoundBeep(440, 500);
     if (clean_) {
       clean_ = false;
@@ -313,7 +447,7 @@ bool Decoder::Step() {
   }
   if (!clean_) {
     DecodeByWalk(code);
-    return true;
+    return !stopped_;
   }
   uint32_t length;
   if (code < nextCode_) {
@@ -336,46 +470,137 @@ bool Decoder::Step() {
   return true;
 }
 
-size_t Decoder::Run() {
-  for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
-  span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
-  Reset();
-  // Twice the input holds the programs and libraries the installer carries
-  // (they shrink to about 55-60%), so the largest payload is decoded into
-  // one buffer next to its packed copy, and nothing more is held while it
-  // is written. Better-packed files grow the buffer by doubling; an exact
-  // size would need a second pass over the codes, which doubles the work.
-  dst_.resize(std::min(n_ * 2, size_t(1) << 26) + kSlack);
-  base_ = out_ = dst_.data();
-  stop_ = base_ + dst_.size() - kSlack;
+// Until a ClearCode and a byte code start a clean generation, the walk
+// decodes: without a leading ClearCode the first entries continue into
+// strings that never appeared in the output.
+void Decoder::CheckStart() {
+  started_ = true;
+  const uint64_t at = bit_;
+  if (ReadCode() != kClearCode) Fault("stream does not begin with a clear code", 0);
+  bit_ = at;
+}
 
-  // Until a ClearCode and a byte code start a clean generation, the walk
-  // decodes: without a leading ClearCode the first entries continue into
-  // strings that never appeared in the output.
-  {
-    uint32_t first = ReadCode();
-    bit_ = 0;
-    if (first != kClearCode) Fault("stream does not begin with a clear code", 0);
+// Decodes what the input in hand allows; done_ once decoding has ended.
+void Decoder::Run() {
+  if (done_) return;
+  if (!started_) {
+    if (!CanRead()) return;
+    CheckStart();
   }
-  while (InputLeft()) {
-    if (out_ > stop_) {
-      if (static_cast<size_t>(out_ - base_) > kMaxOutput) {
-        Fault("output larger than 2 GB", BytePos());
-        break;
-      }
-      Grow();
-    }
+  while (!stopped_ && CanRead()) {
+    if (out_ > stop_ && !MakeRoom()) break;
     if (clean_ && nextCode_ < kTableSize) {
       FastLoop();
-      if (!InputLeft() || out_ > stop_) continue;
+      if (!CanRead()) break;
+      if (out_ > stop_) continue;
     }
     if (!Step()) break;
   }
-  if (!ended_) Fault("stream ends without an end code", n_);
-  return static_cast<size_t>(out_ - base_);
+  if (ended_ || stopped_ || (final_ && !CanRead()) || (whole_ && out_ > stop_ && CanRead())) {
+    done_ = true;
+  }
 }
 
-}  // namespace
+void Decoder::DecodeAll(const uint8_t* data, size_t n) {
+  if (whole_) {
+    // Twice the input holds the programs and libraries the installer carries
+    // (they shrink to about 55-60%), so a payload is decoded into one buffer
+    // next to its packed copy. Better-packed files grow the buffer by
+    // doubling; an exact size would need a second pass over the codes,
+    // which doubles the work.
+    out_vec_.resize(std::min(n * 2, size_t(1) << 26) + kSlack);
+    base_ = out_ = out_vec_.data();
+    stop_ = base_ + out_vec_.size() - kSlack;
+  } else {
+    Grow(2 * piece_ + kSlack);
+    out_ = handedTo_ = base_;
+    stop_ = out_ + piece_;
+  }
+  SetInput(data, n, true);
+  Run();
+  Finish();
+}
+
+bool Decoder::Feed(const uint8_t* data, size_t n) {
+  if (!base_) {
+    Grow(2 * piece_ + kSlack);
+    out_ = handedTo_ = base_;
+    stop_ = out_ + piece_;
+  }
+  while (n > 0 && !done_) {
+    if (carryLen_ > 0) {
+      // Join the bytes carried over with the head of this piece, read what
+      // that allows, and go on in the piece itself once there.
+      const size_t take = std::min(n, sizeof carry_ - carryLen_);
+      std::memcpy(carry_ + carryLen_, data, take);
+      const size_t held = carryLen_;
+      SetInput(carry_, held + take, false);
+      Run();
+      if (done_) break;
+      const size_t used = BytePos();
+      if (used >= held) {
+        data += used - held;
+        n -= used - held;
+        inputBase_ += used;
+        bit_ &= 7;
+        carryLen_ = 0;
+        continue;
+      }
+      std::memmove(carry_, carry_ + used, held + take - used);
+      carryLen_ = held + take - used;
+      inputBase_ += used;
+      bit_ &= 7;
+      data += take;
+      n -= take;
+      continue;
+    }
+    SetInput(data, n, false);
+    Run();
+    if (done_) break;
+    // Fewer than kAhead bytes are left: they wait for the next piece.
+    const size_t used = BytePos();
+    carryLen_ = n - used;
+    std::memcpy(carry_, data + used, carryLen_);
+    inputBase_ += used;
+    bit_ &= 7;
+    n = 0;
+  }
+  return !done_;
+}
+
+void Decoder::Finish() {
+  if (!done_ && !final_) {
+    SetInput(carry_, carryLen_, true);
+    Run();
+  }
+  const uint64_t total = inputBase_ + n_;
+  // An empty stream holds no codes to find fault with.
+  if (!ended_ && !stopped_ && total > 0) Fault("stream ends without an end code", total);
+  done_ = true;
+  if (sink_) HandOn();
+}
+
+StreamDecoder::StreamDecoder(Sink& sink, DecodeReport* report, bool stopAtFault, size_t piece)
+    : d_(std::make_unique<Decoder>(sink, report, stopAtFault, piece)) {
+  if (report) *report = DecodeReport{};
+}
+
+StreamDecoder::~StreamDecoder() = default;
+
+bool StreamDecoder::Feed(const uint8_t* data, size_t size) { return d_->Feed(data, size); }
+
+void StreamDecoder::Finish() { d_->Finish(); }
+
+uint64_t StreamDecoder::produced() const { return d_->produced(); }
+
+uint64_t Decode(const uint8_t* data, size_t size, Sink& sink, DecodeReport* report,
+                bool stopAtFault, size_t piece) {
+  if (report) *report = DecodeReport{};
+  // The tables take about 100 KB: off the stack.
+  auto d = std::make_unique<Decoder>(sink, report, stopAtFault, piece);
+  d->DecodeAll(data, size);
+  return d->produced();
+}
 
 int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* report) {
   if (report) *report = DecodeReport{};
@@ -390,9 +615,9 @@ int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* repo
   if (n > Src.size()) n = Src.size();
   Dst.clear();
   if (n == 0) return 0;
-  // The tables take about 100 KB: off the stack.
-  auto decoder = std::make_unique<Decoder>(Src.data(), n, Dst, report);
-  size_t count = decoder->Run();
+  auto decoder = std::make_unique<Decoder>(Dst, report);
+  decoder->DecodeAll(Src.data(), n);
+  const size_t count = static_cast<size_t>(decoder->produced());
   Dst.resize(count);
   return static_cast<int32_t>(count);
 }

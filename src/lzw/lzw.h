@@ -1,11 +1,15 @@
 // The payload codec: GIF's LZW code stream with 8-bit symbols, bare (no
-// code-size byte, no sub-blocks). DeLZW returns the number of bytes decoded
-// into Dst; a damaged stream still yields whatever its codes produce, and
-// `report`, when given, says whether the stream was well formed.
+// code-size byte, no sub-blocks).
+//
+// StreamDecoder takes the stream in pieces of any size and hands its
+// output to a sink in pieces, keeping only what the format needs to go
+// on: the dictionary and the output since the last ClearCode (a few MB at
+// most by the format's own limits, usually far less), so memory does not
+// grow with the output. DeLZW is the whole-buffer form: the decoded bytes
+// of a stream held in memory, in one array.
 //
 // Choices the format leaves open (details in README.md):
-//  - SrcLen counts at most Src.size() bytes (a negative SrcLen counts as 0);
-//    bits past the counted bytes are zero and are never read.
+//  - Bits past the end of the input count as zero and are never read.
 //  - With NextCode at 4096 and no ClearCode, no entry is made and codes stay
 //    12 bits wide, as GIF decoders do.
 //  - A chain walk stops at 4096 bytes; that string is cut there and
@@ -14,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +32,53 @@ struct DecodeReport {
   int64_t offset = 0;   // byte offset in the input where it was found
 };
 
+// Where decoded bytes go, in order, in pieces of the decoder's piece size
+// or more (64 KB unless asked otherwise) but for the last of a dictionary
+// generation and the very last. The bytes are valid only during the call.
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  virtual void Write(const uint8_t* data, size_t size) = 0;
+};
+
+class Decoder;
+
+inline constexpr size_t kDefaultPiece = 64 * 1024;
+
+class StreamDecoder {
+ public:
+  // With a report, the first fault is recorded there; with stopAtFault as
+  // well, decoding ends at that fault, after the bytes decoded before it
+  // have reached the sink. Without stopping, a damaged stream yields what
+  // its codes produce, as DeLZW does.
+  explicit StreamDecoder(Sink& sink, DecodeReport* report = nullptr, bool stopAtFault = true,
+                         size_t piece = kDefaultPiece);
+  ~StreamDecoder();
+  StreamDecoder(const StreamDecoder&) = delete;
+  StreamDecoder& operator=(const StreamDecoder&) = delete;
+
+  // The next bytes of the stream. False once decoding has ended (the end
+  // code, or a fault it stops at): the rest of the input is not needed.
+  bool Feed(const uint8_t* data, size_t size);
+  // The input is complete: the last codes are decoded (bits past the end
+  // count as zero) and every byte reaches the sink.
+  void Finish();
+
+  uint64_t produced() const;  // bytes handed to the sink so far
+
+ private:
+  std::unique_ptr<Decoder> d_;
+};
+
+// A whole stream in memory, decoded to `sink`; returns the bytes produced.
+uint64_t Decode(const uint8_t* data, size_t size, Sink& sink, DecodeReport* report = nullptr,
+                bool stopAtFault = true, size_t piece = kDefaultPiece);
+
+// Decodes the stream held in the first SrcLen bytes of Src (at most
+// Src.size(); a negative SrcLen counts as 0) into Dst, which it replaces,
+// and returns the number of bytes decoded. A damaged stream still yields
+// whatever its codes produce, and `report`, when given, says whether the
+// stream was well formed.
 int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* report = nullptr);
 
 // Greedy LZW in exactly the stream DeLZW reads; an empty input gives an

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "script/text.h"
+
 namespace script {
 
 struct TFileRec {
@@ -33,7 +35,7 @@ struct InstallState {
   char StartDefault = '\0';
 
   // Script position.
-  std::string RuleText;
+  ScriptText RuleText;  // the whole script, with its index of lines
   int32_t RuleLine = 1;   // next line to read, counted from 1
   std::string RuleBlock;  // "<cf>", "<start>", or empty before any block
 };

@@ -61,7 +61,7 @@ class Reader {
 
  private:
   std::string NextLine() {
-    std::string line = GetLine(st_.RuleText, st_.RuleLine);
+    std::string line = st_.RuleText.Line(st_.RuleLine);
     ++st_.RuleLine;
     return line;
   }

@@ -2,33 +2,48 @@
 
 namespace script {
 
-std::string GetLine(std::string_view text, int32_t n) {
-  // No index of lines: every call counts from the start, as the format
-  // defines it. Scripts are a few kilobytes, so this is cheap enough.
-  const size_t len = text.size();
-  size_t p = 0;
-  for (int32_t i = 1; i < n; ++i) {
-    if (p >= len) break;
-    size_t cr = text.find('\r', p);
-    p = (cr == std::string_view::npos) ? len : cr;
-    p += 2;  // over the CR and whatever byte follows it
-  }
-  if (p >= len) return "eof";
+namespace {
+
+// Where the line after the one that begins at p begins: two bytes past the
+// next CR, whatever the byte after it is; past the end when there is none.
+size_t NextLineStart(std::string_view text, size_t p) {
+  const size_t cr = text.find('\r', p);
+  return cr == std::string_view::npos ? text.size() : cr + 2;
+}
+
+// The line that begins at p, without its line end.
+std::string LineAt(std::string_view text, size_t p) {
   size_t cr = text.find('\r', p);
-  if (cr == std::string_view::npos) cr = len;
+  if (cr == std::string_view::npos) cr = text.size();
   return std::string(text.substr(p, cr - p));
+}
+
+}  // namespace
+
+std::string GetLine(std::string_view text, int32_t n) {
+  // No index of lines: this counts from the start, as the format defines
+  // it. Whoever reads a text line by line keeps a ScriptText instead.
+  size_t p = 0;
+  for (int32_t i = 1; i < n && p < text.size(); ++i) p = NextLineStart(text, p);
+  if (p >= text.size()) return "eof";
+  return LineAt(text, p);
 }
 
 int32_t LineCount(std::string_view text) {
   int32_t n = 0;
-  size_t p = 0;
-  while (p < text.size()) {
-    ++n;
-    size_t cr = text.find('\r', p);
-    if (cr == std::string_view::npos) break;
-    p = cr + 2;
-  }
+  for (size_t p = 0; p < text.size(); p = NextLineStart(text, p)) ++n;
   return n;
+}
+
+void ScriptText::Index() {
+  starts_.clear();
+  for (size_t p = 0; p < text_.size(); p = NextLineStart(text_, p)) starts_.push_back(p);
+}
+
+std::string ScriptText::Line(int32_t n) const {
+  const size_t k = n <= 1 ? 0 : static_cast<size_t>(n) - 1;
+  if (k >= starts_.size()) return "eof";
+  return LineAt(text_, starts_[k]);
 }
 
 bool CharIn(char c, std::string_view set) {

@@ -5,8 +5,35 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace script {
+
+// A script's text with an index of where its lines begin, made once, so
+// that the interpreter finds any line in constant time. Lines are those of
+// GetLine, exactly. Reads as the text itself.
+class ScriptText {
+ public:
+  ScriptText() = default;
+  ScriptText(std::string text) : text_(std::move(text)) { Index(); }  // NOLINT: a text is one
+  ScriptText& operator=(std::string text) {
+    text_ = std::move(text);
+    Index();
+    return *this;
+  }
+  operator const std::string&() const { return text_; }
+  const std::string& str() const { return text_; }
+  bool empty() const { return text_.empty(); }
+  size_t size() const { return text_.size(); }
+
+  std::string Line(int32_t n) const;  // GetLine(text, n)
+  int32_t LineCount() const { return static_cast<int32_t>(starts_.size()); }
+
+ private:
+  void Index();
+  std::string text_;
+  std::vector<size_t> starts_;  // where line k + 1 begins
+};
 
 // Line n of text (from 1; n <= 1 gives line 1) without its line end, or
 // "eof" past the last line. A CR ends a line and the byte after it is

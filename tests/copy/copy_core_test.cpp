@@ -10,6 +10,7 @@
 
 #include "copy/copy_core.h"
 #include "copy/copy_errors.h"
+#include "copy/copy_texts.h"
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
 #include "support/fake_window.h"
@@ -278,6 +279,10 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
        {{Op::Close, dst, "write behind lost"}}, {dst, "write behind lost"}},
       {"held open", Res("old.bin", "GOOD", 'n'),
        {{Op::Replace, dst, "sharing violation"}}, {dst, "sharing violation"}},
+      {"out of memory", Res("old.bin", "BAD", 'y'), {{Op::Write, dst, "", true}},
+       {copyfiles::kOutOfMemory, dst}},
+      {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", 'y'),
+       {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
   };
   for (const Case& c : cases) {
     Env e;

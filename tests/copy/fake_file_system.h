@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ class FakeFileSystem : public copyfiles::FileSystem {
     Op op;
     std::string path;    // the path the engine names (source or destination)
     std::string reason;  // what "the system" says
+    bool outOfMemory = false;  // the step runs out of memory instead
   };
 
   std::map<std::string, Bytes> files;  // by normalised path
@@ -116,8 +118,10 @@ class FakeFileSystem : public copyfiles::FileSystem {
  private:
   void Check(Op op, const std::string& path, copyfiles::FileAction action) {
     for (const Failure& f : failures)
-      if (f.op == op && Norm(f.path) == Norm(path))
+      if (f.op == op && Norm(f.path) == Norm(path)) {
+        if (f.outOfMemory) throw std::bad_alloc();
         throw copyfiles::FileError(action, path, f.reason);
+      }
   }
 
   class Input : public copyfiles::InputFile {
@@ -126,7 +130,6 @@ class FakeFileSystem : public copyfiles::FileSystem {
       fs_.held.insert(Norm(path_));
     }
     ~Input() override { fs_.held.erase(Norm(path_)); }
-    int64_t Size() override { return static_cast<int64_t>(fs_.files.at(Norm(path_)).size()); }
     size_t Read(unsigned char* buffer, size_t size) override {
       fs_.Check(Op::Read, path_, copyfiles::FileAction::Read);
       const Bytes& b = fs_.files.at(Norm(path_));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -272,6 +275,19 @@ std::vector<DamagedCase> DamagedCases() {
                    StreamWriter().Code(256).Code('q').Code('r').Code('s').Code('t').Code('u').Code('v').Code(256).Bytes(),
                    Bytes("qrstuv"), "stream ends without an end code", 9, 0});
 
+  // An end code read 10 bits wide from the last bit of a byte runs into a
+  // third byte; cut that byte off and its missing bits, zero, still make
+  // 257.
+  StreamWriter past;
+  past.Code(256);
+  while (past.Width() < 10 || past.w.bits % 8 != 7) past.Code('e');
+  const size_t endAt = past.w.bits / 8;
+  past.Code(257);
+  tabyte cut = past.Bytes();
+  cut.pop_back();
+  cases.push_back({"end code past the input", cut, {}, "end code runs past the end of the input",
+                   int64_t(endAt), 0});
+
   // 259 above NextCode 258 leaves OldCode 259; the next entry, 259, then
   // continues into itself, and using it walks a loop.
   StreamWriter loop;
@@ -399,6 +415,143 @@ TEST(DeLZW, SameAsTheStepByStepDecoder) {
     ASSERT_TRUE(have == want.out) << "round " << round << ": have " << have.size() << " bytes, want "
                                   << want.out.size();
     ASSERT_EQ(gBeeps, want.beeps) << "round " << round;
+  }
+}
+
+// Collects a stream's output.
+struct Collect : lzw::Sink {
+  tabyte bytes;
+  size_t pieces = 0;
+  void Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    ++pieces;
+  }
+};
+
+// The stream decoder fed `in` bytes at a time (0: all at once), handing
+// its output on in pieces of at least `out` bytes.
+tabyte StreamDecode(const tabyte& src, size_t in, size_t out, lzw::DecodeReport* report,
+                    bool stop) {
+  Collect sink;
+  if (in == 0) {
+    lzw::Decode(src.data(), src.size(), sink, report, stop, out);
+    return sink.bytes;
+  }
+  lzw::StreamDecoder d(sink, report, stop, out);
+  for (size_t at = 0; at < src.size(); at += in) {
+    if (!d.Feed(src.data() + at, std::min(in, src.size() - at))) break;
+  }
+  d.Finish();
+  EXPECT_EQ(d.produced(), sink.bytes.size());
+  return sink.bytes;
+}
+
+std::vector<std::pair<std::string, tabyte>> StreamCases() {
+  std::vector<std::pair<std::string, tabyte>> cases;
+  for (DamagedCase& c : DamagedCases()) cases.push_back({c.name, c.stream});
+  tabyte text = Random(300000, 7, 5);
+  cases.push_back({"text, several generations", lzw::Compress(text.data(), text.size())});
+  tabyte zeros(8000000, 0);
+  tabyte bomb = lzw::Compress(zeros.data(), zeros.size());
+  cases.push_back({"zeros: the longest generations", bomb});
+  bomb[bomb.size() / 2] ^= 0x10;
+  cases.push_back({"zeros, damaged midway", bomb});
+  StreamWriter full;
+  full.Code(256);
+  for (int k = 0; k < 3838; ++k) full.Code('a' + k % 7);
+  for (int k = 0; k < 3000; ++k) full.Code(258 + k % 3000);
+  full.Code(257);
+  cases.push_back({"a full table that goes on", full.Bytes()});
+  return cases;
+}
+
+// Whatever the sizes of the pieces coming in and going out, the bytes and
+// the verdict are DeLZW's; stopping at the first fault gives a prefix of
+// them and the same verdict.
+TEST(StreamDecoder, SameBytesAndVerdictInPiecesOfEverySize) {
+  const size_t sizes[] = {1, 2, 3, 4095, 4096, 65536, 0};
+  for (const auto& [name, stream] : StreamCases()) {
+    BeepRecorder beeps;
+    lzw::DecodeReport want;
+    const tabyte whole = Decode(stream, &want);
+    for (size_t in : sizes) {
+      for (size_t out : sizes) {
+        if (out == 0 || (whole.size() > 1000000 && (in < 4095 || out < 4095))) continue;
+        const std::string at = name + ", in " + std::to_string(in) + ", out " + std::to_string(out);
+        lzw::DecodeReport report;
+        tabyte have = StreamDecode(stream, in, out, &report, false);
+        ASSERT_TRUE(have == whole) << at << ": have " << have.size() << " bytes, want " << whole.size();
+        EXPECT_EQ(report.wellFormed, want.wellFormed) << at;
+        EXPECT_EQ(report.problem, want.problem) << at;
+        EXPECT_EQ(report.offset, want.offset) << at;
+
+        lzw::DecodeReport stopped;
+        have = StreamDecode(stream, in, out, &stopped, true);
+        EXPECT_EQ(stopped.problem, want.problem) << at << ", stopping";
+        EXPECT_EQ(stopped.offset, want.offset) << at << ", stopping";
+        ASSERT_LE(have.size(), whole.size()) << at << ", stopping";
+        EXPECT_TRUE(std::equal(have.begin(), have.end(), whole.begin())) << at << ": not a prefix";
+        if (want.wellFormed) {
+          EXPECT_EQ(have.size(), whole.size()) << at << ", stopping";
+        }
+      }
+    }
+  }
+}
+
+// The heap in use while a stream is decoded, counted by the allocator below.
+size_t gLive = 0, gPeak = 0;
+
+}  // namespace
+
+void* operator new(size_t size) {
+  auto* p = static_cast<size_t*>(std::malloc(size + 16));
+  if (!p) throw std::bad_alloc();
+  *p = size;
+  gLive += size;
+  gPeak = std::max(gPeak, gLive);
+  return reinterpret_cast<char*>(p) + 16;
+}
+void operator delete(void* q) noexcept {
+  if (!q) return;
+  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
+  gLive -= *p;
+  std::free(p);
+}
+void operator delete(void* q, size_t) noexcept { operator delete(q); }
+
+namespace {
+
+// Counts what it is given, keeps nothing.
+struct Count : lzw::Sink {
+  uint64_t bytes = 0;
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+};
+
+// A bomb (zeros: the longest generations the format allows) and a damaged
+// one decode in memory of the generation's bound, not of the output's
+// size: the dictionary and one generation of output, at most 7.4 MB (and
+// while that buffer grows, the one before it).
+TEST(StreamDecoder, MemoryDoesNotGrowWithTheOutput) {
+  tabyte zeros(64 << 20, 0);
+  tabyte bomb = lzw::Compress(zeros.data(), zeros.size());
+  zeros = tabyte();
+  tabyte damaged = bomb;
+  std::fill(damaged.begin() + damaged.size() / 2, damaged.begin() + damaged.size() / 2 + 3, 0xFF);
+  const size_t bound = 12 << 20;
+  for (const tabyte* stream : {&bomb, &damaged}) {
+    for (bool stop : {false, true}) {
+      Count sink;
+      lzw::DecodeReport report;
+      const size_t before = gLive;
+      gPeak = gLive;
+      lzw::Decode(stream->data(), stream->size(), sink, &report, stop);
+      EXPECT_LE(gPeak - before, bound) << (stream == &bomb ? "bomb" : "damaged bomb") << ", stop " << stop;
+      if (stream == &bomb) {
+        EXPECT_EQ(sink.bytes, 64u << 20);
+      }
+      EXPECT_EQ(report.wellFormed, stream == &bomb);
+    }
   }
 }
 

@@ -35,6 +35,22 @@ TEST(GetLine, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetLine(c.text, c.n), c.want) << c.name;
+    // The interpreter's indexed text gives the very same lines.
+    EXPECT_EQ(ScriptText(c.text).Line(c.n), c.want) << c.name << ", indexed";
+  }
+}
+
+// The index is made again whenever the text is; the count is GetLine's.
+TEST(ScriptText, FollowsItsTextAndCountsAsGetLine) {
+  ScriptText t("a\r\nb\r\nc");
+  EXPECT_EQ(t.LineCount(), 3);
+  EXPECT_EQ(t.Line(3), "c");
+  t = std::string("xyz");
+  EXPECT_EQ(t.Line(1), "xyz");
+  EXPECT_EQ(t.Line(2), "eof");
+  EXPECT_EQ(t.LineCount(), LineCount("xyz"));
+  for (const char* text : {"", "a", "a\r", "a\rb", "\r\n\r\n", "a\r\n\r\nb\r\n"}) {
+    EXPECT_EQ(ScriptText(text).LineCount(), LineCount(text)) << text;
   }
 }
 

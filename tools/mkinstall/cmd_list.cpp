@@ -28,7 +28,7 @@ ReadBack Read(const std::string& path) {
   pe::Image image(ReadAll(path));
   rb.view = ReadStore(image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
-  rb.files = WalkScript(rb.view.script).back().state.FileList;
+  rb.files = WalkScript(rb.view.script).FileList;
   std::set<std::string> named;
   for (const script::TFileRec& f : rb.files) {
     if (f.ResName.empty() || !named.insert(f.ResName).second) continue;

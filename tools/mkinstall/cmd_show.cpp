@@ -156,10 +156,7 @@ int CmdShow(const Args& args) {
 }
 
 void PrintScriptPages(const std::string& text, bool json) {
-  for (const WalkStep& s : WalkScript(text)) {
-    if (json) PrintJson(s);
-    else PrintPage(s);
-  }
+  WalkScript(text, [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
 }
 
 }  // namespace tools

@@ -45,7 +45,17 @@ class Checker : public script::ReadObserver {
     if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
       Warn(1, "the script has LF line ends: the wizard reads it as one single line "
               "(save it with CR LF)");
-    WalkScript(text_, this);
+    const script::InstallState walked = WalkScript(text_, nullptr, this);
+    // A line that reads "eof" ends the script where it stands: said when
+    // text follows it, which the walk's own copy of the text tells.
+    for (int at : eofLines_) {
+      for (int i = at + 1; i <= lines_; ++i) {
+        if (!script::Trim(walked.RuleText.Line(i)).empty()) {
+          Warn(at, "a line 'eof' ends the script here: the lines after it are never read");
+          break;
+        }
+      }
+    }
     return std::move(out_);
   }
 
@@ -56,7 +66,9 @@ class Checker : public script::ReadObserver {
         blockKind_ = e.text;
         break;
       case script::LineRole::NotAMarker: NotAMarker(e.line, e.text); break;
-      case script::LineRole::EndOfScript: EofLine(e.line); break;
+      case script::LineRole::EndOfScript:
+        if (e.line <= lines_) eofLines_.push_back(e.line);
+        break;
       case script::LineRole::Ignored: Ignored(e.line, e.text); break;
       case script::LineRole::FileLine:
         out_.entries.push_back({e.line, *e.entry});
@@ -86,17 +98,6 @@ class Checker : public script::ReadObserver {
       Error(at, what + "; the wizard shows no page and Next does nothing");
     else
       Warn(at, what + "; the wizard ignores it and Next repeats the previous page's action");
-  }
-
-  // A line that reads "eof" ends the script where it stands.
-  void EofLine(int at) {
-    if (at > lines_) return;
-    for (int i = at + 1; i <= lines_; ++i) {
-      if (!script::Trim(script::GetLine(text_, i)).empty()) {
-        Warn(at, "a line 'eof' ends the script here: the lines after it are never read");
-        return;
-      }
-    }
   }
 
   void Ignored(int at, const std::string& line) {
@@ -175,7 +176,8 @@ class Checker : public script::ReadObserver {
   const std::string& text_;
   const int lines_;
   int blockStart_ = 0;
-  std::string blockKind_;  // of the block being read; empty before the first
+  std::string blockKind_;
+  std::vector<int> eofLines_;  // lines that read "eof"  // of the block being read; empty before the first
   ScriptCheck out_;
 };
 

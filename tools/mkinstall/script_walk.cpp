@@ -4,20 +4,15 @@
 
 namespace tools {
 
-std::vector<WalkStep> WalkScript(const std::string& text, script::ReadObserver* observer) {
+script::InstallState WalkScript(std::string text, const std::function<void(const WalkStep&)>& each,
+                                script::ReadObserver* observer) {
   script::InstallState st;
-  st.RuleText = text;
+  st.RuleText = std::move(text);
   st.RuleLine = 1;
-  std::vector<WalkStep> steps;
   for (int call = 1;; ++call) {
-    WalkStep s;
-    s.call = call;
-    s.firstLine = st.RuleLine;
+    const int firstLine = st.RuleLine;
     script::RuleResult r = script::ReadRule(st, observer);
-    s.page = r.page;
-    s.ops = std::move(r.ops);
-    s.state = st;
-    steps.push_back(std::move(s));
+    if (each) each(WalkStep{call, firstLine, r.page, std::move(r.ops), st});
     if (r.page == script::PageKind::Closing || st.RuleBlock.empty()) break;
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
@@ -26,7 +21,7 @@ std::vector<WalkStep> WalkScript(const std::string& text, script::ReadObserver* 
       copyfiles::EndWithBackslash(st.DstDir);
     }
   }
-  return steps;
+  return st;
 }
 
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f) {

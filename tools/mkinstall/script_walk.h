@@ -3,6 +3,7 @@
 // closing page or until Next would do nothing.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,21 @@
 
 namespace tools {
 
+// One call, as the walk makes it; `state` is the walk's own, after the call.
 struct WalkStep {
-  int call = 0;           // from 1
-  int firstLine = 0;      // RuleLine before the call
+  int call = 0;       // from 1
+  int firstLine = 0;  // RuleLine before the call
   script::PageKind page = script::PageKind::None;
   std::vector<script::PageOp> ops;
-  script::InstallState state;  // after the call
+  const script::InstallState& state;
 };
 
-// Every line read is told to `observer`, when there is one.
-std::vector<WalkStep> WalkScript(const std::string& text,
-                                 script::ReadObserver* observer = nullptr);
+// Walks `text`, showing `each` every call as it is made and telling every
+// line read to `observer`; returns the state after the last call. The
+// walk keeps one state, and so one copy of the text, however long it is.
+script::InstallState WalkScript(std::string text,
+                                const std::function<void(const WalkStep&)>& each = nullptr,
+                                script::ReadObserver* observer = nullptr);
 
 // Where the copy engine reads an entry that has no resource: the source
 // folder with its backslash, then the source name.
