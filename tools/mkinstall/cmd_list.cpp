@@ -19,8 +19,20 @@ struct ReadBack {
   StoreView view;
   std::vector<StoreItem> items;  // one per resource named, then the unused
   std::vector<script::TFileRec> files;
-  std::map<std::string, std::vector<uint8_t>> decoded;  // by resource name
+  std::set<std::string> damaged;  // resource names
   bool problems = false;
+};
+
+// Counts what it is given, keeps nothing.
+struct CountSink : lzw::Sink {
+  uint64_t bytes = 0;
+  void Write(const uint8_t*, size_t size) override { bytes += size; }
+};
+
+struct StreamSink : lzw::Sink {
+  explicit StreamSink(OutputStream& out) : out(out) {}
+  void Write(const uint8_t* data, size_t size) override { out.Write(data, size); }
+  OutputStream& out;
 };
 
 ReadBack Read(const std::string& path) {
@@ -44,19 +56,20 @@ ReadBack Read(const std::string& path) {
       continue;
     }
     it.stored = p->second;
-    std::vector<uint8_t> out;
+    // Decoded only to be counted: nothing of the output is kept.
     if (f.Packed == 'y') {
+      CountSink count;
       lzw::DecodeReport report;
-      lzw::DeLZW(it.stored, static_cast<int32_t>(it.stored.size()), out, &report);
+      lzw::Decode(it.stored.data(), it.stored.size(), count, &report);
       if (!report.wellFormed) {
         it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
+        rb.damaged.insert(f.ResName);
         rb.problems = true;
       }
+      it.original = count.bytes;
     } else {
-      out = it.stored;
+      it.original = it.stored.size();
     }
-    it.original = out.size();
-    rb.decoded[f.ResName] = std::move(out);
     rb.items.push_back(std::move(it));
   }
   for (const auto& p : rb.view.payloads) {
@@ -112,8 +125,8 @@ int CmdExtract(const Args& args) {
       ++skipped;
       continue;
     }
-    auto d = rb.decoded.find(f.ResName);
-    if (d == rb.decoded.end()) continue;
+    auto p = rb.view.payloads.find(f.ResName);
+    if (p == rb.view.payloads.end() || rb.damaged.count(f.ResName)) continue;
     if (f.DstName.empty() || Climbs(f.DstName)) {
       std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n",
                    script::Cp1251ToUtf8(f.DstName).c_str());
@@ -124,8 +137,17 @@ int CmdExtract(const Args& args) {
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
     if (ec) throw ToolError("cannot create folder for '" + path + "': " + ec.message());
-    WriteAll(path, d->second);
-    std::printf("%10zu  %s\n", d->second.size(), path.c_str());
+    // Decoded straight into the file, as the installer does.
+    OutputStream out(path);
+    uint64_t size = p->second.size();
+    if (f.Packed == 'y') {
+      StreamSink sink(out);
+      size = lzw::Decode(p->second.data(), p->second.size(), sink);
+    } else {
+      out.Write(p->second.data(), p->second.size());
+    }
+    out.Commit();
+    std::printf("%10llu  %s\n", static_cast<unsigned long long>(size), path.c_str());
     ++written;
   }
   for (const StoreItem& it : rb.items)

@@ -2,7 +2,7 @@
 // packing files by hand and for looking inside a stored payload.
 #include <cinttypes>
 #include <cstdio>
-#include <limits>
+#include <vector>
 
 #include "commands.h"
 #include "io.h"
@@ -17,6 +17,15 @@ bool TwoPaths(const Args& args, const char* name) {
   return false;
 }
 
+class StreamSink : public lzw::Sink {
+ public:
+  explicit StreamSink(OutputStream& out) : out_(out) {}
+  void Write(const uint8_t* data, size_t size) override { out_.Write(data, size); }
+
+ private:
+  OutputStream& out_;
+};
+
 }  // namespace
 
 int CmdCompress(const Args& args) {
@@ -26,22 +35,28 @@ int CmdCompress(const Args& args) {
   return 0;
 }
 
-// A damaged stream is refused whole: the message says what and where, and
-// no output file appears, as the installer will refuse such a payload too.
+// Streamed: read, decoded and written a piece at a time, in memory of the
+// decoder's own bound whatever the sizes. A damaged stream is refused
+// whole: decoding stops at the fault, the message says what and where, and
+// no output appears, as the installer refuses such a payload too.
 int CmdDecompress(const Args& args) {
   if (!TwoPaths(args, "decompress")) return 2;
-  lzw::tabyte in = ReadAll(args[0]);
-  if (in.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    throw ToolError("input too large '" + args[0] + "': streams are limited to 2 GB");
-  lzw::tabyte out;
+  InputStream in(args[0]);
+  OutputStream out(args[1]);
+  StreamSink sink(out);
   lzw::DecodeReport report;
-  lzw::DeLZW(in, static_cast<int32_t>(in.size()), out, &report);
+  lzw::StreamDecoder decoder(sink, &report);
+  std::vector<unsigned char> buffer(1 << 20);
+  while (size_t n = in.Read(buffer.data(), buffer.size())) {
+    if (!decoder.Feed(buffer.data(), n)) break;
+  }
+  decoder.Finish();
   if (!report.wellFormed) {
     std::fprintf(stderr, "mkinstall decompress: '%s': damaged stream: %s at byte offset %" PRId64 "\n",
                  args[0].c_str(), report.problem.c_str(), report.offset);
     return 1;
   }
-  WriteAll(args[1], out);
+  out.Commit();
   return 0;
 }
 

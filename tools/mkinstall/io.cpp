@@ -1,7 +1,6 @@
 #include "io.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <unistd.h>
 
@@ -16,16 +15,26 @@ std::string SysError(const std::string& what, const std::string& path) {
 
 }  // namespace
 
+InputStream::InputStream(const std::string& path)
+    : path_(path), f_(path == "-" ? stdin : std::fopen(path.c_str(), "rb")) {
+  if (!f_) throw ToolError(SysError("cannot open", path));
+}
+
+InputStream::~InputStream() {
+  if (f_ != stdin) std::fclose(f_);
+}
+
+size_t InputStream::Read(void* buffer, size_t size) {
+  size_t n = std::fread(buffer, 1, size, f_);
+  if (n < size && std::ferror(f_)) throw ToolError(SysError("cannot read", path_));
+  return n;
+}
+
 std::vector<unsigned char> ReadAll(const std::string& path) {
-  FILE* f = (path == "-") ? stdin : std::fopen(path.c_str(), "rb");
-  if (!f) throw ToolError(SysError("cannot open", path));
+  InputStream in(path);
   std::vector<unsigned char> data;
   unsigned char buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
-  bool failed = std::ferror(f);
-  if (f != stdin) std::fclose(f);
-  if (failed) throw ToolError(SysError("cannot read", path));
+  while (size_t n = in.Read(buf, sizeof buf)) data.insert(data.end(), buf, buf + n);
   return data;
 }
 
@@ -34,31 +43,59 @@ std::string ReadText(const std::string& path) {
   return std::string(d.begin(), d.end());
 }
 
-void WriteAll(const std::string& path, const unsigned char* data, size_t size) {
+OutputStream::OutputStream(const std::string& path) : path_(path) {
   if (path == "-") {
-    if (size && std::fwrite(data, 1, size, stdout) != size) throw ToolError(SysError("cannot write", path));
-    if (std::fflush(stdout) != 0) throw ToolError(SysError("cannot write", path));
+    f_ = std::tmpfile();
+    if (!f_) throw ToolError(SysError("cannot create a temporary file for", path));
     return;
   }
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) throw ToolError(SysError("cannot create", tmp));
-  bool ok = (size == 0 || std::fwrite(data, 1, size, f) == size);
-  ok = (std::fflush(f) == 0) && ok;
-  ok = (fsync(fileno(f)) == 0) && ok;
+  tmp_ = path + ".tmp" + std::to_string(getpid());
+  f_ = std::fopen(tmp_.c_str(), "wb");
+  if (!f_) throw ToolError(SysError("cannot create", tmp_));
+}
+
+OutputStream::~OutputStream() {
+  if (!f_) return;
+  std::fclose(f_);
+  if (!tmp_.empty()) std::remove(tmp_.c_str());
+}
+
+void OutputStream::Write(const void* data, size_t size) {
+  if (size && std::fwrite(data, 1, size, f_) != size) throw ToolError(SysError("cannot write", path_));
+}
+
+void OutputStream::Commit() {
+  if (tmp_.empty()) {
+    std::rewind(f_);
+    char buf[1 << 16];
+    while (size_t n = std::fread(buf, 1, sizeof buf, f_)) {
+      if (std::fwrite(buf, 1, n, stdout) != n) throw ToolError(SysError("cannot write", path_));
+    }
+    if (std::ferror(f_) || std::fflush(stdout) != 0) throw ToolError(SysError("cannot write", path_));
+    std::fclose(f_);
+    f_ = nullptr;
+    return;
+  }
+  bool ok = std::fflush(f_) == 0;
+  ok = (fsync(fileno(f_)) == 0) && ok;
   int saved = errno;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    std::remove(tmp.c_str());
-    errno = saved;
-    throw ToolError(SysError("cannot write", path));
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  ok = (std::fclose(f_) == 0) && ok;
+  f_ = nullptr;
+  if (ok && std::rename(tmp_.c_str(), path_.c_str()) != 0) {
     saved = errno;
-    std::remove(tmp.c_str());
-    errno = saved;
-    throw ToolError(SysError("cannot write", path));
+    ok = false;
   }
+  if (!ok) {
+    std::remove(tmp_.c_str());
+    errno = saved;
+    throw ToolError(SysError("cannot write", path_));
+  }
+}
+
+void WriteAll(const std::string& path, const unsigned char* data, size_t size) {
+  OutputStream out(path);
+  out.Write(data, size);
+  out.Commit();
 }
 
 }  // namespace tools

@@ -2,11 +2,14 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <unistd.h>
 
 #include "copy/store_names.h"
 #include "io.h"
 #include "lzw/lzw.h"
+#include "pack_sha256.h"
 #include "script/cp1251.h"
 
 namespace tools {
@@ -94,13 +97,32 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
   plan.diags = std::move(check.diags);
   auto error = [&](int line, std::string t) { plan.diags.push_back({line, true, std::move(t)}); };
 
+  // Each file is read, compared and compressed in its turn and only what
+  // goes into the installer is kept: a file that appears twice under one
+  // name is told by its digest. The bar's total is the size of the files
+  // to compress, asked of the file system first.
+  auto packable = [&](const script::TFileRec& f) {
+    return !f.ResName.empty() && f.ResName != kScriptResource && f.ResName[0] != '#';
+  };
+  uint64_t total = 0, done = 0;
+  {
+    std::set<std::string> seen;
+    for (const PackEntry& e : check.entries) {
+      if (!packable(e.rec) || e.rec.Packed != 'y' || !seen.insert(e.rec.ResName).second) continue;
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
+      if (!ec) total += size;
+    }
+  }
+  Progress bar(progress, total);
+
   struct Source {
     int line;
     std::string path;
-    std::vector<uint8_t> bytes;
+    std::string digest;
+    char packed;
   };
   std::map<std::string, Source> first;  // by resource name
-  std::vector<std::pair<size_t, int>> toCompress;  // item, line
   for (const PackEntry& e : check.entries) {
     const script::TFileRec& f = e.rec;
     if (f.ResName.empty()) {
@@ -122,51 +144,44 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       if (climbs) continue;  // already reported
     }
     const std::string path = HostPath(srcDir, f.SrcName);
-    Source src{e.line, path, {}};
+    std::vector<uint8_t> bytes;
     try {
-      src.bytes = ReadAll(path);
+      bytes = ReadAll(path);
     } catch (const ToolError& err) {
       error(e.line, std::string("source file: ") + err.what());
       continue;
     }
+    const std::string digest = Sha256Hex(bytes.data(), bytes.size());
     auto known = first.find(f.ResName);
     if (known != first.end()) {
-      const StoreItem* item = nullptr;
-      for (const StoreItem& it : plan.items)
-        if (it.resName == f.ResName) item = &it;
-      bool same = known->second.bytes == src.bytes && item && item->packed == f.Packed;
-      if (!same)
+      const Source& k = known->second;
+      if (k.digest != digest || k.packed != f.Packed)
         error(e.line, "resource '" + U(f.ResName) + "' would hold two different files: '" +
-                          known->second.path + "' (line " + std::to_string(known->second.line) +
-                          (item && item->packed != f.Packed ? ", packed otherwise" : "") +
-                          ") and '" + path + "'");
+                          k.path + "' (line " + std::to_string(k.line) +
+                          (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path +
+                          "'");
       continue;
     }
+    first.emplace(f.ResName, Source{e.line, path, digest, f.Packed});
     StoreItem item;
     item.resName = f.ResName;
     item.file = U(f.SrcName);
     item.packed = f.Packed;
-    item.original = src.bytes.size();
-    item.stored = src.bytes;
-    if (f.Packed == 'y') toCompress.push_back({plan.items.size(), e.line});
-    first.emplace(f.ResName, std::move(src));
+    item.original = bytes.size();
+    if (f.Packed == 'y') {
+      bar.Show(done, item.file);
+      item.stored = lzw::Compress(bytes.data(), bytes.size());
+      done += item.original;
+      if (item.stored.size() > item.original)
+        plan.diags.push_back(
+            {e.line, false,
+             "'" + item.file + "' grows from " + std::to_string(item.original) + " to " +
+                 std::to_string(item.stored.size()) +
+                 " bytes when compressed: drop 'lzw' to store it as it is"});
+    } else {
+      item.stored = std::move(bytes);
+    }
     plan.items.push_back(std::move(item));
-  }
-
-  uint64_t total = 0, done = 0;
-  for (auto& tc : toCompress) total += plan.items[tc.first].original;
-  Progress bar(progress, total);
-  for (auto& tc : toCompress) {
-    StoreItem& item = plan.items[tc.first];
-    bar.Show(done, item.file);
-    item.stored = lzw::Compress(item.stored.data(), item.stored.size());
-    done += item.original;
-    if (item.stored.size() > item.original)
-      plan.diags.push_back(
-          {tc.second, false,
-           "'" + item.file + "' grows from " + std::to_string(item.original) + " to " +
-               std::to_string(item.stored.size()) +
-               " bytes when compressed: drop 'lzw' to store it as it is"});
   }
   bar.Show(total, "");
   return plan;
