@@ -17,6 +17,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,27 @@ Bytes GiflibDecodeFast(const Bytes& gif, size_t pixels) {
   return out;
 }
 
+// The consumer of a stream: each piece copied into one reused 64 KB buffer,
+// as a caller that writes to a file through its own buffer would.
+struct PieceSink : lzw::Sink {
+  uint8_t piece[64 * 1024];
+  uint64_t total = 0;
+  void Write(const uint8_t* data, size_t size) override {
+    total += size;
+    while (size) {
+      const size_t n = std::min(size, sizeof piece);
+      std::memcpy(piece, data, n);
+      data += n;
+      size -= n;
+    }
+  }
+};
+
+struct CollectSink : lzw::Sink {
+  Bytes bytes;
+  void Write(const uint8_t* data, size_t size) override { bytes.insert(bytes.end(), data, data + size); }
+};
+
 void Bench(const std::string& name, const std::string& path, const std::string& work) {
   Bytes data = ReadFile(path);
   data.resize(data.size() / kGifWidth * kGifWidth);  // whole GIF rows for giflib
@@ -96,10 +119,14 @@ void Bench(const std::string& name, const std::string& path, const std::string& 
   double enc = Seconds([&] { stream = lzw::Compress(data.data(), data.size()); }, 7);
   Bytes out;
   double dec = Seconds([&] { lzw::DeLZW(stream, static_cast<int32_t>(stream.size()), out); }, 7);
-  if (out != data) {
+  CollectSink collected;
+  lzw::Decode(stream.data(), stream.size(), collected);
+  if (out != data || collected.bytes != data) {
     std::printf("%-8s ROUND TRIP FAILED\n", name.c_str());
     std::exit(1);
   }
+  auto pieces = std::make_unique<PieceSink>();
+  double sdec = Seconds([&] { lzw::Decode(stream.data(), stream.size(), *pieces); }, 7);
   WriteFile(work + "/" + name + ".lzw", stream);
 
   Bytes gif = gifpeer::Wrap(stream, kGifWidth, static_cast<int>(data.size() / kGifWidth));
@@ -112,11 +139,12 @@ void Bench(const std::string& name, const std::string& path, const std::string& 
   double ndec = Seconds([&] { Run({"compress", "-d", "-c"}, z, "/dev/null"); }, 5);
   size_t zsize = ReadFile(z).size();
 
-  std::printf("%-8s %7.2f MB | decode %7.1f MB/s  ncompress %6.1f (x%.2f)  giflib %6.1f (x%.2f) |"
-              " encode %6.1f MB/s  compress -b12 %6.1f (x%.2f) | size %5.1f%% vs %5.1f%% (x%.3f)\n",
-              name.c_str(), mb, mb / dec, mb / ndec, ndec / dec, mb / gdec, gdec / dec, mb / enc, mb / nenc,
-              nenc / enc, 100.0 * stream.size() / data.size(), 100.0 * zsize / data.size(),
-              double(stream.size()) / zsize);
+  std::printf("%-8s %7.2f MB | decode %7.1f MB/s, in 64 KB pieces %7.1f (x%.2f) | ncompress %6.1f (x%.2f)"
+              "  giflib %6.1f (x%.2f) | encode %6.1f MB/s  compress -b12 %6.1f (x%.2f) |"
+              " size %5.1f%% vs %5.1f%% (x%.3f)\n",
+              name.c_str(), mb, mb / dec, mb / sdec, dec / sdec, mb / ndec, ndec / dec, mb / gdec,
+              gdec / dec, mb / enc, mb / nenc, nenc / enc, 100.0 * stream.size() / data.size(),
+              100.0 * zsize / data.size(), double(stream.size()) / zsize);
   std::fflush(stdout);
 }
 
@@ -167,6 +195,11 @@ int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "--decode-once")) {
     Bytes stream = ReadFile(argv[2]), out;
     return lzw::DeLZW(stream, static_cast<int32_t>(stream.size()), out) > 0 ? 0 : 1;
+  }
+  if (argc == 3 && !std::strcmp(argv[1], "--stream-once")) {
+    Bytes stream = ReadFile(argv[2]);
+    auto sink = std::make_unique<PieceSink>();
+    return lzw::Decode(stream.data(), stream.size(), *sink) > 0 ? 0 : 1;
   }
   if (argc == 3 && !std::strcmp(argv[1], "--compress-once")) {
     Bytes data = ReadFile(argv[2]);

@@ -31,8 +31,9 @@ concat "$work/text.in" 6000000 /usr/share/common-licenses/* \
   $(find /usr/share/doc -name copyright -type f | sort)
 "$bench" --make-wav "$work/wav16.in" 34
 
-echo "lzw throughput, best of several runs; x = ours over the peer's (targets: decode >= 2 x ncompress,"
-echo "    >= 3 x giflib; encode >= 1.2 x compress -b12 with size ratio <= 1)"
+echo "lzw throughput, best of several runs; x = ours over the peer's (targets: decode >= 1300 MB/s on"
+echo "    executables, in 64 KB pieces within 10% of that; >= 2 x ncompress, >= 3 x giflib;"
+echo "    encode >= 1.2 x compress -b12 with size ratio <= 1)"
 "$bench" "$work" exe32 "$work/exe32.in" exe64 "$work/exe64.in" \
   text "$work/text.in" wav16 "$work/wav16.in"
 
@@ -43,16 +44,17 @@ ir() {  # callgrind's Ir of a command; with a pattern, only inside matching func
   valgrind --tool=callgrind --callgrind-out-file="$out" "${opts[@]}" "$@" >/dev/null 2>&1
   awk '/^totals:/ {print $2}' "$out"
 }
-echo "lzw instructions per byte under callgrind (target: decode <= 20 on exe and text;"
-echo "    ncompress counts its whole process, reading and writing included)"
+echo "lzw instructions per byte under callgrind (target: decode <= 20 on exe and text, whole and"
+echo "    in 64 KB pieces; ncompress counts its whole process, reading and writing included)"
 for name in exe32 exe64 text wav16; do
   size=$(( $(stat -c %s "$work/$name.in") / 4096 * 4096 ))
   dec=$(ir 'lzw::DeLZW*' "$bench" --decode-once "$work/$name.lzw")
+  str=$(ir 'lzw::Decode(*' "$bench" --stream-once "$work/$name.lzw")
   gif=$(ir 'DGifGetLine' "$bench" --giflib-once "$work/$name.gif" "$size")
   ndec=$(ir '' compress -d -c "$work/$name.Z")
   enc=$(ir 'lzw::Compress*' "$bench" --compress-once "$work/$name.raw")
   nenc=$(ir '' compress -b12 -c "$work/$name.raw")
-  awk -v n="$name" -v s="$size" -v d="$dec" -v g="$gif" -v nd="$ndec" -v e="$enc" -v ne="$nenc" 'BEGIN {
-    printf "%-8s decode: ours %6.2f  giflib %6.2f  ncompress %6.2f | encode: ours %6.2f  ncompress %6.2f\n",
-           n, d / s, g / s, nd / s, e / s, ne / s }'
+  awk -v n="$name" -v s="$size" -v d="$dec" -v st="$str" -v g="$gif" -v nd="$ndec" -v e="$enc" -v ne="$nenc" 'BEGIN {
+    printf "%-8s decode: ours %6.2f, in pieces %6.2f  giflib %6.2f  ncompress %6.2f | encode: ours %6.2f  ncompress %6.2f\n",
+           n, d / s, st / s, g / s, nd / s, e / s, ne / s }'
 done

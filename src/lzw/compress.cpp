@@ -15,7 +15,10 @@ namespace lzw {
 namespace {
 
 // Open addressing over (prefix code, byte): at most 3838 live entries in
-// 16384 slots, so few collisions, and 64 KB stay in cache. A slot holds
+// 16384 slots, so few collisions, and 64 KB stay in cache. Each byte's
+// lookup waits for the one before it, so the chain's latency is the speed:
+// a small table of each code's extension met last answers most lookups
+// of programs and text before the hash table would. A slot holds
 // key << 12 | code with key = prefix << 8 | byte; a free slot is all ones,
 // whose key part no real key has (a prefix is at most 4094: entry 4095 is
 // cleared as soon as it is made).
@@ -69,6 +72,11 @@ tabyte Compress(const uint8_t* data, size_t size) {
 
   uint32_t table[1u << kHashBits];
   std::memset(table, 0xFF, sizeof table);
+  // The extension of each code met last, c << 12 | its code: the next byte
+  // is often the same one as last time, and this small table answers
+  // before the hash table's latency would. All ones: none yet.
+  uint32_t last[kTableSize];
+  std::memset(last, 0xFF, sizeof last);
   uint32_t next = kFirstFree;     // our next entry
   uint32_t decNext = kFirstFree;  // the decoder's NextCode when it reads the next code
   uint32_t width = kFirstWidth;   // the decoder's width at decNext
@@ -88,28 +96,32 @@ tabyte Compress(const uint8_t* data, size_t size) {
   uint32_t match = data[0];
   for (size_t i = 1; i < size; ++i) {
     uint32_t c = data[i];
+    const uint32_t seen = last[match];
+    if ((seen >> 12) == c) {
+      match = seen & 0xFFF;
+      continue;
+    }
     uint32_t key = match << 8 | c;
     uint32_t h = Slot(key);
     uint32_t e = table[h];
-    if ((e >> 12) == key) {
-      match = e & 0xFFF;
-      continue;
-    }
-    if (e != kFree) {
+    if ((e >> 12) != key && e != kFree) {
       do {
         h = (h + 1) & kHashMask;
         e = table[h];
       } while (e != kFree && (e >> 12) != key);
-      if (e != kFree) {
-        match = e & 0xFFF;
-        continue;
-      }
+    }
+    if (e != kFree) {
+      last[match] = c << 12 | (e & 0xFFF);
+      match = e & 0xFFF;
+      continue;
     }
     emit(match);
     table[h] = key << 12 | next;
+    last[match] = c << 12 | next;
     if (++next == kTableSize) {
       w.Put(kClearCode, width);
       std::memset(table, 0xFF, sizeof table);
+      std::memset(last, 0xFF, sizeof last);
       next = decNext = kFirstFree;
       width = 9;
       firstAfterClear = true;
