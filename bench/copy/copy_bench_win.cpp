@@ -1,12 +1,14 @@
 // The copy engine on the shipped file list, against the work it cannot
-// avoid: decoding the payloads and writing the decoded bytes with plain
-// sequential writes, measured in the same run on the same machine.
+// avoid: writing the decoded bytes, already in memory, with plain
+// sequential writes (and, beside it, decoding them into memory), measured
+// in the same run on the same machine.
 //   copy_bench WORKDIR [RUNS]
-// Prints the best of RUNS for each and the ratio engine / (decode + write),
-// and the peak of live heap bytes while the engine runs, against the two
-// arrays (packed copy and decoded output) of the largest payload. (Wine's
-// process memory counters do not follow the heap, so the bench counts its
-// own allocations.)
+// Prints the best of RUNS for each, the ratio engine / plain write (target
+// at most 1.5) and engine / (decode + write), and the peak of live heap
+// bytes while the engine runs, against its stated bound: the plain copy's
+// 1,000,000-byte buffer and the decoder's tables and one generation of
+// output. (Wine's process memory counters do not follow the heap, so the
+// bench counts its own allocations.)
 #include <windows.h>
 
 #include "support/remove_tree_win.h"
@@ -153,17 +155,20 @@ int main(int argc, char** argv) {
   RemoveTree(work + "\\engine");
   RemoveTree(work + "\\plain");
 
-  const double ratio = bestEngine / (bestDecode + bestWrite);
+  const double ratio = bestEngine / bestWrite;
   std::printf("copy: %zu files, %.1f MB written; best of %d runs\n", files.size(), total / 1e6,
               runs);
-  std::printf("copy: engine %.3f s   decode %.3f s + plain write %.3f s = %.3f s   ratio %.2f "
-              "(target <= 1.30) %s\n",
-              bestEngine, bestDecode, bestWrite, bestDecode + bestWrite, ratio,
-              ratio <= 1.3 ? "ok" : "OVER");
-  const size_t bound = largestStored + largestDecoded;
-  std::printf("copy: peak heap added by the engine %.1f MB; the largest payload's "
-              "packed copy + decoded output %.1f MB (+1.0 MB plain-copy buffer) %s\n",
-              engineMemory / 1e6, bound / 1e6,
-              engineMemory <= bound + 1000000 + 512 * 1024 ? "ok" : "OVER");
+  std::printf("copy: engine %.3f s   plain write from memory %.3f s   ratio %.2f (target <= 1.50) %s\n",
+              bestEngine, bestWrite, ratio, ratio <= 1.5 ? "ok" : "OVER");
+  std::printf("copy: decode into memory %.3f s; engine / (decode + write) %.2f\n", bestDecode,
+              bestEngine / (bestDecode + bestWrite));
+  // The decoder's tables (about 100 KB) and its largest possible
+  // generation of output (7.4 MB), the plain copy's buffer and some small
+  // change: the same whatever the files.
+  const size_t bound = 8 * 1000000 + 1000000 + 512 * 1024;
+  std::printf("copy: peak heap added by the engine %.2f MB (bound %.1f MB, whatever the sizes; "
+              "before streaming the largest payload alone needed %.1f MB) %s\n",
+              engineMemory / 1e6, bound / 1e6, (largestStored + largestDecoded) / 1e6,
+              engineMemory <= bound ? "ok" : "OVER");
   return 0;
 }

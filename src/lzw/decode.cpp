@@ -294,22 +294,24 @@ bool Decoder::MakeRoom() {
 // input bytes or the output's stop, before consuming that code. All state
 // is in locals here: the output writes could alias any member.
 void Decoder::FastLoop() {
-  const uint8_t* const src = src_;
-  const uint64_t bitStop = n_ >= 4 ? (uint64_t(n_) - 3) * 8 : 0;  // 4 bytes readable
+  // The input as a byte pointer and a bit within that byte, in 32 bits:
+  // on 32-bit x86 a 64-bit bit counter costs a register pair and carries.
+  const uint8_t* p = src_ + (bit_ >> 3);
+  uint32_t bits = static_cast<uint32_t>(bit_ & 7);
+  const uint8_t* const pStop = n_ >= 4 ? src_ + n_ - 3 : src_;  // 4 bytes readable before it
   uint8_t* out = out_;
   uint8_t* const stop = stop_;
-  uint64_t bit = bit_;
   uint32_t width = width_, mask = (1u << width) - 1;
-  uint32_t nextCode = nextCode_, widthLimit = widthLimit_, oldCode = oldCode_;
+  uint32_t nextCode = nextCode_;
   uint8_t* prev = prev_;
   uint32_t prevLength = prevLength_;
   Span* const span = span_;
 
-  while (bit < bitStop && out <= stop) {
-    uint32_t code = (Load32(src + (bit >> 3)) >> (bit & 7)) & mask;
+  while (p < pStop && out <= stop) {
+    const uint32_t code = (Load32(p) >> bits) & mask;
     uint32_t length;
     if (code < nextCode) {
-      Span s = span[code];
+      const Span s = span[code];
       if (s.length == 0) break;
       CopyString(out, s.from, s.length);
       length = s.length;
@@ -322,26 +324,26 @@ void Decoder::FastLoop() {
     } else {
       break;
     }
-    bit += width;
+    bits += width;
+    p += bits >> 3;
+    bits &= 7;
     span[nextCode] = Span{prev, prevLength + 1};
-    oldCode = code;
+    oldCode_ = code;  // a store only: nothing here reads it
     prev = out;
     prevLength = length;
     out += length;
-    if (++nextCode == widthLimit) {
+    if (++nextCode > mask) {  // NextCode reached the width's limit, mask + 1
       if (nextCode == kTableSize) break;
       ++width;
-      widthLimit *= 2;
-      mask = (1u << width) - 1;
+      mask = mask * 2 + 1;
     }
   }
 
   out_ = out;
-  bit_ = bit;
+  bit_ = uint64_t(p - src_) * 8 + bits;
   width_ = width;
   nextCode_ = nextCode;
-  widthLimit_ = widthLimit;
-  oldCode_ = oldCode;
+  widthLimit_ = nextCode < kTableSize ? mask + 1 : kTableSize;
   prev_ = prev;
   prevLength_ = prevLength;
 }
