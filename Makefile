@@ -84,7 +84,6 @@ test-win: $(ARCH)
 	@echo "== Windows tests, $(ARCH)$$([ $(ARCH) = win32 ] && echo ", 32-bit code $$(tools/i386-run --check 2>&1)")"
 	@tools/wine-stop $(BUILD)/wine$(ARCH:win%=%)
 	@rm -rf $(BUILD)/wine$(ARCH:win%=%)
-	@tools/wine-serve $(BUILD)/wine$(ARCH:win%=%) $(ARCH)
 	@start=$$(date +%s); cd $(BUILD)/$(ARCH) && ctest --output-on-failure -j $(JOBS); \
 	  rc=$$?; $(CURDIR)/tools/wine-stop $(BUILD)/wine$(ARCH:win%=%); \
 	  echo "== Windows tests, $(ARCH): $$(( $$(date +%s) - start )) s"; exit $$rc

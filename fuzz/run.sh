@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# make fuzz: the codec's libFuzzer targets under ASan and UBSan, built by
-# CMake with clang 14 for 64 and 32 bits (-m32), each run for a fixed time.
+# make fuzz: the libFuzzer targets under ASan and UBSan (the codec's
+# decoder and round trip, and mkinstall's PE reader, writer, list and
+# extract), built by CMake with clang 14 for 64 and 32 bits (-m32), each
+# run for a fixed time.
 # The 32-bit builds run through tools/i386-run: natively where the kernel
 # can, else under qemu, where LeakSanitizer cannot stop the threads it must
 # inspect and so stays off.
@@ -20,8 +22,11 @@ for bits in 64 32; do
   build=$out/build$bits
   CC=clang-14 CXX=clang++-14 cmake -S "$src" -B "$build" -DINSTALL_FUZZ=ON -DINSTALL_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-m$bits -DCMAKE_CXX_FLAGS=-m$bits >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target decode_fuzzer roundtrip_fuzzer >/dev/null
-  for target in decode roundtrip; do
+  cmake --build "$build" -j "$(nproc)" --target decode_fuzzer roundtrip_fuzzer pe_fuzzer >/dev/null
+  for target in decode roundtrip pe; do
+    # list prints its table on standard output: kept quiet.
+    extra=(-max_len=16384)
+    [ "$target" = pe ] && extra=(-max_len=131072 -close_fd_mask=1)
     exe=$build/${target}_fuzzer
     echo "== $target, ${bits}-bit"
     run=("$exe")
@@ -40,7 +45,7 @@ for bits in 64 32; do
     work=$out/corpus_${target}_$bits
     mkdir -p "$work"
     if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -detect_leaks=$leaks \
-        -max_total_time="$secs" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
+        -max_total_time="$secs" "${extra[@]}" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \
         "$work" "$src/fuzz/corpus/$target" 2>"$out/${target}_$bits.log"; then
       echo "   FAILED: see $out/${target}_$bits.log and $out/${target}_${bits}_crash-*"

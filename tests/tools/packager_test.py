@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pe_resources import resources_of  # noqa: E402
 
 MKINSTALL, STUB_DIR, WINE_RUN, WINE_ROOT = sys.argv[1:5]
+SANITIZED = os.environ.get("PACK_SANITIZED", "OFF").upper() in ("ON", "1", "TRUE")
 STUB32 = os.path.join(STUB_DIR, "test_stub_i686.exe")
 STUB64 = os.path.join(STUB_DIR, "test_stub_x86_64.exe")
 STUB_DEBUG = os.path.join(STUB_DIR, "test_stub_i686_debug.exe")
@@ -265,6 +266,142 @@ class Packager(unittest.TestCase):
                 r = subprocess.run(wine + ["ADM", "adm.bin"], cwd=work, capture_output=True,
                                    timeout=600)
                 self.assertEqual(r.returncode, 3, "ADM lies under type 10, not in the store")
+
+
+def run_capped(args, mb=512):
+    """mkinstall in an address space of `mb` MB (not under ASan, which
+    needs its own shadow reservations): a crafted file must be refused
+    within it, not grow past it."""
+    def cap():
+        if not SANITIZED:
+            import resource
+            resource.setrlimit(resource.RLIMIT_AS, (mb << 20, mb << 20))
+    return subprocess.run([MKINSTALL, *args], capture_output=True, preexec_fn=cap, timeout=120)
+
+
+class Hostile(unittest.TestCase):
+    """Installers and stubs made by someone else: list, extract and build
+    refuse what is crafted, in bounded memory, and write nowhere but where
+    they are told."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="hostile-")
+        self.addCleanup(shutil.rmtree, self.tmp)
+
+    def installer(self, lines, files, name="setup.exe"):
+        src = os.path.join(self.tmp, "src-" + name)
+        for rel, data in files.items():
+            os.makedirs(os.path.dirname(os.path.join(src, rel)), exist_ok=True)
+            with open(os.path.join(src, rel), "wb") as f:
+                f.write(data)
+        ini = os.path.join(self.tmp, name + ".ini")
+        with open(ini, "wb") as f:
+            f.write(b"\r\n".join(lines) + b"\r\n")
+        out = os.path.join(self.tmp, name)
+        r = run("build", ini, "--src", src, "-o", out, "--stub", STUB32)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        return out
+
+    def test_extract_writes_through_no_link_and_over_no_file(self):
+        exe = self.installer([b"<cf>", b"!files", b"a.txt | \\sub\\ | r:a", b"b.txt | r:b", b"<end>"],
+                             {"a.txt": b"alpha", "b.txt": b"beta"})
+        outside = os.path.join(self.tmp, "outside")
+        os.makedirs(outside)
+        with open(os.path.join(outside, "b.txt"), "wb") as f:
+            f.write(b"theirs")
+        cases = [
+            # name, what the folder holds before, the words wanted
+            ("folder link", lambda d: os.symlink(outside, os.path.join(d, "sub")), b"symbolic link"),
+            ("file link", lambda d: os.symlink(os.path.join(outside, "b.txt"), os.path.join(d, "b.txt")),
+             b"symbolic link"),
+            ("existing file", lambda d: open(os.path.join(d, "b.txt"), "wb").write(b"mine"), b"--force"),
+        ]
+        for name, arrange, words in cases:
+            with self.subTest(name):
+                dest = os.path.join(self.tmp, "x-" + name.replace(" ", "-"))
+                os.makedirs(dest)
+                arrange(dest)
+                r = run("extract", exe, dest)
+                self.assertEqual(r.returncode, 1, r.stdout.decode())
+                self.assertIn(words, r.stderr)
+                self.assertEqual(sorted(os.listdir(outside)), ["b.txt"], "written outside the folder")
+                with open(os.path.join(outside, "b.txt"), "rb") as f:
+                    self.assertEqual(f.read(), b"theirs")
+        dest = os.path.join(self.tmp, "x-existing-file")
+        r = run("extract", exe, dest, "--force")
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        with open(os.path.join(dest, "b.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"beta")
+
+    def test_names_that_are_one_file_for_windows(self):
+        exe = self.installer([b"<cf>", b"!files", b"Read.me | \\SUB\\ | r:a", b"READ.ME. | \\sub\\ | r:b",
+                              b"<end>"], {"Read.me": b"one", "READ.ME.": b"two"})
+        dest = os.path.join(self.tmp, "x")
+        r = run("extract", exe, dest)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn(b"are one file for Windows", r.stderr)
+        self.assertEqual(os.listdir(os.path.join(dest, "sub")), ["Read.me"])
+
+    def test_control_characters_never_reach_the_terminal(self):
+        exe = self.installer([b"<cf>", b"!info", b"\x1b[2Jcleared", b"!files", b"e\x1bx.txt | r:e", b"<end>"],
+                             {"e\x1bx.txt": b"x"})
+        for args in (["list", exe], ["extract", exe, os.path.join(self.tmp, "x")]):
+            r = run(*args)
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+            self.assertNotIn(b"\x1b", r.stdout + r.stderr, args[0])
+            self.assertIn(b"\\x1b", r.stdout, args[0])
+
+    def test_a_name_outside_cp1251_is_listed_with_a_warning(self):
+        exe = self.installer([b"<cf>", b"!files", b"a.txt | r:zz", b"b.txt | r:q", b"<end>"],
+                             {"a.txt": b"alpha", "b.txt": b"beta"})
+        with open(exe, "rb") as f:
+            data = bytearray(f.read())
+        at = data.find("ZZ".encode("utf-16-le"))
+        data[at:at + 2] = "\u4e2d".encode("utf-16-le")  # one CJK character
+        with open(exe, "wb") as f:
+            f.write(data)
+        r = run("list", exe)
+        self.assertIn("\u4e2dZ".encode(), r.stdout)
+        self.assertIn(b"outside CP1251", r.stdout)
+
+    def test_crafted_files_are_refused_in_bounded_memory(self):
+        many = [b"f%03d.txt | r:P%03d" % (i, i) for i in range(1000)]
+        exe = self.installer([b"<cf>", b"!files"] + many + [b"<end>"],
+                             {"f%03d.txt" % i: b"%d" % i * 1000 for i in range(1000)})
+        pe = pefile.PE(exe)
+        entries = []
+        for rtype in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+            if str(rtype.name) == "RT_RCDATA":
+                for e in rtype.directory.entries:
+                    entries.append(e.directory.entries[0])
+        first = entries[0].struct.OffsetToData
+        data = bytearray(pe.__data__)
+        for e in entries[1:]:
+            data[e.struct.get_file_offset() + 4:e.struct.get_file_offset() + 8] = first.to_bytes(4, "little")
+        shared = os.path.join(self.tmp, "shared.exe")
+        with open(shared, "wb") as f:
+            f.write(data)
+        stub = bytearray(open(STUB32, "rb").read())
+        opt = int.from_bytes(stub[0x3C:0x40], "little") + 24
+        stub[opt + 60:opt + 64] = (0xFFFFFFF0).to_bytes(4, "little")  # SizeOfHeaders
+        bad_stub = os.path.join(self.tmp, "bad-stub.exe")
+        with open(bad_stub, "wb") as f:
+            f.write(stub)
+        ini = os.path.join(self.tmp, "one.ini")
+        with open(ini, "wb") as f:
+            f.write(b"<cf>\r\n<end>\r\n")
+        cases = [
+            ("list", ["list", shared], b"a resource data entry reached twice"),
+            ("extract", ["extract", shared, os.path.join(self.tmp, "x")], b"a resource data entry reached twice"),
+            ("build with a crafted stub", ["build", ini, "--src", self.tmp, "-o", os.path.join(self.tmp, "o.exe"),
+                                           "--stub", bad_stub], b"headers' size"),
+        ]
+        for name, args, words in cases:
+            with self.subTest(name):
+                r = run_capped(args)
+                self.assertEqual(r.returncode, 1, r.stderr.decode(errors="replace"))
+                self.assertIn(words, r.stderr)
+                self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
 
 
 # Each check: the script's lines, the files in the source folder, and the

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,147 @@ TEST(PeImage, RefusesWhatIsNoImage) {
       {"resources outside the image", badResources},
   };
   for (const Case& c : cases) EXPECT_THROW(pe::Image{c.bytes}, pe::PeError) << c.name;
+}
+
+// Where the fields of an image lie, to craft broken ones from a good one.
+struct Layout {
+  std::vector<uint8_t>& b;
+  uint32_t pe() const { return Get32(b, 0x3C); }
+  uint32_t opt() const { return pe() + 24; }
+  uint32_t dirs() const { return opt() + 96; }  // PE32
+  uint32_t sections() const { return opt() + (b[pe() + 20] | b[pe() + 21] << 8); }
+  uint32_t nSections() const { return b[pe() + 6] | b[pe() + 7] << 8; }
+  uint32_t section(uint32_t i) const { return sections() + 40 * i; }
+  // The resource section's file offset of an RVA in it.
+  uint32_t rsrcOffset(uint32_t rva) const {
+    for (uint32_t i = 0; i < nSections(); ++i) {
+      uint32_t h = section(i), va = Get32(b, h + 12);
+      if (rva >= va && rva < va + std::max(Get32(b, h + 8), Get32(b, h + 16)))
+        return Get32(b, h + 20) + (rva - va);
+    }
+    return 0;
+  }
+  uint32_t root() const { return rsrcOffset(Get32(b, dirs() + 16)); }
+  void Put16(uint32_t o, uint32_t v) {
+    b[o] = static_cast<uint8_t>(v);
+    b[o + 1] = static_cast<uint8_t>(v >> 8);
+  }
+  void Put32(uint32_t o, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // The offsets (from the root) of the first entry's directory at each level.
+  uint32_t firstChild(uint32_t dirOff) const { return Get32(b, root() + dirOff + 16 + 4) & 0x7FFFFFFF; }
+};
+
+// One good image with thirty store resources, and every way the reader must
+// refuse one broken from it, with the words it must say. Each would, read
+// blindly, make list or build read outside the file, loop, or copy the
+// same bytes many times over.
+TEST(PeImage, RefusesEveryBrokenStructureSayingWhat) {
+  std::vector<Resource> given = pe::Image(Stub()).resources();
+  for (int i = 0; i < 30; ++i) given.push_back(Store("PAYLOAD" + std::to_string(i), std::string(100, 'a' + i % 26)));
+  const std::vector<uint8_t> good = pe::Image(Stub()).WithResources(given);
+  ASSERT_NO_THROW(pe::Image{good});
+
+  struct Case {
+    const char* name;
+    std::function<void(Layout&)> craft;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"empty file", [](Layout& l) { l.b.clear(); }, "no MZ header"},
+      {"no MZ", [](Layout& l) { l.b[0] = 'X'; }, "no MZ header"},
+      {"PE header past the end", [](Layout& l) { l.Put32(0x3C, 0x7FFFFFF0); }, "no PE signature"},
+      {"no PE signature", [](Layout& l) { l.b[l.pe()] = 'X'; }, "no PE signature"},
+      {"97 sections", [](Layout& l) { l.Put16(l.pe() + 6, 97); }, "more than 96 sections"},
+      {"optional header past the end", [](Layout& l) { l.Put16(l.pe() + 20, 0xFFFF); }, "optional header cut short"},
+      {"unknown magic", [](Layout& l) { l.Put16(l.opt(), 0x999); }, "unknown optional header magic"},
+      {"optional header too small", [](Layout& l) { l.Put16(l.pe() + 20, 64); }, "optional header too small"},
+      {"file alignment no power of two", [](Layout& l) { l.Put32(l.opt() + 36, 0x300); }, "file alignment"},
+      {"file alignment zero", [](Layout& l) { l.Put32(l.opt() + 36, 0); }, "file alignment"},
+      {"section alignment below the file's", [](Layout& l) { l.Put32(l.opt() + 32, 0x100); }, "section alignment"},
+      {"section alignment past 2 MB", [](Layout& l) { l.Put32(l.opt() + 32, 0x80000000); }, "section alignment"},
+      {"no resource directory entry", [](Layout& l) { l.Put32(l.opt() + 92, 2); }, "no resource directory entry"},
+      {"section table past the end", [](Layout& l) { l.b.resize(l.section(l.nSections() - 1) + 20); }, "section table cut short"},
+      {"headers' size past the end (the 32-bit wrap)", [](Layout& l) { l.Put32(l.opt() + 60, 0xFFFFFFF0); }, "headers' size"},
+      {"headers' size inside the section table", [](Layout& l) { l.Put32(l.opt() + 60, 0x40); }, "headers' size"},
+      {"section data past the end", [](Layout& l) { l.Put32(l.section(0) + 16, 0x7FFFFFFF); }, "section data cut short"},
+      {"sections out of order", [](Layout& l) { l.Put32(l.section(1) + 12, 0); }, "sections overlap or out of order"},
+      {"a section past 4 GB", [](Layout& l) {
+         uint32_t last = l.section(l.nSections() - 1);
+         l.Put32(last + 12, 0xFFFFF000);
+         l.Put32(last + 8, 0x10000);
+       }, "a section past 4 GB"},
+      {"resource directory outside every section", [](Layout& l) { l.Put32(l.dirs() + 16, 0x7F000000); },
+       "address outside every section"},
+      {"root directory claims 131070 entries", [](Layout& l) {
+         l.Put16(l.root() + 12, 0xFFFF);
+         l.Put16(l.root() + 14, 0xFFFF);
+       }, "resource directory outside the file"},
+      {"a directory loops back to the root", [](Layout& l) {
+         uint32_t type = l.firstChild(0);
+         l.Put32(l.root() + type + 16 + 4, 0x80000000u);
+       }, "a resource directory reached twice"},
+      {"every language entry at one data entry", [](Layout& l) {
+         // The type RT_RCDATA: its names' language directories all point
+         // at the data entry of the first.
+         uint32_t type = l.firstChild(0);
+         uint32_t names = (l.b[l.root() + type + 12] | l.b[l.root() + type + 13] << 8) + 0u;
+         uint32_t shared = 0;
+         for (uint32_t i = 0; i < names; ++i) {
+           uint32_t lang = Get32(l.b, l.root() + type + 16 + 8 * i + 4) & 0x7FFFFFFF;
+           uint32_t entry = l.root() + lang + 16 + 4;
+           if (i == 0) shared = Get32(l.b, entry);
+           l.Put32(entry, shared);
+         }
+       }, "a resource data entry reached twice"},
+      {"a name of 5000 characters", [](Layout& l) {
+         uint32_t name = Get32(l.b, l.root() + 16) & 0x7FFFFFFF;
+         l.Put16(l.root() + name, 5000);
+       }, "longer than 1024 characters"},
+      {"a name past the end", [](Layout& l) { l.Put32(l.root() + 16, 0xFFFFFF00u); }, "resource name outside the file"},
+      {"data entries that share their bytes beyond the file's size", [](Layout& l) {
+         // Every payload's data entry covers the whole resource section.
+         uint32_t type = l.firstChild(0);
+         uint32_t names = l.b[l.root() + type + 12] | l.b[l.root() + type + 13] << 8;
+         uint32_t rsrcRva = Get32(l.b, l.dirs() + 16);
+         uint32_t rsrcSize = 0;
+         for (uint32_t i = 0; i < l.nSections(); ++i)
+           if (Get32(l.b, l.section(i) + 12) == rsrcRva) rsrcSize = Get32(l.b, l.section(i) + 16);
+         for (uint32_t i = 0; i < names; ++i) {
+           uint32_t lang = Get32(l.b, l.root() + type + 16 + 8 * i + 4) & 0x7FFFFFFF;
+           uint32_t entry = l.root() + Get32(l.b, l.root() + lang + 16 + 4);
+           l.Put32(entry, rsrcRva);
+           l.Put32(entry + 4, rsrcSize);
+         }
+         // Thirty times the section is more than the file: shown by the sizes.
+         ASSERT_GT(uint64_t(names) * rsrcSize, l.b.size());
+       }, "resource data larger than the file"},
+      {"data above the language level", [](Layout& l) {
+         uint32_t type = l.firstChild(0);
+         l.Put32(l.root() + 16 + 4, Get32(l.b, l.root() + (Get32(l.b, l.root() + type + 16 + 4) & 0x7FFFFFFF) + 16 + 4));
+       }, "resource data above the language level"},
+      {"a tree four levels deep", [](Layout& l) {
+         uint32_t type = l.firstChild(0);
+         uint32_t lang = Get32(l.b, l.root() + type + 16 + 4) & 0x7FFFFFFF;
+         uint32_t other = Get32(l.b, l.root() + type + 16 + 8 + 4) & 0x7FFFFFFF;
+         l.Put32(l.root() + lang + 16 + 4, 0x80000000u | other);
+       }, "resource tree deeper than three levels"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    Layout l{bytes};
+    c.craft(l);
+    try {
+      pe::Image image(bytes);
+      ADD_FAILURE() << c.name << ": read without a complaint";
+    } catch (const pe::PeError& e) {
+      const std::string what = e.what();
+      EXPECT_EQ(what.rfind("not a usable PE image: ", 0), 0u) << c.name << ": " << what;
+      EXPECT_NE(what.find(c.want), std::string::npos) << c.name << ": have '" << what << "'";
+      if (std::getenv("SHOW_PE_REFUSALS")) std::printf("%-60s %s\n", c.name, what.c_str());
+    }
+  }
 }
 
 TEST(PeImage, RefusesTwoResourcesUnderOneKey) {

@@ -9,8 +9,10 @@
 #include "lzw/lzw.h"
 #include "pack_store.h"
 #include "pe_image.h"
+#include "script/ansi_case.h"
 #include "script/cp1251.h"
 #include "script_walk.h"
+#include "shown.h"
 
 namespace tools {
 namespace {
@@ -46,7 +48,7 @@ ReadBack Read(const std::string& path) {
     if (f.ResName.empty() || !named.insert(f.ResName).second) continue;
     StoreItem it;
     it.resName = f.ResName;
-    it.file = script::Cp1251ToUtf8(f.DstName);
+    it.file = Shown(f.DstName);
     it.packed = f.Packed;
     auto p = rb.view.payloads.find(f.ResName);
     if (p == rb.view.payloads.end()) {
@@ -82,18 +84,45 @@ ReadBack Read(const std::string& path) {
     it.problem = "unused: no file line names it";
     rb.items.push_back(std::move(it));
   }
+  for (const auto& [name, size] : rb.view.foreign) {
+    StoreItem it;
+    it.shownName = name;
+    it.file = "-";
+    it.original = size;
+    it.stored.resize(0);
+    it.problem = "a name outside CP1251: no file line can name it";
+    rb.items.push_back(std::move(it));
+  }
   return rb;
 }
 
-bool Climbs(const std::string& path) {
+// A destination name's parts as Windows resolves them below the
+// destination folder: either separator, runs of them as one, "." dropped.
+// Empty when a part climbs out ("..").
+std::vector<std::string> Parts(const std::string& backslashPath) {
+  std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
-      if (path.compare(start, i - start, "..") == 0) return true;
-      start = i + 1;
-    }
+  for (size_t i = 0; i <= backslashPath.size(); ++i) {
+    if (i < backslashPath.size() && backslashPath[i] != '\\' && backslashPath[i] != '/') continue;
+    std::string part = backslashPath.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return {};
+    parts.push_back(part);
   }
-  return false;
+  return parts;
+}
+
+// The name Windows would see: case folded, a part's trailing dots and
+// blanks gone.
+std::string WindowsKey(const std::vector<std::string>& parts) {
+  std::string key;
+  for (std::string p : parts) {
+    while (!p.empty() && (p.back() == '.' || p.back() == ' ')) p.pop_back();
+    script::AnsiUpperInPlace(p);
+    key += "\\" + p;
+  }
+  return key;
 }
 
 }  // namespace
@@ -111,15 +140,24 @@ int CmdList(const Args& args) {
 }
 
 int CmdExtract(const Args& args) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: mkinstall extract SETUP.exe DIR\n");
+  std::vector<std::string> paths;
+  bool force = false;
+  for (const std::string& a : args) {
+    if (a == "--force") force = true;
+    else paths.push_back(a);
+  }
+  if (paths.size() != 2) {
+    std::fprintf(stderr, "usage: mkinstall extract SETUP.exe DIR [--force]\n");
     return 2;
   }
-  ReadBack rb = Read(args[0]);
-  const std::string& dir = args[1];
+  ReadBack rb = Read(paths[0]);
+  const std::string& dir = paths[1];
+  FolderWriter out(dir, force);
   int written = 0, skipped = 0;
-  // In the copy engine's order, so a later entry for the same destination
-  // wins as it does at install time.
+  std::map<std::string, std::string> taken;  // Windows' view of a name -> the name
+  // In the copy engine's order, each file where the installer puts it;
+  // nothing goes outside DIR, through a link, or over a file written
+  // already under another spelling of its name.
   for (const script::TFileRec& f : rb.files) {
     if (f.ResName.empty()) {
       ++skipped;
@@ -127,34 +165,47 @@ int CmdExtract(const Args& args) {
     }
     auto p = rb.view.payloads.find(f.ResName);
     if (p == rb.view.payloads.end() || rb.damaged.count(f.ResName)) continue;
-    if (f.DstName.empty() || Climbs(f.DstName)) {
-      std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n",
-                   script::Cp1251ToUtf8(f.DstName).c_str());
+    std::vector<std::string> parts = Parts(f.DstName);
+    if (parts.empty()) {
+      std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n", Shown(f.DstName).c_str());
       rb.problems = true;
       continue;
     }
-    std::string path = HostPath(dir, f.DstName);
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    if (ec) throw ToolError("cannot create folder for '" + path + "': " + ec.message());
-    // Decoded straight into the file, as the installer does.
-    OutputStream out(path);
-    uint64_t size = p->second.size();
-    if (f.Packed == 'y') {
-      StreamSink sink(out);
-      size = lzw::Decode(p->second.data(), p->second.size(), sink);
-    } else {
-      out.Write(p->second.data(), p->second.size());
+    auto [known, fresh] = taken.emplace(WindowsKey(parts), f.DstName);
+    if (!fresh) {
+      std::fprintf(stderr, "mkinstall extract: '%s' and '%s' are one file for Windows: the second is "
+                           "not written\n", Shown(known->second).c_str(), Shown(f.DstName).c_str());
+      rb.problems = true;
+      continue;
     }
-    out.Commit();
-    std::printf("%10llu  %s\n", static_cast<unsigned long long>(size), path.c_str());
+    for (std::string& part : parts) part = script::Cp1251ToUtf8(part);
+    uint64_t size = p->second.size();
+    std::string shownPath = ShownUtf8(dir);
+    for (const std::string& part : parts) shownPath += "/" + ShownUtf8(part);
+    try {
+      out.Write(parts, [&](const FolderWriter::Put& put) {
+        if (f.Packed != 'y') return put(p->second.data(), p->second.size());
+        // Decoded straight into the file, as the installer does.
+        struct PutSink : lzw::Sink {
+          const FolderWriter::Put& put;
+          explicit PutSink(const FolderWriter::Put& put) : put(put) {}
+          void Write(const uint8_t* data, size_t n) override { put(data, n); }
+        } sink(put);
+        size = lzw::Decode(p->second.data(), p->second.size(), sink);
+      });
+    } catch (const ToolError& e) {
+      std::fprintf(stderr, "mkinstall extract: %s\n", ShownUtf8(e.what()).c_str());
+      rb.problems = true;
+      continue;
+    }
+    std::printf("%10llu  %s\n", static_cast<unsigned long long>(size), shownPath.c_str());
     ++written;
   }
   for (const StoreItem& it : rb.items)
     if (!it.problem.empty())
-      std::fprintf(stderr, "mkinstall extract: %s: %s\n",
-                   script::Cp1251ToUtf8(it.resName).c_str(), it.problem.c_str());
-  std::printf("%d file(s) written to %s", written, dir.c_str());
+      std::fprintf(stderr, "mkinstall extract: %s: %s\n", Shown(it.resName).c_str(),
+                   it.problem.c_str());
+  std::printf("%d file(s) written to %s", written, ShownUtf8(dir).c_str());
   if (skipped) std::printf("; %d read from the source folder at install time", skipped);
   std::printf("\n");
   return rb.problems ? 1 : 0;

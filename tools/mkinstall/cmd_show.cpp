@@ -8,15 +8,17 @@
 #include "script/cp1251.h"
 #include "script/interpreter.h"
 #include "script_walk.h"
+#include "shown.h"
 #include "wizard/texts.h"
 
 namespace tools {
 namespace {
 
-std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+// For the terminal: control characters escaped.
+std::string U(const std::string& cp1251) { return Shown(cp1251); }
 
 std::string Json(const std::string& cp1251) {
-  std::string s = U(cp1251), out = "\"";
+  std::string s = script::Cp1251ToUtf8(cp1251), out = "\"";
   for (unsigned char c : s) {
     switch (c) {
       case '"': out += "\\\""; break;
@@ -25,7 +27,7 @@ std::string Json(const std::string& cp1251) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (c < 0x20) {
+        if (c < 0x20 || c == 0x7F) {
           char buf[8];
           std::snprintf(buf, sizeof buf, "\\u%04x", c);
           out += buf;

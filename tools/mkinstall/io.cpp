@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "errors.h"
@@ -90,6 +92,88 @@ void OutputStream::Commit() {
     errno = saved;
     throw ToolError(SysError("cannot write", path_));
   }
+}
+
+FolderWriter::FolderWriter(const std::string& root, bool replace)
+    : root_(root), replace_(replace) {
+  // The folder the user names is taken as it is, a link included: only
+  // what lies inside it is the installer's to say.
+  ::mkdir(root.c_str(), 0777);
+  rootFd_ = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd_ < 0) throw ToolError(SysError("cannot open the folder", root));
+}
+
+FolderWriter::~FolderWriter() { ::close(rootFd_); }
+
+void FolderWriter::Write(const std::vector<std::string>& parts,
+                         const std::function<void(const Put&)>& fill) {
+  std::string path = root_;
+  for (const std::string& p : parts) {
+    if (p.empty() || p == "." || p == ".." || p.find('/') != std::string::npos)
+      throw ToolError("refusing the name '" + path + "/" + p + "'");
+  }
+  int dir = ::dup(rootFd_);
+  auto closeDir = [&] {
+    if (dir >= 0) ::close(dir);
+  };
+  try {
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      path += "/" + parts[i];
+      if (::mkdirat(dir, parts[i].c_str(), 0777) != 0 && errno != EEXIST)
+        throw ToolError(SysError("cannot create the folder", path));
+      const int next = ::openat(dir, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) {
+        if (errno == ELOOP || errno == ENOTDIR)
+          throw ToolError("refusing to write through '" + path + "': a symbolic link or no folder");
+        throw ToolError(SysError("cannot open the folder", path));
+      }
+      ::close(dir);
+      dir = next;
+    }
+    const std::string& name = parts.back();
+    path += "/" + name;
+    struct stat st;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISLNK(st.st_mode))
+        throw ToolError("refusing to write through '" + path + "': a symbolic link");
+      if (!S_ISREG(st.st_mode)) throw ToolError("refusing '" + path + "': it is no file");
+      if (!replace_) throw ToolError("'" + path + "' exists (--force replaces it)");
+    }
+    const std::string tmp = "." + name + ".tmp" + std::to_string(getpid());
+    const int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) throw ToolError(SysError("cannot create", path));
+    bool ok = false;
+    try {
+      fill([&](const void* data, size_t size) {
+        const char* p = static_cast<const char*>(data);
+        while (size) {
+          const ssize_t n = ::write(fd, p, size);
+          if (n <= 0) {
+            if (n < 0 && errno == EINTR) continue;
+            throw ToolError(SysError("cannot write", path));
+          }
+          p += n;
+          size -= static_cast<size_t>(n);
+        }
+      });
+      ok = ::fsync(fd) == 0;
+    } catch (...) {
+      ::close(fd);
+      ::unlinkat(dir, tmp.c_str(), 0);
+      throw;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || ::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) {
+      const int saved = errno;
+      ::unlinkat(dir, tmp.c_str(), 0);
+      errno = saved;
+      throw ToolError(SysError("cannot write", path));
+    }
+  } catch (...) {
+    closeDir();
+    throw;
+  }
+  closeDir();
 }
 
 void WriteAll(const std::string& path, const unsigned char* data, size_t size) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,28 @@ class OutputStream {
  private:
   std::string path_, tmp_;
   FILE* f_;
+};
+
+// Files written inside one folder and never outside it: every folder on
+// the way is opened without following a symbolic link, each file goes
+// through a temporary file beside it, and an existing file is replaced
+// only when asked. Refusals throw ToolError naming the path.
+class FolderWriter {
+ public:
+  FolderWriter(const std::string& root, bool replace);  // makes root when missing
+  ~FolderWriter();
+  FolderWriter(const FolderWriter&) = delete;
+  FolderWriter& operator=(const FolderWriter&) = delete;
+
+  using Put = std::function<void(const void* data, size_t size)>;
+  // parts: the folders below the root, then the file's name (UTF-8, none
+  // empty, "." or ".."). `fill` gives the bytes through the Put it gets.
+  void Write(const std::vector<std::string>& parts, const std::function<void(const Put&)>& fill);
+
+ private:
+  std::string root_;
+  int rootFd_;
+  bool replace_;
 };
 
 void WriteAll(const std::string& path, const unsigned char* data, size_t size);

@@ -24,7 +24,9 @@ const Command kCommands[] = {
     {"list", "list SETUP.exe              print an installer's pages and payloads", tools::CmdList},
     {"compress", "compress IN OUT             LZW-compress a file (\"-\": stdin/stdout)", tools::CmdCompress},
     {"decompress", "decompress IN OUT           decode an LZW stream; refuses a damaged one", tools::CmdDecompress},
-    {"extract", "extract SETUP.exe DIR       write an installer's files as it installs them",
+    {"extract", "extract SETUP.exe DIR [--force]\n"
+                "                              write an installer's files as it installs them, inside\n"
+                "                              DIR only (no links followed; --force replaces files)",
      tools::CmdExtract},
 };
 

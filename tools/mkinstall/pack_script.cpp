@@ -7,11 +7,12 @@
 #include "script/cp1251.h"
 #include "script/text.h"
 #include "script_walk.h"
+#include "shown.h"
 
 namespace tools {
 namespace {
 
-std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+std::string U(const std::string& cp1251) { return Shown(cp1251); }
 
 bool StartsWith(const std::string& s, const std::string& p) {
   return s.compare(0, p.size(), p) == 0;

@@ -11,6 +11,7 @@
 #include "lzw/lzw.h"
 #include "pack_sha256.h"
 #include "script/cp1251.h"
+#include "shown.h"
 
 namespace tools {
 
@@ -20,7 +21,7 @@ using copyfiles::kStoreType;
 
 namespace {
 
-std::string U(const std::string& cp1251) { return script::Cp1251ToUtf8(cp1251); }
+std::string U(const std::string& cp1251) { return Shown(cp1251); }
 
 pe::ResKey NameKey(const std::string& cp1251) {
   pe::ResKey k;
@@ -29,19 +30,25 @@ pe::ResKey NameKey(const std::string& cp1251) {
   return k;
 }
 
+// The reverse of NameKey, through a table made once: a character CP1251
+// lacks makes the name one no script can ask for.
 std::string FromUtf16(const std::u16string& name, bool* ok) {
-  // The reverse of NameKey; a character CP1251 lacks makes the name one
-  // no script can ask for.
-  std::string out;
-  for (char16_t c : name) {
-    bool found = false;
-    for (int b = 0; b < 256 && !found; ++b) {
-      if (script::Cp1251ToUnicode(static_cast<unsigned char>(b)) == c && (c || !b)) {
-        out += static_cast<char>(b);
-        found = true;
-      }
+  static const std::vector<int16_t> toByte = [] {
+    std::vector<int16_t> t(0x10000, -1);
+    for (int b = 255; b >= 0; --b) {
+      const char16_t c = script::Cp1251ToUnicode(static_cast<unsigned char>(b));
+      if (c || !b) t[c] = static_cast<int16_t>(b);
     }
-    if (!found) *ok = false;
+    return t;
+  }();
+  std::string out;
+  out.reserve(name.size());
+  for (char16_t c : name) {
+    if (toByte[c] < 0) {
+      *ok = false;
+      return {};
+    }
+    out += static_cast<char>(toByte[c]);
   }
   return out;
 }
@@ -73,7 +80,7 @@ class Progress {
 }  // namespace
 
 std::string HostPath(const std::string& dir, const std::string& backslashPath) {
-  std::string p = U(backslashPath);
+  std::string p = script::Cp1251ToUtf8(backslashPath);
   for (char& c : p)
     if (c == '\\') c = '/';
   size_t skip = p.find_first_not_of('/');
@@ -194,7 +201,10 @@ StoreView ReadStore(const pe::Image& image) {
     if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
     bool ok = true;
     std::string name = FromUtf16(r.name.name, &ok);
-    if (!ok) continue;
+    if (!ok) {
+      view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
+      continue;
+    }
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data.begin(), r.data.end());
@@ -209,7 +219,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   size_t wFile = 4, wRes = 8;
   for (const StoreItem& it : items) {
     wFile = std::max(wFile, it.file.size());
-    wRes = std::max(wRes, U(it.resName).size());
+    wRes = std::max(wRes, (it.shownName.empty() ? U(it.resName) : it.shownName).size());
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
     char buf[16];
@@ -223,7 +233,8 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   for (const StoreItem& it : items) {
     std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
-                 U(it.resName).c_str(), it.packed == 'y' ? "lzw" : "raw", it.original,
+                 (it.shownName.empty() ? U(it.resName) : it.shownName).c_str(),
+                 it.packed == 'y' ? "lzw" : "raw", it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;

@@ -14,6 +14,7 @@ namespace tools {
 
 struct StoreItem {
   std::string resName;  // CP1251, upper case
+  std::string shownName;  // UTF-8, for a name outside CP1251 (resName empty)
   std::string file;     // UTF-8, for the table
   char packed = 'n';
   uint64_t original = 0;
@@ -39,6 +40,9 @@ struct StoreView {
   bool hasScript = false;
   std::string script;
   std::map<std::string, std::vector<uint8_t>> payloads;
+  // Names outside CP1251, which no script line can name: shown as they
+  // are (escaped), with their sizes.
+  std::vector<std::pair<std::string, uint64_t>> foreign;
 };
 StoreView ReadStore(const pe::Image& image);
 

@@ -23,13 +23,31 @@ void Put32(std::vector<uint8_t>& b, size_t o, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[o + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t AlignUp(uint32_t v, uint32_t a) { return a ? (v + a - 1) / a * a : v; }
+void Need(bool ok, const char* what);
+
+// Rounded up to a multiple of a (a power of two, checked on reading), in
+// 64 bits: a result past 32 bits is no position a PE image can have.
+uint32_t AlignUp(uint64_t v, uint32_t a) {
+  const uint64_t r = (v + a - 1) / a * a;
+  Need(r <= 0xFFFFFFFFu, "a position past 4 GB");
+  return static_cast<uint32_t>(r);
+}
 
 constexpr uint32_t kDirResource = 2, kDirSecurity = 4, kDirBaseReloc = 5;
 constexpr uint32_t kSectionHeaderSize = 40;
 constexpr uint32_t kRsrcCharacteristics = 0x40000040;  // initialised data, readable
 constexpr uint32_t kScnDiscardable = 0x02000000;
 constexpr uint32_t kSymbolSize = 18;
+
+// What the reader takes at most: far beyond any installer, far below what
+// a crafted file would need to make list or build use much memory or time.
+constexpr uint32_t kMaxSections = 96;           // the format's own limit
+constexpr uint32_t kMaxResourceEntries = 200000;  // of all directories together
+constexpr uint32_t kMaxNameLength = 1024;       // characters of one resource name
+constexpr uint32_t kMaxFileAlign = 0x10000;     // 64 KB, the format's own limit
+constexpr uint32_t kMaxSectionAlign = 0x200000;  // 2 MB, a large page
+
+bool PowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 
 // Offsets inside the optional header that differ between PE32 and PE32+.
 struct OptLayout {
@@ -93,15 +111,20 @@ bool ResKey::operator<(const ResKey& o) const {
   return name < o.name;
 }
 
+// Every field is checked before it is used: offsets and sizes within the
+// file and within 32 bits, alignments that are powers of two, sections in
+// order. A refusal names what is wrong.
 Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   const auto& b = bytes_;
   Need(b.size() >= 0x40 && b[0] == 'M' && b[1] == 'Z', "no MZ header");
+  Need(b.size() <= 0xFFFFFFFFu, "larger than 4 GB");
   peOffset_ = Get32(b, 0x3C);
   Need(uint64_t(peOffset_) + 24 <= b.size() && !std::memcmp(&b[peOffset_], "PE\0\0", 4),
        "no PE signature");
   const uint32_t coff = peOffset_ + 4;
   const uint32_t nSections = Get16(b, coff + 2);
   const uint32_t optSize = Get16(b, coff + 16);
+  Need(nSections <= kMaxSections, "more than 96 sections");
   optOffset_ = coff + 20;
   Need(uint64_t(optOffset_) + optSize <= b.size() && optSize >= 2, "optional header cut short");
   const uint16_t magic = Get16(b, optOffset_);
@@ -112,13 +135,19 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   sectionAlign_ = Get32(b, optOffset_ + kOptSectionAlign);
   fileAlign_ = Get32(b, optOffset_ + kOptFileAlign);
   sizeOfHeaders_ = Get32(b, optOffset_ + kOptSizeOfHeaders);
-  Need(fileAlign_ && sectionAlign_, "zero alignment");
+  Need(PowerOfTwo(fileAlign_) && fileAlign_ <= kMaxFileAlign,
+       "file alignment is no power of two up to 64 KB");
+  Need(PowerOfTwo(sectionAlign_) && sectionAlign_ <= kMaxSectionAlign && sectionAlign_ >= fileAlign_,
+       "section alignment is no power of two from the file alignment to 2 MB");
   dirCount_ = std::min<uint32_t>(Get32(b, optOffset_ + L.rvaCount), (optSize - L.dirs) / 8);
   dirOffset_ = optOffset_ + L.dirs;
   Need(dirCount_ > kDirResource, "no resource directory entry");
   sectionTable_ = optOffset_ + optSize;
-  Need(uint64_t(sectionTable_) + uint64_t(nSections) * kSectionHeaderSize <= b.size(),
-       "section table cut short");
+  const uint64_t tableEnd = uint64_t(sectionTable_) + uint64_t(nSections) * kSectionHeaderSize;
+  Need(tableEnd <= b.size(), "section table cut short");
+  Need(sizeOfHeaders_ >= tableEnd && sizeOfHeaders_ <= b.size(),
+       "headers' size outside the section table's end and the file's");
+  uint64_t memEnd = 0;
   for (uint32_t i = 0; i < nSections; ++i) {
     Section s;
     s.headerOffset = sectionTable_ + i * kSectionHeaderSize;
@@ -129,6 +158,9 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     s.rawPtr = Get32(b, s.headerOffset + 20);
     s.characteristics = Get32(b, s.headerOffset + 36);
     Need(uint64_t(s.rawPtr) + s.rawSize <= b.size() || s.rawSize == 0, "section data cut short");
+    Need(s.va >= memEnd, "sections overlap or out of order");
+    memEnd = uint64_t(s.va) + std::max(s.virtualSize, s.rawSize);
+    Need(memEnd <= 0xFFFFFFFFu, "a section past 4 GB");
     sections_.push_back(s);
   }
   ReadResourceTree();
@@ -145,6 +177,11 @@ uint32_t Image::RvaToOffset(uint32_t rva, uint32_t size) const {
   throw PeError("not a usable PE image: address outside every section");
 }
 
+// The tree must be a tree: no directory and no data entry is reached
+// twice (else a small file could stand for any number of copies of its
+// data), a name shared by several entries is read once, and the entries,
+// the names' lengths and the data together stay within the limits above
+// and the file's own size.
 void Image::ReadResourceTree() {
   const auto& b = bytes_;
   const uint32_t rva = Get32(b, dirOffset_ + kDirResource * 8);
@@ -152,28 +189,36 @@ void Image::ReadResourceTree() {
   if (!rva || !size) return;
   const uint32_t base = RvaToOffset(rva, 16);
   const uint64_t end = b.size();
-  std::set<uint32_t> seen;  // directories visited, against loops
+  std::set<uint32_t> dirsSeen, dataSeen;
+  std::map<uint32_t, ResKey> names;  // by offset: read once however often named
+  uint64_t entries = 0, dataBytes = 0;
 
-  auto key = [&](uint32_t nameField) {
+  auto key = [&](uint32_t nameField) -> ResKey {
     if (!(nameField & 0x80000000u)) return ResKey::Id(nameField & 0xFFFF);
-    uint64_t o = uint64_t(base) + (nameField & 0x7FFFFFFFu);
+    const uint32_t at = nameField & 0x7FFFFFFFu;
+    auto known = names.find(at);
+    if (known != names.end()) return known->second;
+    uint64_t o = uint64_t(base) + at;
     Need(o + 2 <= end, "resource name outside the file");
     uint32_t len = Get16(b, o);
+    Need(len <= kMaxNameLength, "a resource name longer than 1024 characters");
     Need(o + 2 + 2ull * len <= end, "resource name outside the file");
     ResKey k;
     k.isName = true;
     for (uint32_t i = 0; i < len; ++i) k.name += static_cast<char16_t>(Get16(b, o + 2 + 2 * i));
-    return k;
+    return names.emplace(at, std::move(k)).first->second;
   };
 
   // Three levels: type, name, language.
   std::vector<ResKey> path;
   auto walk = [&](auto& self, uint32_t dirOff, int level) -> void {
-    Need(seen.insert(dirOff).second, "resource directory loops");
+    Need(dirsSeen.insert(dirOff).second, "a resource directory reached twice");
     uint64_t o = uint64_t(base) + dirOff;
     Need(o + 16 <= end, "resource directory outside the file");
     uint32_t count = uint32_t(Get16(b, o + 12)) + Get16(b, o + 14);
     Need(o + 16 + 8ull * count <= end, "resource directory outside the file");
+    entries += count;
+    Need(entries <= kMaxResourceEntries, "more than 200000 resource entries");
     for (uint32_t i = 0; i < count; ++i) {
       uint32_t e = static_cast<uint32_t>(o + 16 + 8 * i);
       ResKey k = key(Get32(b, e));
@@ -184,6 +229,7 @@ void Image::ReadResourceTree() {
         self(self, target & 0x7FFFFFFFu, level + 1);
       } else {
         Need(level == 2, "resource data above the language level");
+        Need(dataSeen.insert(target).second, "a resource data entry reached twice");
         uint64_t d = uint64_t(base) + target;
         Need(d + 16 <= end, "resource data entry outside the file");
         Resource r;
@@ -192,6 +238,8 @@ void Image::ReadResourceTree() {
         r.lang = path[2].id;
         uint32_t dataRva = Get32(b, d), dataSize = Get32(b, d + 4);
         r.codePage = Get32(b, d + 8);
+        dataBytes += dataSize;
+        Need(dataBytes <= end, "resource data larger than the file (entries share their bytes)");
         if (dataSize) {
           uint32_t off = RvaToOffset(dataRva, dataSize);
           r.data.assign(b.begin() + off, b.begin() + off + dataSize);
@@ -222,6 +270,9 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
   for (auto& t : tree) dirsEnd += dirSize(t.second.size());
   for (auto& t : tree)
     for (auto& n : t.second) dirsEnd += dirSize(n.second.size());
+  uint64_t total = uint64_t(dirsEnd) + 16ull * resources.size();
+  for (const Resource& r : resources) total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.data.size() + 8;
+  Need(total + sectionRva <= 0xFFFFFFFFu, "resources past 4 GB");
   const uint32_t entriesStart = dirsEnd;
   const uint32_t stringsStart = entriesStart + 16 * static_cast<uint32_t>(resources.size());
 
@@ -286,7 +337,7 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
         Put32(out, nextEntry + 8, r.codePage);
         nextEntry += 16;
         out.insert(out.end(), r.data.begin(), r.data.end());
-        out.resize(AlignUp(static_cast<uint32_t>(out.size()), 8));
+        out.resize(AlignUp(out.size(), 8));
         dataPos = static_cast<uint32_t>(out.size());
       }
       writeDir(level3, langKeys, langTargets);
@@ -364,8 +415,8 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
     memPos = AlignUp(sizeOfHeaders_, sectionAlign_);
     for (size_t i = 0; i < at; ++i) {
       const Section& s = sections_[i];
-      if (s.rawSize) filePos = std::max(filePos, AlignUp(s.rawPtr + s.rawSize, fileAlign_));
-      memPos = std::max(memPos, AlignUp(s.va + std::max(s.virtualSize, s.rawSize), sectionAlign_));
+      if (s.rawSize) filePos = std::max(filePos, AlignUp(uint64_t(s.rawPtr) + s.rawSize, fileAlign_));
+      memPos = std::max(memPos, AlignUp(uint64_t(s.va) + std::max(s.virtualSize, s.rawSize), sectionAlign_));
     }
   }
   if (newSection) {
@@ -377,6 +428,7 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
   }
 
   std::vector<uint8_t> rsrc = BuildResourceSection(resources, memPos);
+  Need(rsrc.size() <= 0xFFFFFFFFu - memPos, "resources past 4 GB");
   const uint32_t rsrcVirtual = static_cast<uint32_t>(rsrc.size());
   const uint32_t rsrcRaw = AlignUp(rsrcVirtual, fileAlign_);
   rsrc.resize(rsrcRaw);
@@ -408,7 +460,7 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
     Put32(out, h + 16, rsrcRaw);
     Put32(out, h + 20, filePos);
   }
-  uint32_t imageEnd = AlignUp(memPos + rsrcVirtual, sectionAlign_);
+  uint32_t imageEnd = AlignUp(uint64_t(memPos) + rsrcVirtual, sectionAlign_);
 
   // The sections that followed move up behind the new one.
   for (size_t i = at + 1; i < sections_.size(); ++i) {
@@ -416,7 +468,7 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
     uint32_t newVa = imageEnd;
     uint32_t newPtr = static_cast<uint32_t>(out.size());
     if (s.rawSize) out.insert(out.end(), b.begin() + s.rawPtr, b.begin() + s.rawPtr + s.rawSize);
-    out.resize(AlignUp(static_cast<uint32_t>(out.size()), fileAlign_));
+    out.resize(AlignUp(out.size(), fileAlign_));
     Put32(out, s.headerOffset + 12, newVa);
     Put32(out, s.headerOffset + 20, s.rawSize ? newPtr : 0);
     for (uint32_t d = 0; d < dirCount_; ++d) {
@@ -424,7 +476,7 @@ std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources
       if (d != kDirSecurity && rva >= s.va && rva < s.va + std::max(s.virtualSize, 1u))
         Put32(out, dirOffset_ + d * 8, rva - s.va + newVa);
     }
-    imageEnd = AlignUp(newVa + std::max(s.virtualSize, s.rawSize), sectionAlign_);
+    imageEnd = AlignUp(uint64_t(newVa) + std::max(s.virtualSize, s.rawSize), sectionAlign_);
   }
 
   // Headers that describe the whole.
