@@ -8,7 +8,9 @@
 // bytes while the engine runs, against its stated bound: the plain copy's
 // 1,000,000-byte buffer and the decoder's tables and one generation of
 // output. (Wine's process memory counters do not follow the heap, so the
-// bench counts its own allocations.)
+// bench counts its own allocations.) The engine also runs once more with
+// the table of digests hidden, as in an installer built without it: the
+// difference is what checking the payloads costs.
 #include <windows.h>
 
 #include "support/remove_tree_win.h"
@@ -20,7 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "copy/copy_core.h"
 #include "copy/copy_engine.h"
+#include "copy/digest.h"
 #include "copy/payload_store.h"
 #include "copy/store_names.h"
 #include "lzw/lzw.h"
@@ -93,8 +97,17 @@ int main(int argc, char** argv) {
   script::ReadRule(shipped);
   const std::vector<script::TFileRec>& files = shipped.FileList;
 
+  const bool hasDigests = copyfiles::FindPayload(copyfiles::kDigestResource).has_value();
+  // The same store as the engine sees it in an installer built without
+  // the table of digests: the cost of checking them is the difference.
+  const copyfiles::PayloadLookup withoutDigests = [](const std::string& name) {
+    return name == copyfiles::kDigestResource ? std::nullopt : copyfiles::FindPayload(name);
+  };
+  std::unique_ptr<copyfiles::FileSystem> system = copyfiles::SystemFileSystem();
+
   size_t total = 0, largestStored = 0, largestDecoded = 0;
-  double bestEngine = 1e9, bestDecode = 1e9, bestWrite = 1e9;
+  double bestEngine = 1e9, bestUnchecked = 1e9, bestDecode = 1e9, bestWrite = 1e9, bestCrc = 1e9;
+  size_t storedBytes = 0;
   size_t engineMemory = 0;
   NoProgress progress;
   for (int run = 0; run < runs; ++run) {
@@ -109,6 +122,29 @@ int main(int argc, char** argv) {
     copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
     bestEngine = std::min(bestEngine, Now() - t0);
     if (run == 0) engineMemory = peakBytes - before;
+
+    // The engine again, the payloads unchecked.
+    RemoveTree(engineDir);
+    st = shipped;
+    st.DstDir = engineDir;
+    t0 = Now();
+    copyfiles::CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, progress, *system, withoutDigests);
+    bestUnchecked = std::min(bestUnchecked, Now() - t0);
+
+    // The check alone: the CRC of every stored payload, which is the work
+    // the table adds (the two engine runs differ by less than their noise).
+    t0 = Now();
+    uint32_t sum = 0;
+    size_t stored = 0;
+    for (const script::TFileRec& f : files) {
+      if (auto p = copyfiles::FindPayload(f.ResName)) {
+        sum ^= copyfiles::Crc32Of(p->data, p->size);
+        stored += p->size;
+      }
+    }
+    bestCrc = std::min(bestCrc, Now() - t0);
+    storedBytes = stored;
+    if (sum == 0x12345678) std::printf(" ");  // keeps the sums computed
 
     // The same bytes decoded ...
     std::vector<lzw::tabyte> decoded(files.size());
@@ -162,6 +198,11 @@ int main(int argc, char** argv) {
               bestEngine, bestWrite, ratio, ratio <= 1.5 ? "ok" : "OVER");
   std::printf("copy: decode into memory %.3f s; engine / (decode + write) %.2f\n", bestDecode,
               bestEngine / (bestDecode + bestWrite));
+  std::printf("copy: payload digests %s: checked %.3f s, unchecked %.3f s, cost %+.1f%%\n",
+              hasDigests ? "present" : "ABSENT", bestEngine, bestUnchecked,
+              100.0 * (bestEngine - bestUnchecked) / bestUnchecked);
+  std::printf("copy: CRC-32 of the %.1f MB stored %.4f s (%.0f MB/s), %.1f%% of the engine's time\n",
+              storedBytes / 1e6, bestCrc, storedBytes / 1e6 / bestCrc, 100.0 * bestCrc / bestEngine);
   // The decoder's tables (about 100 KB) and its largest possible
   // generation of output (7.4 MB), the plain copy's buffer and some small
   // change: the same whatever the files.

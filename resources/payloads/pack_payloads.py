@@ -12,7 +12,10 @@ with a resource name, as `mkinstall show --json` walks the script with the
 wizard's own interpreter. Stand-ins are generated for them, those marked
 lzw are packed with `mkinstall compress` (the host tool: never under Wine),
 and DIR/payloads.rc names each under the type name "RT_RCDATA", language
-1049, next to "RULES", which holds the script raw.
+1049, next to "RULES", which holds the script raw, and "DIGESTS"
+(DIR/digests.bin), the table of each payload's CRC-32 and size as stored
+that `mkinstall build` writes too, so the benchmark's copies are checked
+as an installer's are.
 """
 
 import argparse
@@ -22,6 +25,7 @@ import re
 import shutil
 import subprocess
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_standins  # noqa: E402
@@ -47,9 +51,14 @@ def payload_list(mkinstall, script, sources=None):
     for name in entries:
         if not re.fullmatch(r"[A-Z0-9_]+", name):
             sys.exit("pack_payloads: resource name %r is not upper case letters, digits, _" % name)
-        if name == "RULES":
-            sys.exit("pack_payloads: RULES is the script's own resource")
+        if name in ("RULES", "DIGESTS"):
+            sys.exit("pack_payloads: %s is the installer's own resource" % name)
     return entries
+
+
+def digest_line(name, stored):
+    """One line of the table of digests, as the packager writes it."""
+    return b"%s %08x %d\r\n" % (name.encode("ascii"), zlib.crc32(stored) & 0xFFFFFFFF, len(stored))
 
 
 def rc_string(path):
@@ -89,6 +98,9 @@ def main():
         "LANGUAGE 0x19, 0x01  // LANG_RUSSIAN, SUBLANG_DEFAULT: 1049",
         entry("RULES", args.script),
     ]
+    # The names are ASCII (checked above), so their sorted order is the
+    # byte order of the packager's table.
+    digests = b""
     for name in sorted(entries):
         src = os.path.join(raw_dir, name)
         if entries[name]:
@@ -96,6 +108,13 @@ def main():
             subprocess.run([args.mkinstall, "compress", src, dst], check=True)
             src = dst
         lines.append(entry(name, src))
+        with open(src, "rb") as f:
+            digests += digest_line(name, f.read())
+    table = os.path.join(args.out, "digests.bin")
+    with open(table + ".part", "wb") as f:
+        f.write(digests)
+    os.replace(table + ".part", table)
+    lines.append(entry("DIGESTS", table))
     if args.src_dir:
         for src, name in sorted(sources.items()):
             path = os.path.join(args.src_dir, *src.replace("\\", "/").split("/"))

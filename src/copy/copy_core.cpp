@@ -1,10 +1,13 @@
 #include "copy/copy_core.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <new>
 #include <vector>
 
 #include "copy/copy_errors.h"
+#include "copy/digest.h"
 #include "lzw/lzw.h"
 
 namespace copyfiles {
@@ -28,13 +31,18 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  void Write(const unsigned char* data, size_t size) { file_->Write(data, size); }
+  void Write(const unsigned char* data, size_t size) {
+    file_->Write(data, size);
+    written_ += size;
+  }
 
-  void Commit() {
+  // The file's size, once it is in place.
+  uint64_t Commit() {
     file_->Close();
     file_.reset();
     fs_.Replace(tempPath_, dstPath_);
     tempPath_.clear();
+    return written_;
   }
 
  private:
@@ -42,6 +50,7 @@ class Writer {
   std::string dstPath_;
   std::string tempPath_;
   std::unique_ptr<OutputFile> file_;
+  uint64_t written_ = 0;
 };
 
 // A stream's output goes straight into the file being written.
@@ -54,11 +63,15 @@ class WriterSink : public lzw::Sink {
   Writer& w_;
 };
 
+// A packed payload is checked and decoded in pieces of this size: each is
+// still in the cache when the decoder reads it after the CRC.
+constexpr size_t kDigestPiece = 64 * 1024;
+
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
-         const PayloadLookup& findPayload)
-      : srcDir_(srcDir), dstDir_(dstDir), fs_(fs), findPayload_(findPayload) {}
+         const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests)
+      : srcDir_(srcDir), dstDir_(dstDir), fs_(fs), findPayload_(findPayload), digests_(digests) {}
 
   // Plain joins of text, never a path operation: both folders end with
   // their backslash, and a sub-folder name's own leading one makes two in
@@ -68,29 +81,56 @@ class Engine {
 
   // A missing payload is an error naming it: skipping it would let the
   // closing page claim an installation that is not there. A packed one is
-  // decoded straight from the loaded resource into the new file; a damaged
-  // one leaves nothing behind (the Writer goes without its Commit).
-  void ResCopyFile(const script::TFileRec& f) {
+  // decoded straight from the loaded resource into the new file; with a
+  // table of digests, the stored bytes' CRC is taken piece by piece on the
+  // way and must match before the file goes into place. A damaged one
+  // leaves nothing behind (the Writer goes without its Commit).
+  uint64_t ResCopyFile(const script::TFileRec& f) {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
+    const Digest* want = nullptr;
+    if (digests_) {
+      auto d = digests_->find(f.ResName);
+      if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, dst);
+      want = &d->second;
+      if (want->size != p->size) throw PayloadError::DigestMismatch(f.ResName, dst);
+    }
     Writer w(fs_, dst);
+    Crc32 crc;
+    lzw::DecodeReport report;
     if (f.Packed == 'y') {
       WriterSink sink(w);
-      lzw::DecodeReport report;
-      lzw::Decode(p->data, p->size, sink, &report);
-      if (!report.wellFormed) throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+      {
+        lzw::StreamDecoder decoder(sink, &report);
+        bool decoding = true;
+        for (size_t at = 0; at < p->size; at += kDigestPiece) {
+          const size_t n = std::min(kDigestPiece, p->size - at);
+          if (want) crc.Update(p->data + at, n);
+          if (decoding) decoding = decoder.Feed(p->data + at, n);
+          if (!decoding && !want) break;
+        }
+        decoder.Finish();
+      }
     } else {
       // The resource's bytes stay valid for the whole run: no copy needed.
-      w.Write(p->data, p->size);
+      for (size_t at = 0; at < p->size; at += kPlainChunk) {
+        const size_t n = std::min(kPlainChunk, p->size - at);
+        if (want) crc.Update(p->data + at, n);
+        w.Write(p->data + at, n);
+      }
     }
-    w.Commit();
+    // Damage that the digest sees is named as such, even where it also
+    // broke the code stream: the stored bytes are not the packager's.
+    if (want && crc.value() != want->crc) throw PayloadError::DigestMismatch(f.ResName, dst);
+    if (!report.wellFormed) throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+    return w.Commit();
   }
 
   // The source is opened first: a missing one stops the copy before the
   // destination is touched. The source is closed before the new file goes
   // into place, so a file copied onto itself comes out whole.
-  void PlainCopyFile(const script::TFileRec& f) {
+  uint64_t PlainCopyFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -102,12 +142,12 @@ class Engine {
       if (got) w.Write(buffer.data(), got);
     } while (got == kPlainChunk);
     in.reset();
-    w.Commit();
+    return w.Commit();
   }
 
   // Read in chunks and decoded on the way, in the order of PlainCopyFile.
   // An empty source is an empty stream: an empty file, no fault.
-  void LoadDeLZWCopyFile(const script::TFileRec& f) {
+  uint64_t LoadDeLZWCopyFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -125,7 +165,7 @@ class Engine {
     }
     if (!report.wellFormed) throw PayloadError::DamagedSource(src, dst, report.offset);
     in.reset();
-    w.Commit();
+    return w.Commit();
   }
 
  private:
@@ -133,6 +173,7 @@ class Engine {
   const std::string& dstDir_;
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
+  const std::map<std::string, Digest>* digests_;
 };
 
 }  // namespace
@@ -170,21 +211,31 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   EndWithBackslash(dstDir);
   ForceDirectories(fs, dstDir);
 
+  // An installer made with a table of digests has every payload checked;
+  // one made without installs as it always did.
+  std::optional<std::map<std::string, Digest>> digests;
+  if (std::optional<Payload> table = findPayload(kDigestResource)) {
+    digests = ParseDigests(std::string(reinterpret_cast<const char*>(table->data), table->size));
+    if (!digests) throw PayloadError::DigestTableDamaged();
+  }
+
   const int count = static_cast<int>(files.size());
   progress.Begin(count);
-  Engine engine(srcDir, dstDir, fs, findPayload);
+  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
+    std::optional<uint64_t> size;
     try {
       if (!f.ResName.empty()) {
-        engine.ResCopyFile(f);
+        size = engine.ResCopyFile(f);
       } else {
-        if (f.Packed == 'n') engine.PlainCopyFile(f);
-        if (f.Packed == 'y') engine.LoadDeLZWCopyFile(f);
+        if (f.Packed == 'n') size = engine.PlainCopyFile(f);
+        if (f.Packed == 'y') size = engine.LoadDeLZWCopyFile(f);
       }
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
+    if (size) progress.Wrote(engine.DstPath(f), *size);
     progress.Done(i + 1);
   }
   progress.End();

@@ -2,6 +2,7 @@
 // destination folder, in list order, and reports its progress.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 namespace copyfiles {
 
 // What the engine tells of its progress: the entry count before the
-// first entry, the number done after each one, and the end.
+// first entry, each file put in place with its size, the number done
+// after each entry, and the end.
 class Progress {
  public:
   virtual ~Progress() = default;
   virtual void Begin(int count) = 0;
+  virtual void Wrote(const std::string& /*path*/, uint64_t /*size*/) {}
   virtual void Done(int count) = 0;
   virtual void End() = 0;
 };

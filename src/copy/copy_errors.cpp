@@ -40,4 +40,16 @@ PayloadError PayloadError::DamagedSource(const std::string& srcPath, const std::
                       std::to_string(offset) + "), " + kFile + " " + dstPath + " " + kNotWritten);
 }
 
+PayloadError PayloadError::DigestMismatch(const std::string& resource, const std::string& dstPath) {
+  return PayloadError(std::string(kPayloadDamaged) + " " + dstPath + " (" + kResource + " " + resource +
+                      ", " + kDigestMismatch + ")");
+}
+
+PayloadError PayloadError::DigestMissing(const std::string& resource, const std::string& dstPath) {
+  return PayloadError(std::string(kPayloadDamaged) + " " + dstPath + " (" + kResource + " " + resource +
+                      ", " + kDigestMissing + ")");
+}
+
+PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }
+
 }  // namespace copyfiles

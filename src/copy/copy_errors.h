@@ -45,6 +45,12 @@ class PayloadError : public install::Error {
                                       int64_t offset);
   static PayloadError DamagedSource(const std::string& srcPath, const std::string& dstPath,
                                     int64_t offset);
+  // The payload's bytes are not those the packager's digest describes, or
+  // there is no digest for it while the installer has a table of them.
+  static PayloadError DigestMismatch(const std::string& resource, const std::string& dstPath);
+  static PayloadError DigestMissing(const std::string& resource, const std::string& dstPath);
+  // The table of digests itself cannot be read.
+  static PayloadError DigestTableDamaged();
 
  private:
   using install::Error::Error;

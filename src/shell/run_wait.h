@@ -25,7 +25,7 @@ std::string FolderPart(const std::string& path);
 
 // Runs the program at `path` (ANSI text, taken whole, no arguments) in its
 // own folder and waits for it without a time limit. Throws EStartError
-// when it cannot be started.
-void StartAndWait(const std::string& path);
+// when it cannot be started; returns the program's exit code.
+unsigned long StartAndWait(const std::string& path);
 
 }  // namespace shell

@@ -10,7 +10,7 @@
 
 namespace shell {
 
-void StartAndWait(const std::string& path) {
+unsigned long StartAndWait(const std::string& path) {
   // The whole path names the file, so a path with spaces needs no quotes;
   // there is no command line, so the program gets no arguments.
   TAChar applicationName = StrToAChar(path);
@@ -41,6 +41,9 @@ void StartAndWait(const std::string& path) {
   win::Handle processHandle(process.hProcess);
   win::Handle threadHandle(process.hThread);
   WaitForSingleObject(processHandle.get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(processHandle.get(), &code)) code = 0;
+  return code;
 }
 
 }  // namespace shell

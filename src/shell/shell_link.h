@@ -38,8 +38,8 @@ std::string GetShellFolder(const std::string& name);
 
 // Writes <desktop>\<target's name>.lnk pointing at `target` (ANSI text).
 // Needs COM initialised on this thread. Throws EOleSysError, EIntfCastError
-// or ERegistryException.
-void CreateDesktopLink(const std::string& target);
+// or ERegistryException. Returns the link file's path.
+std::string CreateDesktopLink(const std::string& target);
 
 // The link file's path for `target` in `desktop`: the target's file name
 // (after the last backslash or colon) with its extension, from the last

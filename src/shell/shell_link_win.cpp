@@ -41,7 +41,7 @@ void OleCheck(HRESULT result) {
 
 EOleSysError::EOleSysError(int32_t code) : install::Error(OleErrorText(code)), code_(code) {}
 
-void CreateDesktopLink(const std::string& target) {
+std::string CreateDesktopLink(const std::string& target) {
   win::ComPtr<IShellLinkA> link;
   OleCheck(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
                             reinterpret_cast<void**>(link.Receive())));
@@ -51,10 +51,12 @@ void CreateDesktopLink(const std::string& target) {
   // before anything is written.
   OleCheck(link->SetPath(target.c_str()));
   const std::string desktop = GetShellFolder("Desktop");
-  const std::vector<wchar_t> path = win::AnsiToWide(LinkPathFor(desktop, target));
+  const std::string linkPath = LinkPathFor(desktop, target);
+  const std::vector<wchar_t> path = win::AnsiToWide(linkPath);
   // A link that could not be written (no such folder, no rights) is an
   // error like any other: the user must not be told the icon is there.
   OleCheck(file->Save(path.data(), TRUE));
+  return linkPath;
 }
 
 }  // namespace shell

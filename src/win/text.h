@@ -1,4 +1,4 @@
-// Texts between the installer and the system: ANSI to UTF-16, a window's
+// Texts between the installer and the system: ANSI to UTF-16 and UTF-8, a window's
 // text, the executable's own path.
 #pragma once
 
@@ -13,6 +13,9 @@ namespace win {
 // terminated. (Not std::wstring: the installer needs no second string
 // class, and every byte of the download counts.)
 std::vector<wchar_t> AnsiToWide(const std::string& text);
+
+// From the system's ANSI code page to UTF-8.
+std::string AnsiToUtf8(const std::string& text);
 
 std::string WindowText(HWND window);
 

@@ -12,6 +12,15 @@ std::vector<wchar_t> AnsiToWide(const std::string& text) {
   return wide;
 }
 
+std::string AnsiToUtf8(const std::string& text) {
+  const std::vector<wchar_t> wide = AnsiToWide(text);
+  const int units = static_cast<int>(wide.size()) - 1;
+  const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(len > 0 ? len : 0), '\0');
+  if (len > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data(), len, nullptr, nullptr);
+  return utf8;
+}
+
 std::string WindowText(HWND window) {
   const int length = GetWindowTextLengthA(window);
   std::string text(static_cast<size_t>(length) + 1, '\0');

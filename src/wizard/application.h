@@ -8,7 +8,9 @@ namespace wizard {
 void RestrictDllSearch();
 
 // COM in a single-threaded apartment around the wizard window's whole run;
-// the install state lives as long. Returns the process's exit code.
+// the install state lives as long. With switches on the command line (/S,
+// /D=, /LOG=) the run is reported, unattended with /S, and the exit code
+// tells how it ended; without them it is always 0.
 int RunApplication();
 
 }  // namespace wizard

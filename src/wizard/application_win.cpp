@@ -14,9 +14,13 @@
 #include "win/text.h"
 #include "wizard/app_text.h"
 #include "wizard/application.h"
+#include "wizard/command_line.h"
 #include "wizard/flow.h"
+#include "wizard/log_file.h"
 #include "wizard/main_form.h"
 #include "wizard/page_ops.h"
+#include "wizard/report.h"
+#include "wizard/texts.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -55,13 +59,59 @@ FlowActions SystemActions() {
   FlowActions actions;
   actions.rulesResource = RulesResource;
   actions.readFile = ReadWholeFile;
-  actions.copyFiles = [](script::InstallState& state, WindowOps& window) {
-    GaugeProgress gauge(window);
-    copyfiles::CopyFiles(state.SrcDir, state.DstDir, state.FileList, gauge);
+  actions.copyFiles = [](script::InstallState& state, copyfiles::Progress& progress) {
+    copyfiles::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
   };
-  actions.createDesktopLink = [](const std::string& target) { shell::CreateDesktopLink(target); };
-  actions.startAndWait = [](const std::string& path) { shell::StartAndWait(path); };
+  actions.createDesktopLink = [](const std::string& target) {
+    return shell::CreateDesktopLink(target);
+  };
+  actions.startAndWait = [](const std::string& path) { return shell::StartAndWait(path); };
   return actions;
+}
+
+// A run with switches: its report goes to the log file when one is asked
+// for, and its exit code tells how it ended. Unattended, nothing is ever
+// shown: not our message boxes, and not the system's own boxes for a
+// drive without a disk.
+int RunWithSwitches(const CommandLine& switches, const std::string& title) {
+  const bool silent = switches.silent;
+  if (silent) SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  auto tell = [&](const std::string& message) {
+    if (!silent) {
+      MessageBoxA(nullptr, WithFullStop(message).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    }
+  };
+  LogFile log;
+  if (switches.logFile) {
+    std::string error;
+    if (!log.Open(*switches.logFile, error)) {
+      tell(error);
+      return static_cast<int>(ExitCode::LogFailed);
+    }
+  }
+  Report report([&log](const std::string& line) { log.Write(line); });
+  report.Begin(GetCommandLineA());
+  if (!switches.unknown.empty()) {
+    std::string message = kUnknownSwitchText;
+    for (const std::string& arg : switches.unknown) message += " " + arg;
+    report.Failed(ExitCode::BadCommandLine, message);
+    tell(message + "\r\n" + kSwitchesText);
+    report.End();
+    return static_cast<int>(report.Result());
+  }
+
+  win::ComApartment com;
+  script::InstallState state;
+  FlowActions actions = SystemActions();
+  actions.destination = switches.destination;
+  actions.report = &report;
+  if (silent) {
+    RunUnattended(state, actions);
+  } else {
+    RunMainForm(state, actions, title);
+  }
+  report.End();
+  return static_cast<int>(report.Result());
 }
 
 }  // namespace
@@ -81,11 +131,15 @@ void RestrictDllSearch() {
 }
 
 int RunApplication() {
+  const std::string title = ApplicationTitle(win::ModuleFileName());
+  const CommandLine switches = ParseCommandLine(GetCommandLineA());
+  if (switches.given) return RunWithSwitches(switches, title);
+
   win::ComApartment com;
   // Declared after COM so it is released before COM goes.
   script::InstallState state;
   const FlowActions actions = SystemActions();
-  RunMainForm(state, actions, ApplicationTitle(win::ModuleFileName()));
+  RunMainForm(state, actions, title);
   return 0;
 }
 

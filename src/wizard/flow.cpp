@@ -1,47 +1,125 @@
 #include "wizard/flow.h"
 
+#include <exception>
+
 #include "wizard/page_ops.h"
 #include "wizard/texts.h"
+#include "wizard/unattended_window.h"
 
 namespace wizard {
+namespace {
 
-void LoadScript(script::InstallState& state, WindowOps& window, const FlowActions& actions) {
+// The next page, with the command line's destination in place of the
+// script's, told to the report.
+script::PageKind OpenNextPage(script::InstallState& state, WindowOps& window,
+                              const FlowActions& actions) {
+  const script::PageKind page = MakeRule(state, window);
+  if (page == script::PageKind::Destination && actions.destination) {
+    window.SetEditDST(*actions.destination);
+  }
+  if (actions.report) {
+    std::string detail;
+    if (page == script::PageKind::Destination) detail = window.EditDSTText();
+    if (page == script::PageKind::Start) detail = state.StartCmd;
+    actions.report->Page(page, detail);
+  }
+  return page;
+}
+
+// A step's failure goes into the report before it goes on its way to
+// the message box (or to RunUnattended).
+template <typename Step>
+void Reported(const FlowActions& actions, ExitCode code, Step step) {
+  try {
+    step();
+  } catch (const std::exception& e) {
+    if (actions.report) actions.report->Failed(code, e.what());
+    throw;
+  } catch (...) {
+    if (actions.report) actions.report->Failed(code, "Unknown error");
+    throw;
+  }
+}
+
+}  // namespace
+
+std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
+                                           const FlowActions& actions) {
   state.RuleLine = 1;
   if (std::optional<std::string> resource = actions.rulesResource()) {
     // An empty resource is a deliberate "no script": the file is not tried.
     state.RuleText = *resource;
-    if (!state.RuleText.empty()) {
-      MakeRule(state, window);
-      return;
-    }
+    if (!state.RuleText.empty()) return OpenNextPage(state, window, actions);
   } else if (std::optional<std::string> file = actions.readFile(kRulesFileName)) {
     // An empty file is a script without pages: straight to the closing page.
     state.RuleText = *file;
-    MakeRule(state, window);
-    return;
+    return OpenNextPage(state, window, actions);
   }
   window.SetMessText(kNoScriptText);
   window.DisableNext();
+  if (actions.report) actions.report->Failed(ExitCode::NoScript, kNoScriptText);
+  return std::nullopt;
 }
 
-void PerformPage(script::InstallState& state, WindowOps& window, const FlowActions& actions) {
+std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowOps& window,
+                                            const FlowActions& actions) {
   // The skin repaints after the click only when this handler has returned;
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
   if (state.RuleBlock == "<cf>") {
     state.DstDir = window.EditDSTText();
     window.SetMessText(kCopyingText);
-    actions.copyFiles(state, window);
+    Reported(actions, ExitCode::CopyFailed, [&] {
+      GaugeProgress gauge(window, actions.report);
+      actions.copyFiles(state, gauge);
+    });
     if (window.CheckSCTicked()) {
-      actions.createDesktopLink(state.DstDir + state.LinkTarget);
+      const std::string target = state.DstDir + state.LinkTarget;
+      Reported(actions, ExitCode::ShortcutFailed, [&] {
+        const std::string link = actions.createDesktopLink(target);
+        if (actions.report) actions.report->Shortcut(link, target);
+      });
     }
-    MakeRule(state, window);
-  } else if (state.RuleBlock == "<start>") {
-    if (window.CheckSTATicked()) {
-      actions.startAndWait(state.StartCmd);
-    }
-    MakeRule(state, window);
+    return OpenNextPage(state, window, actions);
   }
+  if (state.RuleBlock == "<start>") {
+    if (window.CheckSTATicked()) {
+      Reported(actions, ExitCode::StartFailed, [&] {
+        const unsigned long code = actions.startAndWait(state.StartCmd);
+        if (actions.report) actions.report->Started(state.StartCmd, code);
+      });
+    }
+    return OpenNextPage(state, window, actions);
+  }
+  return std::nullopt;
+}
+
+ExitCode RunUnattended(script::InstallState& state, const FlowActions& actions) {
+  Report quiet;
+  FlowActions run = actions;
+  if (!run.report) run.report = &quiet;
+  UnattendedWindow window;
+  try {
+    std::optional<script::PageKind> page = LoadScript(state, window, run);
+    if (!page) return run.report->Result();
+    // A page that a stray line left in place (the interpreter found no
+    // marker) is pressed again, as a person would; each press reads on,
+    // so the script's end comes.
+    while (page != script::PageKind::Closing) {
+      page = PerformPage(state, window, run);
+      if (!page) {
+        run.report->Failed(ExitCode::NoScript, kNoPageText);
+        break;
+      }
+    }
+  } catch (const std::exception& e) {
+    // A step's failure is in the report already, with its exit code;
+    // anything else could only come from reading the script.
+    if (!run.report->HasFailed()) run.report->Failed(ExitCode::NoScript, e.what());
+  } catch (...) {
+    if (!run.report->HasFailed()) run.report->Failed(ExitCode::NoScript, "Unknown error");
+  }
+  return run.report->Result();
 }
 
 }  // namespace wizard

@@ -1,13 +1,17 @@
 // The wizard's handlers as logic: loading the script at creation and the
 // action of Next, on any window that offers the window operations. The
 // system work comes in through FlowActions so tests can stand in for it.
+// The same logic runs unattended against a window that is never shown.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "copy/copy_engine.h"
 #include "script/install_state.h"
+#include "script/interpreter.h"
+#include "wizard/report.h"
 #include "wizard/window_ops.h"
 
 namespace wizard {
@@ -21,16 +25,35 @@ struct FlowActions {
   // A file's bytes; nullopt when it does not exist, empty when it exists
   // but cannot be read.
   std::function<std::optional<std::string>(const std::string& name)> readFile;
-  std::function<void(script::InstallState&, WindowOps&)> copyFiles;
-  std::function<void(const std::string& target)> createDesktopLink;
-  std::function<void(const std::string& path)> startAndWait;
+  std::function<void(script::InstallState&, copyfiles::Progress&)> copyFiles;
+  // Returns the link file's path.
+  std::function<std::string(const std::string& target)> createDesktopLink;
+  // Returns the program's exit code.
+  std::function<unsigned long(const std::string& path)> startAndWait;
+
+  // From the command line: the destination that every destination page
+  // shows instead of the script's, and the run's report.
+  std::optional<std::string> destination;
+  Report* report = nullptr;
 };
 
 // The script part of FormCreate: resource, else script file, else the
-// missing-script state.
-void LoadScript(script::InstallState& state, WindowOps& window, const FlowActions& actions);
+// missing-script state. Says which page it set up; nullopt when there is
+// no script.
+std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
+                                           const FlowActions& actions);
 
-// NextClick: the current page's action, then the next page.
-void PerformPage(script::InstallState& state, WindowOps& window, const FlowActions& actions);
+// NextClick: the current page's action, then the next page, which it
+// returns; nullopt when no page is open and the press does nothing. A
+// failed step is reported and its error goes on to the caller with the
+// page left as it was.
+std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowOps& window,
+                                            const FlowActions& actions);
+
+// The whole script without a person: Next on every page, with what the
+// page offers by default, until the closing page or the first failure.
+// Nothing is shown and nothing is thrown; the result is the run's exit
+// code, and the failure is in the report.
+ExitCode RunUnattended(script::InstallState& state, const FlowActions& actions);
 
 }  // namespace wizard

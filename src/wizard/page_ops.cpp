@@ -24,8 +24,10 @@ void ApplyPageOps(const std::vector<script::PageOp>& ops, WindowOps& w) {
   }
 }
 
-void MakeRule(script::InstallState& state, WindowOps& window) {
-  ApplyPageOps(script::ReadRule(state).ops, window);
+script::PageKind MakeRule(script::InstallState& state, WindowOps& window) {
+  const script::RuleResult rule = script::ReadRule(state);
+  ApplyPageOps(rule.ops, window);
+  return rule.page;
 }
 
 void GaugeProgress::Begin(int count) {
@@ -33,6 +35,10 @@ void GaugeProgress::Begin(int count) {
   window_.SetGaugePosition(0);
   window_.SetGaugeMax(count);
   window_.Repaint();
+}
+
+void GaugeProgress::Wrote(const std::string& path, uint64_t size) {
+  if (report_) report_->Wrote(path, size);
 }
 
 void GaugeProgress::Done(int count) {

@@ -11,6 +11,7 @@
 #include "copy/copy_core.h"
 #include "copy/copy_errors.h"
 #include "copy/copy_texts.h"
+#include "copy/digest.h"
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
 #include "support/fake_window.h"
@@ -43,6 +44,7 @@ struct Env {
   FakeWindow window;
   std::map<std::string, Bytes> payloads;
   InstallState st;
+  wizard::Report* report = nullptr;
 
   copyfiles::PayloadLookup Lookup() {
     return [this](const std::string& name) -> std::optional<Payload> {
@@ -53,7 +55,7 @@ struct Env {
   }
   // The engine as the wizard runs it, its progress on the window's gauge.
   void Run() {
-    wizard::GaugeProgress gauge(window);
+    wizard::GaugeProgress gauge(window, report);
     CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, gauge, fs, Lookup());
   }
   // Runs and returns the message of the install::Error it must throw.
@@ -307,6 +309,152 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     EXPECT_TRUE(e.window.gauge) << c.name;
     EXPECT_EQ(e.window.gaugePos, 1) << c.name;
   }
+}
+
+// With a table of digests, each payload's stored bytes must match their
+// line before the new file goes into place, whatever the damage does to
+// the decoder; without a table, payloads go in as they always did.
+TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
+  const Bytes plain = Sample(3000, 21);
+  const Bytes text = Sample(200000, 22);
+  const Bytes packed = Packed(text);
+  // A flipped bit in a packed payload that the decoder still takes: only
+  // the digest can tell.
+  Bytes quietlyDamaged = packed;
+  for (size_t at = packed.size() / 2;; ++at) {
+    ASSERT_LT(at, packed.size()) << "no flip that still decodes";
+    Bytes flipped = packed;
+    flipped[at] ^= 0x04;
+    lzw::DecodeReport report;
+    Bytes out;
+    lzw::DeLZW(flipped, static_cast<int32_t>(flipped.size()), out, &report);
+    if (report.wellFormed && out != text) {
+      quietlyDamaged = flipped;
+      break;
+    }
+  }
+  // And one that breaks the code stream: still told as a digest mismatch.
+  Bytes broken;
+  for (size_t at = 0;; ++at) {
+    ASSERT_LT(at, packed.size()) << "no flip that breaks the stream";
+    Bytes flipped = packed;
+    flipped[at] ^= 0xFF;
+    lzw::DecodeReport report;
+    Bytes out;
+    lzw::DeLZW(flipped, static_cast<int32_t>(flipped.size()), out, &report);
+    if (!report.wellFormed) {
+      broken = flipped;
+      break;
+    }
+  }
+  Bytes flippedPlain = plain;
+  flippedPlain[1234] ^= 0x80;
+  Bytes cutPlain(plain.begin(), plain.begin() + 2000);
+
+  auto tableOf = [&](const std::map<std::string, const Bytes*>& stored) {
+    std::map<std::string, copyfiles::Digest> d;
+    for (const auto& [name, bytes] : stored)
+      d[name] = {copyfiles::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
+    std::string t = copyfiles::FormatDigests(d);
+    return Bytes(t.begin(), t.end());
+  };
+  // The digests describe the payloads as packed; `shipped` is what the
+  // installer really carries.
+  const std::map<std::string, const Bytes*> described = {
+      {"GOOD", &plain}, {"PLAIN", &plain}, {"LZW", &packed}};
+  struct Case {
+    const char* name;
+    TFileRec entry;
+    Bytes shipped;      // the entry's payload as the installer carries it
+    Bytes table;        // empty: no table at all
+    std::vector<std::string> wantInMessage;  // empty: installs
+    Bytes want;         // the file then
+  };
+  const std::string dst = "c:\\t\\old.bin";
+  const Bytes good = tableOf(described);
+  std::map<std::string, const Bytes*> withoutLzw = described;
+  withoutLzw.erase("LZW");
+  const Case cases[] = {
+      {"plain, intact", Res("old.bin", "PLAIN", 'n'), plain, good, {}, plain},
+      {"packed, intact", Res("old.bin", "LZW", 'y'), packed, good, {}, text},
+      {"plain, one bit flipped", Res("old.bin", "PLAIN", 'n'), flippedPlain, good,
+       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
+      {"plain, cut short", Res("old.bin", "PLAIN", 'n'), cutPlain, good,
+       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
+      {"packed, flipped yet decodable", Res("old.bin", "LZW", 'y'), quietlyDamaged, good,
+       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
+      {"packed, flipped and undecodable", Res("old.bin", "LZW", 'y'), broken, good,
+       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
+      {"no digest line for it", Res("old.bin", "LZW", 'y'), packed, tableOf(withoutLzw),
+       {copyfiles::kDigestMissing, "LZW", dst}, {}},
+      {"no table: installs unchecked", Res("old.bin", "PLAIN", 'n'), flippedPlain, {}, {},
+       flippedPlain},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    const Bytes old(20000, 'o');
+    e.fs.AddFile(dst, old);
+    e.payloads["GOOD"] = plain;
+    e.payloads[c.entry.ResName] = c.shipped;
+    if (!c.table.empty()) e.payloads[copyfiles::kDigestResource] = c.table;
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    if (c.wantInMessage.empty()) {
+      e.Run();
+      EXPECT_TRUE(e.fs.Get(dst) == c.want) << c.name;
+      EXPECT_TRUE(e.fs.Has("c:\\t\\after.bin")) << c.name;
+      continue;
+    }
+    const std::string message = e.RunFailing();
+    for (const std::string& w : c.wantInMessage)
+      EXPECT_NE(message.find(w), std::string::npos)
+          << c.name << ": message \"" << message << "\" lacks \"" << w << "\"";
+    EXPECT_TRUE(e.fs.Get(dst) == old) << c.name << ": the old file was changed";
+    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
+    EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << c.name;
+    EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << c.name;
+  }
+}
+
+// A table that cannot be read stops the copy before anything is written:
+// no payload can be trusted then.
+TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
+  const Bytes plain = Sample(3000, 23);
+  const char* const tables[] = {"GOOD 1234\r\n", "GOOD 0000000g 3000\r\n",
+                                "GOOD 00000000 3000", "GOOD 00000000 -1\r\n"};
+  for (const char* table : tables) {
+    Env e;
+    e.fs.AddDir("c:");
+    e.payloads["GOOD"] = plain;
+    e.payloads[copyfiles::kDigestResource] = Bytes(table, table + std::strlen(table));
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {Res("first.bin", "GOOD", 'n')};
+    EXPECT_EQ(e.RunFailing(), copyfiles::kDigestTableDamaged) << table;
+    EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << table;
+  }
+}
+
+// What the run's report hears of each file: its path, as the system was
+// given it (a sub-folder's own backslash doubles the one before it), and
+// its size, once it is in place.
+TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
+  Env e;
+  e.fs.AddDir("c:");
+  e.payloads["A"] = Sample(1500, 24);
+  e.payloads["B"] = Packed(Sample(70000, 25));
+  e.fs.AddFile("d:\\s\\c.txt", Bytes());
+  std::vector<std::string> lines;
+  wizard::Report report([&lines](const std::string& line) { lines.push_back(line); });
+  e.report = &report;
+  e.st.SrcDir = "d:\\s";
+  e.st.DstDir = "c:\\t";
+  e.st.FileList = {Res("a.bin", "A", 'n'), Res("\\sub\\b.bin", "B", 'y'),
+                   Src("c.txt", "c.txt", 'n'), Src("x", "odd.bin", 'x')};
+  e.Run();
+  const std::vector<std::string> want = {"file c:\\t\\a.bin: 1500 bytes",
+                                         "file c:\\t\\\\sub\\b.bin: 70000 bytes",
+                                         "file c:\\t\\c.txt: 0 bytes"};
+  EXPECT_EQ(lines, want);
 }
 
 TEST(CopyFiles, MessagesEndWithoutAFullStop) {

@@ -105,7 +105,7 @@ std::string Pattern(size_t size) {
 
 // The copy as the wizard runs it, its progress on the window's gauge.
 void CopyFiles(InstallState& st, testing_support::FakeWindow& window) {
-  wizard::GaugeProgress gauge(window);
+  wizard::GaugeProgress gauge(window, nullptr);
   copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
 }
 

@@ -80,7 +80,7 @@ TEST_F(RunWaitTest, WaitsForTheProgramWhichRunsInItsOwnFolderWithoutArguments) {
     const std::string folder = scratch_.MakeFolder(c.programFolder);
     const std::string program = PlaceSleeper(folder);
 
-    StartAndWait(c.command.empty() ? program : c.command);
+    EXPECT_EQ(StartAndWait(c.command.empty() ? program : c.command), 37u) << "its exit code";
 
     // The sleeper writes its marker only after sleeping: a marker here
     // means StartAndWait waited for it to end.

@@ -233,8 +233,9 @@ TEST_F(DesktopLinkTest, LinkLandsInTheRegistrysFolderAndOpensTheTarget) {
     const std::string desk = scratch_.MakeFolder("desk");
     key_.SetText("Desktop", REG_SZ, desk + c.desktopSuffix);
 
-    CreateDesktopLink(c.target);
+    const std::string made = CreateDesktopLink(c.target);
 
+    EXPECT_EQ(made, desk + c.desktopSuffix + "\\" + c.wantLink);
     EXPECT_EQ(ListFolder(desk), c.wantLink + ";");
     EXPECT_EQ(TargetReadByShell(desk + "\\" + c.wantLink), c.target);
     EXPECT_EQ(LocalPathReadByLnkinfo(scratch_, c.wantLink), AnsiToUtf8(c.target));

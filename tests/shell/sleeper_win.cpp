@@ -1,7 +1,7 @@
 // The program that the run-and-wait tests start. It sleeps first, so a
 // caller that did not wait would find no marker; then it writes, next to
 // itself, "sleeper.marker" with its argument count, its current folder and
-// its raw command line, one per line.
+// its raw command line, one per line, and ends with exit code 37.
 #include <windows.h>
 
 #include <cstdio>
@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   std::fprintf(out, "%d\n%.*s\n%s\n", argc, static_cast<int>(folderLen), folder,
                GetCommandLineA());
   std::fclose(out);
-  return 0;
+  return 37;
 }

@@ -28,26 +28,56 @@ INSTALLED = {"notes.txt": "notes.txt", "pics/logo.bin": "art/logo.bin",
              "lib/tool.dll": "lib/tool.dll"}
 
 
+def build(tmp, dest):
+    """An installer of FILES for `dest`, from a script and folder written in
+    `tmp`; returns its path."""
+    src = os.path.join(tmp, "src")
+    for name, data in FILES.items():
+        os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
+        with open(os.path.join(src, name), "wb") as f:
+            f.write(data)
+    lines = ["<cf>", "!info", "Проверка сборщика", "!dst", winpath(dest) + "\\", "!files",
+             "notes.txt | R:NOTES | lzw", "art\\logo.bin | \\pics\\ | R:LOGO",
+             "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll", "!ico", "n|notes.txt", "<end>"]
+    script = os.path.join(tmp, "setup.ini")
+    with open(script, "wb") as f:
+        f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
+    built = os.path.join(tmp, "built.exe")
+    r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", built, "--stub", STUB],
+                       capture_output=True)
+    if r.returncode != 0:
+        raise AssertionError(r.stderr.decode())
+    return built
+
+
+def with_flipped_byte(built, resource, out):
+    """A copy of the installer with one byte in the middle of a payload's
+    stored bytes changed, as a bad download would."""
+    import pefile
+    pe = pefile.PE(built)
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if str(t.name) != "RT_RCDATA":
+            continue
+        for n in t.directory.entries:
+            if str(n.name) == resource:
+                d = n.directory.entries[0].data.struct
+                at = pe.get_offset_from_rva(d.OffsetToData) + d.Size // 2
+                pe.close()
+                with open(built, "rb") as f:
+                    data = bytearray(f.read())
+                data[at] ^= 0x10
+                with open(out, "wb") as f:
+                    f.write(data)
+                return out
+    raise AssertionError("no payload %s in %s" % (resource, built))
+
+
 class BuiltInstaller(unittest.TestCase):
     def test_installs_exactly_the_files(self):
         tmp = tempfile.mkdtemp(prefix="pack-e2e-")
         self.addCleanup(shutil.rmtree, tmp, True)
-        src = os.path.join(tmp, "src")
-        for name, data in FILES.items():
-            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
-            with open(os.path.join(src, name), "wb") as f:
-                f.write(data)
         dest = os.path.join(tmp, "dest")
-        lines = ["<cf>", "!info", "Проверка сборщика", "!dst", winpath(dest) + "\\", "!files",
-                 "notes.txt | R:NOTES | lzw", "art\\logo.bin | \\pics\\ | R:LOGO",
-                 "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll", "!ico", "n|notes.txt", "<end>"]
-        script = os.path.join(tmp, "setup.ini")
-        with open(script, "wb") as f:
-            f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
-        built = os.path.join(tmp, "built.exe")
-        r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", built, "--stub", STUB],
-                           capture_output=True)
-        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        built = build(tmp, dest)
 
         key, cert = os.path.join(tmp, "key.pem"), os.path.join(tmp, "cert.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
@@ -79,6 +109,58 @@ class BuiltInstaller(unittest.TestCase):
         self.assertEqual(sorted(have), sorted(want))
         for rel, data in want.items():
             self.assertEqual(have[rel], data, rel)
+
+
+class DamagedPayload(unittest.TestCase):
+    """A flipped byte in a plain and in an LZW payload: the file is refused
+    before it is written, with the old one left whole, whether a person
+    runs the installer or a deployment tool does."""
+
+    def test_refused_before_it_is_written(self):
+        tmp = tempfile.mkdtemp(prefix="pack-damaged-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        dest = os.path.join(tmp, "dest")
+        built = build(tmp, dest)
+        refused = cp("контрольная сумма не совпадает")
+        cases = [("plain", "LOGO", "pics/logo.bin"), ("lzw", "TOOL_DLL", "lib/tool.dll")]
+        with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
+                     os.environ["WIZ_DRIVER"], tmp) as s:
+            for kind, resource, rel in cases:
+                exe = with_flipped_byte(built, resource, os.path.join(tmp, "setup-%s.exe" % kind))
+                target = os.path.join(dest, rel)
+                old = b"the version installed before: must stay whole\r\n" * 100
+                for mode in ("interactive", "silent"):
+                    with self.subTest(kind=kind, mode=mode):
+                        os.makedirs(os.path.dirname(target), exist_ok=True)
+                        with open(target, "wb") as f:
+                            f.write(old)
+                        log = os.path.join(tmp, "damaged.log")
+                        if os.path.exists(log):
+                            os.remove(log)
+                        args = cp("/LOG=" + winpath(log))
+                        if mode == "silent":
+                            windows, code = s.run(exe, b"/S " + args)
+                            self.assertEqual(windows, [], "a silent install showed a window")
+                        else:
+                            p = s.run_watched(exe, args)
+                            s.wait_window()
+                            s.click("Next")
+                            _title, texts, _icon, _buttons = s.message_box()
+                            self.assertTrue(texts and refused in texts[0], texts)
+                            self.assertIn(cp(winpath(dest)), texts[0])
+                            s.message_box_ok()
+                            s.click("Cancel")
+                            _windows, code = s.watched_result(p)
+                        self.assertEqual(code, 4)
+                        with open(target, "rb") as f:
+                            self.assertTrue(f.read() == old, "the old file was changed")
+                        self.assertEqual([n for n in os.listdir(os.path.dirname(target))],
+                                         [os.path.basename(target)], "a temporary file was left")
+                        with open(log, "rb") as f:
+                            text = f.read().decode("utf-8")
+                        self.assertIn("error 4: ", text)
+                        self.assertIn("контрольная сумма не совпадает", text)
+                        self.assertIn(resource, text)
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 import pefile
 
@@ -71,6 +72,29 @@ def resources(path):
     """pefile's image and {(type, name, lang): bytes}."""
     pe = pefile.PE(path)
     return pe, resources_of(pe)
+
+
+def digest_table(stored):
+    """The table of digests made here from the stored bytes alone: names in
+    byte order, zlib's CRC-32, CR LF after each line."""
+    return b"".join(b"%s %08x %d\r\n" % (name.encode("cp1251"), zlib.crc32(data) & 0xFFFFFFFF, len(data))
+                    for name, data in sorted(stored.items(), key=lambda kv: kv[0].encode("cp1251")))
+
+
+def store_entries(pe):
+    """The store's directory: its directory struct and {name: name entry}."""
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if str(t.name) == "RT_RCDATA":
+            return t.directory.struct, {str(n.name): n for n in t.directory.entries}
+    raise AssertionError("no store")
+
+
+def digest_rows(listing):
+    """The rows of list's digest table: {resource: (crc, stored, note)}."""
+    section = listing.split("\ndigests:", 1)[1]
+    return {m[0]: (m[1], m[2], m[3]) for m in
+            re.findall(r"^(\S+)  +([0-9a-f]{8}|-)  +(\d+|-)(?:  (.*))?$", section, re.M)
+            if m[0] != "resource"}
 
 
 # The payloads: text that shrinks, a sub-folder file kept raw, a file whose
@@ -143,7 +167,9 @@ class Packager(unittest.TestCase):
                         self.assertEqual(decoded, FILES[name], res)
                     else:
                         self.assertEqual(stored, FILES[name], res)
-                self.assertEqual(len(have), len(own) + 1 + len(STORE))
+                payloads = {res: have[("RT_RCDATA", res, 1049)] for res in STORE}
+                self.assertEqual(have[("RT_RCDATA", "DIGESTS", 1049)], digest_table(payloads))
+                self.assertEqual(len(have), len(own) + 2 + len(STORE))
 
     def test_debug_sections_and_symbols_move_along(self):
         out, _ = self.build(STUB_DEBUG, "setup-debug.exe")
@@ -164,9 +190,9 @@ class Packager(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("Resource Directory [.rsrc]", r.stdout)
         names = re.findall(r"name: \[val: [0-9a-f]+ len \d+\]: ([^\s,]+)", r.stdout)
-        self.assertEqual(sorted(names), sorted(["RT_RCDATA", "RULES", "README", "LOGO",
+        self.assertEqual(sorted(names), sorted(["RT_RCDATA", "RULES", "DIGESTS", "README", "LOGO",
                                                 "DATA_BIN", "MAINICON", "ADM"]))
-        self.assertEqual(r.stdout.count("ID: 0x000419"), 1 + len(STORE), "language 1049")
+        self.assertEqual(r.stdout.count("ID: 0x000419"), 2 + len(STORE), "language 1049")
 
     def test_same_inputs_same_bytes(self):
         a, out_a = self.build(STUB32, "twice-a.exe")
@@ -231,8 +257,8 @@ class Packager(unittest.TestCase):
 
         for exe in (out, signed):
             with self.subTest(exe=os.path.basename(exe)):
-                r = run("list", exe)
-                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                r = run("list", "--verify", exe)
+                self.assertEqual(r.returncode, 0, r.stdout.decode() + r.stderr.decode())
                 text = r.stdout.decode()
                 self.assertIn("destination page", text)
                 self.assertIn("Установка программы", text)
@@ -244,6 +270,138 @@ class Packager(unittest.TestCase):
                 for rel, name in INSTALLED.items():
                     with open(os.path.join(dest, rel), "rb") as f:
                         self.assertEqual(f.read(), FILES[name], rel)
+
+    def test_list_shows_the_digests_and_verify_accepts_them(self):
+        out, _ = self.build(STUB32, "setup-digests.exe")
+        _, have = resources(out)
+        for args in (["list"], ["list", "--verify"]):
+            with self.subTest(args=args):
+                r = run(*args, out)
+                text = r.stdout.decode()
+                self.assertEqual(r.returncode, 0, text + r.stderr.decode())
+                self.assertIn("\ndigests: a table of %d (DIGESTS)" % len(STORE), text)
+                note = "ok" if "--verify" in args else ""
+                self.assertEqual(digest_rows(text), {
+                    res: ("%08x" % (zlib.crc32(have[("RT_RCDATA", res, 1049)]) & 0xFFFFFFFF),
+                          str(len(have[("RT_RCDATA", res, 1049)])), note) for res in STORE})
+                self.assertEqual("verify: all 3 payload(s) match" in text, "--verify" in args)
+
+    def test_verify_names_each_payload_that_does_not_match(self):
+        out, _ = self.build(STUB32, "setup-verify.exe")
+        pe, have = resources(out)
+        with open(out, "rb") as f:
+            original = bytes(f.read())
+        store, entries = store_entries(pe)
+        table = have[("RT_RCDATA", "DIGESTS", 1049)]
+        crc = lambda data: "%08x" % (zlib.crc32(data) & 0xFFFFFFFF)
+
+        def data_entry(res):
+            return entries[res].directory.entries[0].data.struct
+
+        def flip(res, at):
+            def edit(data):
+                e = data_entry(res)
+                data[pe.get_offset_from_rva(e.OffsetToData) + at] ^= 0x40
+            return edit
+
+        def flipped(res, at):
+            data = bytearray(have[("RT_RCDATA", res, 1049)])
+            data[at] ^= 0x40
+            return crc(data)
+
+        def table_edit(old, new):
+            def edit(data):
+                self.assertEqual(len(old), len(new))
+                at = pe.get_offset_from_rva(data_entry("DIGESTS").OffsetToData)
+                text = data[at:at + len(table)].replace(old, new)
+                self.assertNotEqual(bytes(text), table, old)
+                data[at:at + len(table)] = text
+            return edit
+
+        def drop_last_line(data):
+            # The data entry's size ends the table one line early.
+            cut = len(table) - len(table.rstrip(b"\r\n").rsplit(b"\r\n", 1)[1]) - 2
+            size_at = data_entry("DIGESTS").get_file_offset() + 4
+            data[size_at:size_at + 4] = cut.to_bytes(4, "little")
+
+        def drop_table(data):
+            # The directory forgets DIGESTS; its bytes stay, reached by nothing.
+            at = entries["DIGESTS"].struct.get_file_offset()
+            first = store.get_file_offset() + 16
+            end = first + 8 * (store.NumberOfNamedEntries + store.NumberOfIdEntries)
+            data[at:end] = data[at + 8:end] + bytes(8)
+            named = store.get_file_offset() + 12
+            data[named:named + 2] = (store.NumberOfNamedEntries - 1).to_bytes(2, "little")
+
+        logo, data_bin = have[("RT_RCDATA", "LOGO", 1049)], have[("RT_RCDATA", "DATA_BIN", 1049)]
+        last = sorted(STORE)[-1]
+        cases = [
+            # name, the edit, plain list's status (None: not this test's
+            # concern), the lines wanted under --verify as
+            # {resource: (crc, stored, words of the note)}, words in the
+            # listing for the table as a whole
+            ("a raw payload's byte flipped", flip("LOGO", 1000), 0,
+             {"LOGO": (crc(logo), "2048", "damaged: want crc %s, 2048 bytes; have crc %s, 2048 bytes"
+                       % (crc(logo), flipped("LOGO", 1000)))}, "a table of 3"),
+            ("a packed payload's byte flipped", flip("DATA_BIN", len(data_bin) // 2), None,
+             {"DATA_BIN": (crc(data_bin), str(len(data_bin)), "damaged: want crc %s, %d bytes; have crc %s"
+                           % (crc(data_bin), len(data_bin), flipped("DATA_BIN", len(data_bin) // 2)))},
+             "a table of 3"),
+            ("a size the payload does not have", table_edit(b" 2048\r\n", b" 2049\r\n"), 0,
+             {"LOGO": (crc(logo), "2049", "damaged: want crc %s, 2049 bytes; have crc %s, 2048 bytes"
+                       % (crc(logo), crc(logo)))}, "a table of 3"),
+            ("the table's last line cut off", drop_last_line, 1,
+             {last: ("-", "-", "no digest line")}, "a table of 2"),
+            ("a line naming no payload", table_edit(b"README ", b"\x1bEADME "), 1,
+             {"README": ("-", "-", "no digest line"),
+              "\\x1bEADME": (crc(have[("RT_RCDATA", "README", 1049)]), None, "names no payload")},
+             "a table of 3"),
+            ("a table that is no table", table_edit(b"\r\n", b"  "), 1, {}, "cannot be read"),
+            ("no table at all", drop_table, 0, {}, "none: the installer carries no table"),
+        ]
+        for name, edit, plain, wanted, words in cases:
+            with self.subTest(name):
+                data = bytearray(original)
+                edit(data)
+                path = os.path.join(self.tmp, "verify-%s.exe" % name.replace(" ", "-").replace("'", ""))
+                with open(path, "wb") as f:
+                    f.write(data)
+                if plain is not None:
+                    r = run("list", path)
+                    self.assertEqual(r.returncode, plain, r.stdout.decode() + r.stderr.decode())
+                r = run("list", "--verify", path)
+                text = r.stdout.decode()
+                self.assertEqual(r.returncode, 1, text + r.stderr.decode())
+                self.assertNotIn(b"\x1b", r.stdout)
+                self.assertIn(words, text.split("\ndigests:", 1)[1].splitlines()[0])
+                self.assertRegex(text, r"\nverify: failed: .+\n$")
+                rows = digest_rows(text)
+                self.assertEqual({res: note for res, (_, _, note) in rows.items() if note != "ok"}.keys(),
+                                 wanted.keys(), text)
+                for res, (crc_, stored, note) in wanted.items():
+                    self.assertEqual(rows[res][0], crc_, res)
+                    if stored is not None:
+                        self.assertEqual(rows[res][1], stored, res)
+                    self.assertIn(note, rows[res][2], res)
+
+    def test_the_benchmarks_store_carries_the_table_build_writes(self):
+        # pack_payloads.py writes its own table for the resource compiler;
+        # it must be the one `mkinstall build` makes of the same payloads.
+        root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+        shipped = os.path.join(root, "resources", "install.rules.cfg.ini")
+        out = os.path.join(self.tmp, "payloads")
+        subprocess.run([sys.executable, os.path.join(root, "resources", "payloads", "pack_payloads.py"),
+                        "--mkinstall", MKINSTALL, "--script", shipped, "--out", out,
+                        "--admin", STUB32, "--timoran", STUB64, "--src-dir", os.path.join(out, "src")],
+                       check=True, capture_output=True)
+        exe = os.path.join(self.tmp, "shipped-store.exe")
+        r = run("build", shipped, "--src", os.path.join(out, "src"), "-o", exe, "--stub", STUB32)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        with open(os.path.join(out, "digests.bin"), "rb") as f:
+            self.assertEqual(f.read(), resources(exe)[1][("RT_RCDATA", "DIGESTS", 1049)])
+        with open(os.path.join(out, "payloads.rc")) as f:
+            self.assertIn('\nDIGESTS "RT_RCDATA" DISCARDABLE "%s"\n' % os.path.join(out, "digests.bin"),
+                          f.read())
 
     def test_windows_loader_finds_the_payloads(self):
         # The 32-bit stub through Wine's 32-bit loader (natively or under
@@ -447,6 +605,8 @@ CHECKS = [
      [(3, "warning", "drop 'lzw'")]),
     ("the script's own name", GOOD + ["a.txt | r:rules", "<end>"], {"a.txt": b"x"},
      [(3, "error", "'RULES'")]),
+    ("the digests' own name", GOOD + ["a.txt | r:Digests", "<end>"], {"a.txt": b"x"},
+     [(3, "error", "'DIGESTS'")]),
 ]
 
 

@@ -74,6 +74,10 @@ class ShowTest(unittest.TestCase):
         self.assertIn("Установка завершена", out)
         self.assertIn("resource GDS32_DLL", out)
         self.assertIn("\\skinz\\coloredwaves.jpg", out)
+        # How to run it without a person, with every exit code.
+        self.assertIn("setup.exe /S [/LOG=FILE] [/D=FOLDER]", out)
+        for code in range(8):
+            self.assertRegex(out, r"\n    %d  \w" % code)
 
     def test_missing_script_is_one_line_and_status_2(self):
         r = show("--json", "/nonexistent/rules.ini")

@@ -21,6 +21,10 @@
 //   hold PATH                     keep a file open, unshared, until stdin ends
 //   loadlib NAME                  LoadLibrary with the ordinary search
 //   compress IN OUT               LZW-pack a file as the payloads are packed
+//   run EXE ARGS SECONDS          start EXE with the command line `"EXE" ARGS`
+//                                 (both hex) and wait for it; prints each
+//                                 top window it shows ("window class=..
+//                                 text=..") and then "exit CODE"
 #include <windows.h>
 
 #include <fstream>
@@ -180,6 +184,56 @@ LPARAM Point(int x, int y) {
                              (static_cast<unsigned>(x) & 0xFFFF));
 }
 
+struct Watched {
+  DWORD process;
+  std::vector<HWND> seen;
+};
+
+BOOL CALLBACK WatchProc(HWND w, LPARAM lp) {
+  auto* watched = reinterpret_cast<Watched*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(w, &owner);
+  if (owner != watched->process || !IsWindowVisible(w)) return TRUE;
+  for (HWND s : watched->seen) {
+    if (s == w) return TRUE;
+  }
+  watched->seen.push_back(w);
+  std::printf("window class=%s text=%s\n", ClassOf(w).c_str(), Hex(Text(w)).c_str());
+  std::fflush(stdout);
+  return TRUE;
+}
+
+// Looks for the program's windows every few milliseconds for as long as it
+// runs: a window that showed at all is seen.
+int RunWatched(const std::string& exe, const std::string& args, double seconds) {
+  std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &pi)) {
+    return Fail("cannot start");
+  }
+  Watched watched{pi.dwProcessId, {}};
+  const DWORD deadline = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  DWORD code = STILL_ACTIVE;
+  for (;;) {
+    EnumWindows(WatchProc, reinterpret_cast<LPARAM>(&watched));
+    if (WaitForSingleObject(pi.hProcess, 5) == WAIT_OBJECT_0) break;
+    if (static_cast<LONG>(GetTickCount() - deadline) > 0) {
+      TerminateProcess(pi.hProcess, 255);
+      CloseHandle(pi.hThread);
+      CloseHandle(pi.hProcess);
+      return Fail("timeout");
+    }
+  }
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::printf("exit %lu\n", static_cast<unsigned long>(code));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -226,6 +280,11 @@ int main(int argc, char** argv) {
     CloseHandle(h);
     std::printf("released\n");
     return 0;
+  }
+  if (cmd == "run") {
+    // "-" stands for no arguments, which a command line cannot pass empty.
+    const std::string args = arg(2) == "-" ? std::string() : Unhex(arg(2));
+    return RunWatched(Unhex(arg(1)), args, std::atof(arg(3).c_str()));
   }
   if (cmd == "compress") {
     std::ifstream in(arg(1), std::ios::binary);

@@ -6,6 +6,7 @@ Run one case: e2e_test.py Road.test_shipped_road. CTest passes the paths in
 WIZ_* variables (tests/wizard/CMakeLists.txt).
 """
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -146,15 +147,6 @@ class WizardCase(unittest.TestCase):
         self.assertTrue(form["Cancel"].focus, "Cancel must have the focus on the closing page")
         self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
 
-    def assert_missing_script(self, form):
-        self.assertEqual(form["Mess"].text, NO_SCRIPT)
-        self.assertTrue(form["Next"].visible)
-        self.assertFalse(form["Next"].enabled, "Next must be disabled without a script")
-        self.assertEqual(form["Cancel"].text, CANCEL)
-        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
-
-
-class Road(WizardCase):
     def shipped_road_setup(self):
         """The shipped executable when it carries its payloads; before
         that, the same road from a script file with plain entries."""
@@ -184,6 +176,15 @@ class Road(WizardCase):
         self.write_script(head + b"!files\r\n" + b"\r\n".join(plain) + rest)
         return ENV["WIZ_NOSCRIPT"], want
 
+    def assert_missing_script(self, form):
+        self.assertEqual(form["Mess"].text, NO_SCRIPT)
+        self.assertTrue(form["Next"].visible)
+        self.assertFalse(form["Next"].enabled, "Next must be disabled without a script")
+        self.assertEqual(form["Cancel"].text, CANCEL)
+        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
+
+
+class Road(WizardCase):
     def test_shipped_road(self):
         exe, want = self.shipped_road_setup()
         chosen = "timoran road"
@@ -567,6 +568,203 @@ class Faults(WizardCase):
         self.session.click("Cancel")
         self.assert_ended()
         self.assertEqual(self.session.installer.returncode, 0)
+
+
+LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d (.*)$")
+
+
+def read_log(path):
+    """The log's lines without their time stamps; each must carry one."""
+    with open(path, "rb") as f:
+        text = f.read().decode("utf-8")
+    lines = []
+    for line in text.split("\r\n")[:-1]:
+        m = LOG_LINE.match(line)
+        if not m:
+            raise AssertionError("log line without a time stamp: %r" % line)
+        lines.append(m.group(1))
+    return lines
+
+
+def desktop_folder():
+    """The folder that the prefix's user sees as the desktop."""
+    users = drive_c("users")
+    for user in sorted(os.listdir(users)):
+        desk = os.path.join(users, user, "Desktop")
+        if user != "Public" and os.path.isdir(desk):
+            return os.path.realpath(desk)
+    raise AssertionError("no desktop folder in %s" % users)
+
+
+class Unattended(WizardCase):
+    """The installer run with switches, by a deployment tool or a person."""
+
+    def fresh(self, *names):
+        for name in names:
+            path = drive_c(name)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            elif os.path.exists(path):
+                os.remove(path)
+        for link in desktop_links("timoran.lnk"):
+            os.remove(link)
+
+    def assert_installed(self, folder_parts, want):
+        for (name, sub), data in sorted(want.items()):
+            path = drive_c(*folder_parts, *[p for p in sub.split("\\") if p], name)
+            self.assertTrue(os.path.exists(path), "missing %s" % path)
+            with open(path, "rb") as f:
+                self.assertTrue(f.read() == data, "%s differs" % path)
+
+    def test_silent_install_of_the_shipped_installer(self):
+        exe, want = self.shipped_road_setup()
+        self.fresh("other place", "unattended.log")
+        windows, code = self.session.run(exe, b"/S /D=c:\\other place /LOG=c:\\unattended.log")
+        self.assertEqual(code, 0)
+        self.assertEqual(windows, [], "a silent install showed a window")
+        self.assertEqual(len(want), 24)
+        self.assert_installed(["other place"], want)
+        links = desktop_links("timoran.lnk")
+        self.assertEqual(len(links), 1, "have shortcuts %s" % links)
+
+        log = read_log(drive_c("unattended.log"))
+        self.assertTrue(log[0].startswith("begin "), log[0])
+        self.assertIn("page destination: c:\\other place", log)
+        files = [l for l in log if l.startswith("file ")]
+        self.assertEqual(len(files), 24, "\n".join(log))
+        sizes = {len(d) for d in want.values()}
+        for line in files:
+            m = re.match(r"file c:\\other place\\.*: (\d+) bytes$", line)
+            self.assertTrue(m and int(m.group(1)) in sizes, line)
+        self.assertTrue(any(l.startswith("shortcut ") and l.endswith(" -> c:\\other place\\timoran.exe")
+                            for l in log), "\n".join(log))
+        self.assertEqual(log[-2:], ["page closing", "end: exit code 0"])
+
+    def test_destination_with_blanks_and_cyrillic(self):
+        exe, want = self.shipped_road_setup()
+        folder = ["Программы", "тиморан 2"]
+        dest = "c:\\" + "\\".join(folder)
+        self.fresh(folder[0], "cyrillic.log")
+        windows, code = self.session.run(exe, cp("/S /LOG=c:\\cyrillic.log /D=" + dest))
+        self.assertEqual((windows, code), ([], 0))
+        self.assert_installed(folder, want)
+        self.assertIn("page destination: " + dest, read_log(drive_c("cyrillic.log")))
+
+        # A person sees the same folder on the page, and closing early is
+        # told apart from success.
+        self.fresh(folder[0])
+        p = self.session.run_watched(exe, cp("/D=" + dest))
+        self.session.wait_window()
+        self.assertEqual(self.session.form()["EditDST"].text, cp(dest))
+        self.session.click("Cancel")
+        windows, code = self.session.watched_result(p)
+        self.assertEqual(code, 1, "closed before the end")
+        self.assertEqual([c for c, _t in windows], ["TFormMain"])
+        self.assertFalse(os.path.exists(drive_c(folder[0])))
+
+    def test_folder_that_cannot_be_made(self):
+        exe, _want = self.shipped_road_setup()
+        self.fresh("blocker", "blocked.log")
+        with open(drive_c("blocker"), "wb") as f:
+            f.write(b"a file where the folder would go")
+        windows, code = self.session.run(exe, b"/S /D=c:\\blocker\\sub /LOG=c:\\blocked.log")
+        self.assertEqual(code, 4)
+        self.assertEqual(windows, [], "a silent install showed a window")
+        log = read_log(drive_c("blocked.log"))
+        errors = [l for l in log if l.startswith("error 4: ")]
+        self.assertEqual(len(errors), 1, "\n".join(log))
+        self.assertIn("c:\\blocker\\sub", errors[0])
+        self.assertEqual(log[-1], "end: exit code 4")
+        self.assertEqual(desktop_links("timoran.lnk"), [])
+
+    def test_unknown_switch_and_unwritable_log(self):
+        exe, _want = self.shipped_road_setup()
+        self.fresh("timoran", "switch.log")
+        unknown = cp("неизвестный ключ командной строки: /Q")
+        windows, code = self.session.run(exe, b"/S /Q /LOG=c:\\switch.log")
+        self.assertEqual((windows, code), ([], 2))
+        log = read_log(drive_c("switch.log"))
+        self.assertEqual(log[1:], ["error 2: неизвестный ключ командной строки: /Q", "end: exit code 2"])
+
+        # A log that cannot be written stops the run before anything else.
+        windows, code = self.session.run(exe, b'/S /LOG="c:\\no such folder\\x.log"')
+        self.assertEqual((windows, code), ([], 7))
+        self.assertFalse(os.path.exists(drive_c("timoran")))
+
+        # A person is told, with the switches there are, and nothing runs.
+        p = self.session.run_watched(exe, b"/Q")
+        title, texts, icon, _buttons = self.session.message_box()
+        self.assertTrue(texts and texts[0].startswith(unknown), texts)
+        self.assertIn(b"/LOG=", texts[0])
+        self.assertTrue(icon)
+        self.session.message_box_ok()
+        windows, code = self.session.watched_result(p)
+        self.assertEqual(code, 2)
+        self.assertEqual([c for c, _t in windows], ["#32770"])
+        self.assertFalse(os.path.exists(drive_c("timoran")))
+
+
+class FailedSteps(WizardCase):
+    """What a failed shortcut or start leaves: the page as it was, a second
+    Next that does the whole action again, an unticked option that lets
+    the wizard go on; unattended, the step's exit code."""
+
+    def check(self, script, option, mess_after, code, message_part):
+        self.write_script(script)
+        exe = ENV["WIZ_NOSCRIPT"]
+        log_path = drive_c("steps.log")
+        for path in (log_path,):
+            if os.path.exists(path):
+                os.remove(path)
+        p = self.session.run_watched(exe, b"/LOG=c:\\steps.log")
+        self.session.wait_window()
+        info = self.session.form()["Mess"].text
+        self.assertTrue(self.session.form()[option].checked)
+        for _press in range(2):
+            self.session.click("Next")
+            _title, texts, _icon, _buttons = self.session.message_box()
+            self.assertTrue(texts and message_part in texts[0], texts)
+            self.session.message_box_ok()
+            form = self.session.wait_for(lambda f: f["Next"].enabled, 30, "the page back")
+            self.assertEqual(form["Mess"].text, mess_after if mess_after is not None else info)
+            self.assertTrue(form["Next"].visible)
+        self.session.click(option)
+        self.session.wait_for(lambda f: not f[option].checked, 30, "the option unticked")
+        self.session.click("Next")
+        self.wait_closing_page()
+        self.session.click("Cancel")
+        _windows, result = self.session.watched_result(p)
+        self.assertEqual(result, 0, "the closing page was reached")
+        log = read_log(log_path)
+        self.assertEqual(len([l for l in log if l.startswith("error %d: " % code)]), 2, "\n".join(log))
+        self.assertEqual(log[-2:], ["page closing", "end: exit code 0"])
+
+        os.remove(log_path)
+        windows, result = self.session.run(exe, b"/S /LOG=c:\\steps.log")
+        self.assertEqual((windows, result), ([], code))
+        self.assertEqual(read_log(log_path)[-1], "end: exit code %d" % code)
+
+    def test_failed_shortcut(self):
+        src = os.path.join(self.work, "src")
+        os.makedirs(src)
+        with open(os.path.join(src, "timoran.exe"), "wb") as f:
+            f.write(b"MZ stand-in")
+        shutil.rmtree(drive_c("steps"), True)
+        for link in desktop_links("timoran.lnk"):
+            os.remove(link)
+        # A folder where the link file would go: the link cannot be saved.
+        blocked = os.path.join(desktop_folder(), "timoran.lnk")
+        os.makedirs(blocked, exist_ok=True)
+        self.addCleanup(shutil.rmtree, blocked, True)
+        script = ("<cf>\r\n!info\r\nЯрлык\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\nc:\\steps\\\r\n"
+                  "!files\r\ntimoran.exe\r\n!ico\r\ny|timoran.exe\r\n<end>\r\n").encode("cp1251")
+        self.check(script, "CheckSC", COPYING, 5, b"")
+        self.assertTrue(os.path.exists(drive_c("steps", "timoran.exe")))
+
+    def test_failed_start(self):
+        script = ("<start>\r\n!info\r\nЗапуск\r\n!start\r\ny|c:\\nowhere\\task.exe\r\n<end>\r\n"
+                  ).encode("cp1251")
+        self.check(script, "CheckSTA", None, 6, b"c:\\nowhere\\task.exe")
 
 
 class PeImage(unittest.TestCase):

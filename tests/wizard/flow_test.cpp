@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "copy/copy_engine.h"
@@ -23,7 +25,9 @@ struct Recorder {
   std::optional<std::string> resource;
   std::optional<std::string> file;
   std::vector<std::string> calls;
-  bool failCopy = false;
+  bool failCopy = false, failLink = false, failStart = false;
+  // Files the stand-in copy says it wrote.
+  std::vector<std::pair<std::string, uint64_t>> wrote;
 
   wizard::FlowActions Actions() {
     wizard::FlowActions a;
@@ -32,13 +36,22 @@ struct Recorder {
       calls.push_back("read " + name);
       return file;
     };
-    a.copyFiles = [this](script::InstallState& st, wizard::WindowOps&) {
+    a.copyFiles = [this](script::InstallState& st, copyfiles::Progress& progress) {
       calls.push_back("copy " + st.DstDir);
       if (failCopy) throw std::runtime_error("Range check error");
       copyfiles::EndWithBackslash(st.DstDir);
+      for (const auto& [name, size] : wrote) progress.Wrote(st.DstDir + name, size);
     };
-    a.createDesktopLink = [this](const std::string& t) { calls.push_back("link " + t); };
-    a.startAndWait = [this](const std::string& p) { calls.push_back("start " + p); };
+    a.createDesktopLink = [this](const std::string& t) {
+      calls.push_back("link " + t);
+      if (failLink) throw std::runtime_error("\"Desktop\" item not found in registry");
+      return std::string("d:\\desk\\timoran.lnk");
+    };
+    a.startAndWait = [this](const std::string& p) {
+      calls.push_back("start " + p);
+      if (failStart) throw std::runtime_error("cannot start it");
+      return 3ul;
+    };
     return a;
   }
 };
@@ -168,6 +181,151 @@ TEST(PerformPage, DoesNothingWhileNoPageIsOpen) {
   EXPECT_TRUE(rec.calls.empty());
   const std::vector<std::string> want = {"repaintNextSkin"};
   EXPECT_EQ(w.log, want);
+}
+
+// A failed shortcut or start leaves the page as it was; the next press
+// does the page's whole action again, and unticking the option lets the
+// wizard go on. The report keeps each failure and ends with success once
+// the closing page is reached.
+TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool Recorder::*fail;
+    bool FakeWindow::*option;
+    std::string messAfterFailure;
+    std::vector<std::string> callsPerPress;
+    wizard::ExitCode code;
+  };
+  const Case cases[] = {
+      {"shortcut", kOneCopyBlock, &Recorder::failLink, &FakeWindow::checkSC,
+       wizard::kCopyingText, {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe"},
+       wizard::ExitCode::ShortcutFailed},
+      {"start", kOneStartBlock, &Recorder::failStart, &FakeWindow::checkSTA, "run it",
+       {"start c:\\t\\task.exe"}, wizard::ExitCode::StartFailed},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    rec.resource = std::string(c.script);
+    rec.*(c.fail) = true;
+    std::vector<std::string> log;
+    wizard::Report report([&log](const std::string& line) { log.push_back(line); });
+    wizard::FlowActions actions = rec.Actions();
+    actions.report = &report;
+    FakeWindow w;
+    script::InstallState st;
+    wizard::LoadScript(st, w, actions);
+    const int line = st.RuleLine;
+    const std::string block = st.RuleBlock;
+    ASSERT_TRUE(w.*(c.option)) << c.name << ": the script ticks the option";
+
+    for (int press = 1; press <= 2; ++press) {
+      EXPECT_THROW(wizard::PerformPage(st, w, actions), std::runtime_error) << c.name;
+      EXPECT_EQ(w.mess, c.messAfterFailure) << c.name;
+      EXPECT_EQ(st.RuleLine, line) << c.name;
+      EXPECT_EQ(st.RuleBlock, block) << c.name;
+      EXPECT_EQ(report.Result(), c.code) << c.name;
+    }
+    std::vector<std::string> want = c.callsPerPress;
+    want.insert(want.end(), c.callsPerPress.begin(), c.callsPerPress.end());
+    EXPECT_EQ(rec.calls, want) << c.name << ": the second press repeats the whole action";
+    EXPECT_EQ(log.back().rfind("error " + std::to_string(static_cast<int>(c.code)) + ": ", 0), 0u)
+        << c.name << ": " << log.back();
+
+    w.*(c.option) = false;
+    EXPECT_EQ(wizard::PerformPage(st, w, actions), script::PageKind::Closing) << c.name;
+    EXPECT_EQ(w.mess, wizard::kClosingText) << c.name;
+    EXPECT_EQ(report.Result(), wizard::ExitCode::Completed) << c.name;
+  }
+}
+
+const char kCopyThenStart[] =
+    "<cf>\r\n!info\r\nhello\r\n!dst\r\nc:\\timoran\\\r\n!files\r\na.txt\r\n!ico\r\n"
+    "y|timoran.exe\r\n<end>\r\n<start>\r\n!info\r\nrun it\r\n!start\r\ny|c:\\t\\task.exe\r\n"
+    "<end>\r\n";
+
+// Unattended, each page is taken with its defaults (or the command line's
+// destination) until the closing page or the first failure, whose step
+// decides the exit code.
+TEST(RunUnattended, TakesEveryPageWithItsDefaultsAndEndsWithTheRightCode) {
+  using wizard::ExitCode;
+  struct Case {
+    const char* name;
+    std::optional<std::string> script;  // nullopt: none at all
+    std::optional<std::string> destination;
+    bool Recorder::*fail;
+    ExitCode want;
+    std::vector<std::string> wantCalls;
+  };
+  const std::string copyThenStart = kCopyThenStart;
+  std::string noLink = copyThenStart;
+  noLink.replace(noLink.find("y|timoran"), 1, "n");
+  const Case cases[] = {
+      {"the whole script", copyThenStart, std::nullopt, nullptr, ExitCode::Completed,
+       {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe", "start c:\\t\\task.exe"}},
+      {"destination from the command line", copyThenStart, "e:\\other place", nullptr,
+       ExitCode::Completed,
+       {"copy e:\\other place", "link e:\\other place\\timoran.exe", "start c:\\t\\task.exe"}},
+      {"shortcut off by default", noLink, std::nullopt, nullptr, ExitCode::Completed,
+       {"copy c:\\timoran\\", "start c:\\t\\task.exe"}},
+      {"copy fails", copyThenStart, std::nullopt, &Recorder::failCopy, ExitCode::CopyFailed,
+       {"copy c:\\timoran\\"}},
+      {"shortcut fails", copyThenStart, std::nullopt, &Recorder::failLink,
+       ExitCode::ShortcutFailed, {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe"}},
+      {"start fails", copyThenStart, std::nullopt, &Recorder::failStart, ExitCode::StartFailed,
+       {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe", "start c:\\t\\task.exe"}},
+      {"no script", std::nullopt, std::nullopt, nullptr, ExitCode::NoScript, {}},
+      {"a script that opens no page", std::string("just text\r\n"), std::nullopt, nullptr,
+       ExitCode::NoScript, {}},
+      {"an empty script", std::string(), std::nullopt, nullptr, ExitCode::Completed, {}},
+      // A person would see the page stay and press Next once more.
+      {"a stray line after a page", std::string(kOneStartBlock) + "stray\r\n", std::nullopt,
+       nullptr, ExitCode::Completed, {"start c:\\t\\task.exe", "start c:\\t\\task.exe"}},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    rec.file = c.script;
+    if (c.fail) rec.*(c.fail) = true;
+    std::vector<std::string> log;
+    wizard::Report report([&log](const std::string& line) { log.push_back(line); });
+    wizard::FlowActions actions = rec.Actions();
+    actions.destination = c.destination;
+    actions.report = &report;
+    script::InstallState st;
+    EXPECT_EQ(wizard::RunUnattended(st, actions), c.want) << c.name;
+    rec.calls.erase(rec.calls.begin());  // the script file's read
+    EXPECT_EQ(rec.calls, c.wantCalls) << c.name;
+    const bool failed = c.want != ExitCode::Completed;
+    EXPECT_EQ(!log.empty() && log.back().rfind("error ", 0) == 0, failed)
+        << c.name << ": the log ends with " << (log.empty() ? "nothing" : log.back());
+  }
+}
+
+TEST(RunUnattended, ReportsEachActionOnALine) {
+  Recorder rec;
+  rec.resource = std::string(kCopyThenStart);
+  rec.wrote = {{"a.txt", 12}, {"bin\\b.dll", 0}};
+  std::vector<std::string> log;
+  wizard::Report report([&log](const std::string& line) { log.push_back(line); });
+  wizard::FlowActions actions = rec.Actions();
+  actions.report = &report;
+  actions.destination = "e:\\\xCF\xE0\xEF\xEA\xE0";  // "Папка"
+  script::InstallState st;
+  report.Begin("setup.exe /S /D=e:\\\xCF\xE0\xEF\xEA\xE0");
+  EXPECT_EQ(wizard::RunUnattended(st, actions), wizard::ExitCode::Completed);
+  report.End();
+  const std::vector<std::string> want = {
+      "begin setup.exe /S /D=e:\\\xCF\xE0\xEF\xEA\xE0",
+      "page destination: e:\\\xCF\xE0\xEF\xEA\xE0",
+      "file e:\\\xCF\xE0\xEF\xEA\xE0\\a.txt: 12 bytes",
+      "file e:\\\xCF\xE0\xEF\xEA\xE0\\bin\\b.dll: 0 bytes",
+      "shortcut d:\\desk\\timoran.lnk -> e:\\\xCF\xE0\xEF\xEA\xE0\\timoran.exe",
+      "page start: c:\\t\\task.exe",
+      "started c:\\t\\task.exe: exit code 3",
+      "page closing",
+      "end: exit code 0",
+  };
+  EXPECT_EQ(log, want);
 }
 
 }  // namespace

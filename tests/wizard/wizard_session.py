@@ -147,6 +147,33 @@ class Session:
             raise AssertionError("wizdrive %s: rc %d, %s" % (" ".join(map(str, args)), r.returncode, lines))
         return lines
 
+    def run_watched(self, exe, args=b"", seconds=300):
+        """Starts `exe` (a Unix path) through wizdrive with the command line
+        tail `args` (ANSI bytes, exactly as the program will read them) and
+        returns at once; watched_result() gives what it showed and its
+        exit code."""
+        return subprocess.Popen(
+            self.wine_command(self.driver, "run", cp(winpath(exe)).hex(), args.hex() or "-", str(seconds)),
+            cwd=self.cwd, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+    @staticmethod
+    def watched_result(p, timeout=600):
+        """(top windows shown as (class, text) pairs, exit code)."""
+        out, _ = p.communicate(timeout=timeout)
+        lines = out.decode("latin-1").splitlines()
+        windows = []
+        for line in lines:
+            if line.startswith("window "):
+                f = parse_fields(line)
+                windows.append((f["class"], bytes.fromhex(f["text"])))
+        ends = [l for l in lines if l.startswith("exit ")]
+        if not ends:
+            raise AssertionError("wizdrive run: %s" % lines)
+        return windows, int(ends[-1].split()[1])
+
+    def run(self, exe, args=b"", seconds=300):
+        return self.watched_result(self.run_watched(exe, args, seconds), seconds + 120)
+
     def hold(self, unix_path):
         """Keeps a file open without sharing until release() is called."""
         p = subprocess.Popen(self.wine_command(self.driver, "hold", winpath(unix_path)), cwd=self.cwd,

@@ -2,10 +2,12 @@
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
 #include <climits>
+#include <map>
 #include <cstdio>
 #include <unistd.h>
 
 #include "commands.h"
+#include "copy/digest.h"
 #include "copy/store_names.h"
 #include "io.h"
 #include "pack_sha256.h"
@@ -90,7 +92,16 @@ int CmdBuild(const Args& args) {
   }
   const size_t kept = resources.size();
   resources.push_back(StoreResource(copyfiles::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
-  for (const StoreItem& it : plan.items) resources.push_back(StoreResource(it.resName, it.stored));
+  // Each payload's digest as stored, which the installer checks as it
+  // copies: a download cut short or a flipped bit is refused.
+  std::map<std::string, copyfiles::Digest> digests;
+  for (const StoreItem& it : plan.items) {
+    resources.push_back(StoreResource(it.resName, it.stored));
+    digests[it.resName] = {copyfiles::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size()};
+  }
+  const std::string digestTable = copyfiles::FormatDigests(digests);
+  resources.push_back(StoreResource(copyfiles::kDigestResource,
+                                    std::vector<uint8_t>(digestTable.begin(), digestTable.end())));
 
   pe::WriteNotes notes;
   std::vector<uint8_t> image = stub.WithResources(resources, &notes);

@@ -1,10 +1,12 @@
 // mkinstall list and extract: an installer read back on Linux, its script's
 // pages and its payloads decoded as the installer would install them.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 
 #include "commands.h"
+#include "copy/digest.h"
 #include "io.h"
 #include "lzw/lzw.h"
 #include "pack_store.h"
@@ -125,18 +127,110 @@ std::string WindowsKey(const std::vector<std::string>& parts) {
   return key;
 }
 
+std::string Hex(uint32_t crc) {
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(crc));
+  return buf;
+}
+
+// The table of digests beside the payloads it describes, in the payload
+// table's order, then the lines that name no payload. What the installer
+// would refuse is a problem even unverified: a table it cannot read stops
+// it before the first file, a payload without a line stops it at that
+// file. A line naming no payload stops nothing, but a table that does not
+// fit its store has been tampered with or mixed up. `verify` recomputes
+// every payload's CRC and size, and fails an installer without a table,
+// whose payloads nothing can vouch for. True when there is a problem.
+bool PrintDigests(const ReadBack& rb, bool verify) {
+  const StoreView& view = rb.view;
+  std::printf("\ndigests:");
+  if (!view.hasDigests) {
+    std::printf(" none: the installer carries no table of digests (%s) and installs its payloads "
+                "unchecked\n", copyfiles::kDigestResource);
+    if (verify) std::printf("verify: failed: there is nothing to check the payloads against\n");
+    return verify;
+  }
+  const auto table = copyfiles::ParseDigests(view.digests);
+  if (!table) {
+    std::printf(" the table of digests (%s, %zu bytes) cannot be read: the installer stops before "
+                "it copies any file\n", copyfiles::kDigestResource, view.digests.size());
+    if (verify) std::printf("verify: failed: the table of digests cannot be read\n");
+    return true;
+  }
+  std::printf(" a table of %zu (%s): CRC-32 and size of each payload as stored\n", table->size(),
+              copyfiles::kDigestResource);
+
+  struct Row {
+    std::string name, crc, size, note;
+  };
+  std::vector<Row> rows;
+  int problems = 0;
+  std::set<std::string> described;
+  for (const StoreItem& it : rb.items) {
+    auto p = view.payloads.find(it.resName);
+    if (it.resName.empty() || p == view.payloads.end()) continue;  // missing or foreign: told above
+    described.insert(it.resName);
+    Row row{Shown(it.resName), "-", "-", ""};
+    auto d = table->find(it.resName);
+    if (d == table->end()) {
+      row.note = "no digest line: the installer refuses this file";
+      ++problems;
+    } else {
+      const copyfiles::Digest& want = d->second;
+      row.crc = Hex(want.crc);
+      row.size = std::to_string(want.size);
+      if (verify) {
+        const uint32_t have = copyfiles::Crc32Of(p->second.data(), p->second.size());
+        if (have == want.crc && p->second.size() == want.size) {
+          row.note = "ok";
+        } else {
+          row.note = "damaged: want crc " + Hex(want.crc) + ", " + std::to_string(want.size) +
+                     " bytes; have crc " + Hex(have) + ", " + std::to_string(p->second.size()) +
+                     " bytes";
+          ++problems;
+        }
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  for (const auto& [name, want] : *table) {
+    if (described.count(name)) continue;
+    rows.push_back({Shown(name), Hex(want.crc), std::to_string(want.size), "names no payload"});
+    ++problems;
+  }
+
+  size_t wRes = 8;
+  for (const Row& r : rows) wRes = std::max(wRes, r.name.size());
+  std::printf("%-*s  %-8s  %10s\n", static_cast<int>(wRes), "resource", "crc-32", "stored");
+  for (const Row& r : rows)
+    std::printf("%-*s  %-8s  %10s%s%s\n", static_cast<int>(wRes), r.name.c_str(), r.crc.c_str(),
+                r.size.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
+  if (verify) {
+    if (problems) std::printf("verify: failed: %d problem(s)\n", problems);
+    else std::printf("verify: all %zu payload(s) match their digests\n", described.size());
+  }
+  return problems > 0;
+}
+
 }  // namespace
 
 int CmdList(const Args& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "usage: mkinstall list SETUP.exe\n");
+  std::vector<std::string> paths;
+  bool verify = false;
+  for (const std::string& a : args) {
+    if (a == "--verify") verify = true;
+    else paths.push_back(a);
+  }
+  if (paths.size() != 1) {
+    std::fprintf(stderr, "usage: mkinstall list [--verify] SETUP.exe\n");
     return 2;
   }
-  ReadBack rb = Read(args[0]);
+  ReadBack rb = Read(paths[0]);
   PrintScriptPages(rb.view.script, false);
   std::printf("\npayloads:\n");
   PrintStoreTable(rb.items, stdout);
-  return rb.problems ? 1 : 0;
+  const bool digestProblems = PrintDigests(rb, verify);
+  return rb.problems || digestProblems ? 1 : 0;
 }
 
 int CmdExtract(const Args& args) {

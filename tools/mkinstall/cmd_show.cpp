@@ -9,6 +9,7 @@
 #include "script/interpreter.h"
 #include "script_walk.h"
 #include "shown.h"
+#include "wizard/report.h"
 #include "wizard/texts.h"
 
 namespace tools {
@@ -132,6 +133,22 @@ void PrintPage(const WalkStep& s) {
   }
 }
 
+// How a deployment tool runs the same pages without a person.
+void PrintSwitches() {
+  std::printf(
+      "unattended: setup.exe /S [/LOG=FILE] [/D=FOLDER]\n"
+      "  /S         no window and no message box: Next on each page above, with what\n"
+      "             the page shows by default (folder, shortcut and start options)\n"
+      "  /D=FOLDER  every destination page's folder instead of the script's; the rest\n"
+      "             of the line, blanks allowed, up to another switch\n"
+      "  /LOG=FILE  appends a line per action (page, file and size, shortcut, program\n"
+      "             and its exit code, error) to FILE, in UTF-8\n"
+      "  (/D= and /LOG= also work with the window; an unknown switch runs nothing)\n"
+      "  exit codes:\n");
+  for (const wizard::ExitCodeMeaning& m : wizard::kExitCodeMeanings)
+    std::printf("    %d  %s\n", static_cast<int>(m.code), m.meaning);
+}
+
 }  // namespace
 
 int CmdShow(const Args& args) {
@@ -159,6 +176,7 @@ int CmdShow(const Args& args) {
 
 void PrintScriptPages(const std::string& text, bool json) {
   WalkScript(text, [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
+  if (!json) PrintSwitches();
 }
 
 }  // namespace tools

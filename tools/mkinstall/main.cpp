@@ -21,7 +21,13 @@ const Command kCommands[] = {
     {"check", "check SCRIPT --src DIR [--werror]\n"
               "                              run build's checks and write nothing",
      tools::CmdCheck},
-    {"list", "list SETUP.exe              print an installer's pages and payloads", tools::CmdList},
+    {"list", "list [--verify] SETUP.exe   print an installer's pages, its payloads and their\n"
+             "                              digests (CRC-32 and size as stored); --verify checks\n"
+             "                              every payload against its digest. Exits 1 on a missing\n"
+             "                              or damaged payload or a table of digests that does not\n"
+             "                              fit the payloads; under --verify also on an installer\n"
+             "                              without a table, which nothing can be checked against",
+     tools::CmdList},
     {"compress", "compress IN OUT             LZW-compress a file (\"-\": stdin/stdout)", tools::CmdCompress},
     {"decompress", "decompress IN OUT           decode an LZW stream; refuses a damaged one", tools::CmdDecompress},
     {"extract", "extract SETUP.exe DIR [--force]\n"

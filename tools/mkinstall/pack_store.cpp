@@ -6,6 +6,7 @@
 #include <set>
 #include <unistd.h>
 
+#include "copy/digest.h"
 #include "copy/store_names.h"
 #include "io.h"
 #include "lzw/lzw.h"
@@ -109,7 +110,8 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
   // name is told by its digest. The bar's total is the size of the files
   // to compress, asked of the file system first.
   auto packable = [&](const script::TFileRec& f) {
-    return !f.ResName.empty() && f.ResName != kScriptResource && f.ResName[0] != '#';
+    return !f.ResName.empty() && f.ResName != kScriptResource &&
+           f.ResName != copyfiles::kDigestResource && f.ResName[0] != '#';
   };
   uint64_t total = 0, done = 0;
   {
@@ -136,8 +138,8 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       ++plan.fromSourceFolder;
       continue;
     }
-    if (f.ResName == kScriptResource) {
-      error(e.line, "the resource name 'RULES' is the script's own; choose another");
+    if (f.ResName == kScriptResource || f.ResName == copyfiles::kDigestResource) {
+      error(e.line, "the resource name '" + f.ResName + "' is the installer's own; choose another");
       continue;
     }
     if (f.ResName[0] == '#') {
@@ -208,6 +210,9 @@ StoreView ReadStore(const pe::Image& image) {
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data.begin(), r.data.end());
+    } else if (name == copyfiles::kDigestResource) {
+      view.hasDigests = true;
+      view.digests.assign(r.data.begin(), r.data.end());
     } else {
       view.payloads[name] = r.data;
     }

@@ -39,6 +39,8 @@ pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data
 struct StoreView {
   bool hasScript = false;
   std::string script;
+  bool hasDigests = false;
+  std::string digests;  // the table as stored
   std::map<std::string, std::vector<uint8_t>> payloads;
   // Names outside CP1251, which no script line can name: shown as they
   // are (escaped), with their sizes.
