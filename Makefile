@@ -6,7 +6,9 @@
 #   make test     build and run every test: host (also under ASan and
 #                 UBSan), then the 32-bit product under Wine, then the
 #                 64-bit twin under Wine
-#   make host     mkinstall, with the installer stub it builds from
+#   make host     mkinstall as one file, the installer stub inside it
+#   make install  mkinstall into PREFIX/bin (default /usr/local)
+#   make deb      a Debian package of mkinstall, into build/dist
 #   make fuzz     libFuzzer targets for a fixed time
 #   make bench    benchmarks against peers
 # Every target first installs what is missing (apt-get, as root).
@@ -20,12 +22,16 @@ BUILD ?= build
 override BUILD := $(abspath $(BUILD))
 HOST := $(BUILD)/host
 BIN := $(BUILD)/bin
+# The host's own mkinstall, which the Windows builds pack with; the one
+# people use, $(BIN)/mkinstall, carries the 32-bit stub inside it.
+HOSTBIN := $(HOST)/bin
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 SANITIZE ?= OFF
 CMAKE_HOST_FLAGS ?=
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench clean
+.PHONY: all deps install deb host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench clean
 
 all: host-only win32 win64
 
@@ -33,15 +39,23 @@ deps:
 	@bash tools/deps.sh
 
 host-only: deps
-	@cmake -S . -B $(HOST) -DINSTALL_BIN_DIR=$(BIN) \
+	@cmake -S . -B $(HOST) -DINSTALL_BIN_DIR=$(HOSTBIN) \
 	  -DINSTALL_SANITIZE=$(SANITIZE) $(CMAKE_HOST_FLAGS) >/dev/null
 	@cmake --build $(HOST) -j $(JOBS)
 
-# mkinstall builds installers from the stub beside it, which only the
-# Windows build makes.
+# mkinstall as one file: the host's tool with the stub, which only the
+# Windows build makes, inside it.
 host: host-only
 	@$(MAKE) win32-configure
-	@cmake --build $(BUILD)/win32 -j $(JOBS) --target installer_stub
+	@cmake --build $(BUILD)/win32 -j $(JOBS) --target mkinstall_tool
+
+# mkinstall where tools go: PREFIX/bin (DESTDIR for a staging root).
+install: host
+	install -D -m 755 $(BIN)/mkinstall $(DESTDIR)$(PREFIX)/bin/mkinstall
+
+# The Debian package of mkinstall, into $(BUILD)/dist.
+deb: host
+	@bash tools/make-deb $(BIN)/mkinstall $(BUILD)/dist
 
 # The host side once more with ASan and UBSan, for its tests only.
 host-asan: deps
@@ -51,7 +65,7 @@ host-asan: deps
 
 win32-configure: deps
 	@cmake -S . -B $(BUILD)/win32 --toolchain cmake/mingw-w64-i686.cmake \
-	  -DINSTALL_BIN_DIR=$(BIN) -DINSTALL_HOST_BIN_DIR=$(BIN) \
+	  -DINSTALL_BIN_DIR=$(BIN) -DINSTALL_HOST_BIN_DIR=$(HOSTBIN) \
 	  -DINSTALL_WINE_ROOT=$(BUILD)/wine32 >/dev/null
 
 win32: deps host-only win32-configure
@@ -59,7 +73,7 @@ win32: deps host-only win32-configure
 
 win64: deps host-only
 	@cmake -S . -B $(BUILD)/win64 --toolchain cmake/mingw-w64-x86_64.cmake \
-	  -DINSTALL_BIN_DIR=$(BUILD)/win64/bin -DINSTALL_HOST_BIN_DIR=$(BIN) \
+	  -DINSTALL_BIN_DIR=$(BUILD)/win64/bin -DINSTALL_HOST_BIN_DIR=$(HOSTBIN) \
 	  -DINSTALL_WINE_ROOT=$(BUILD)/wine64 >/dev/null
 	@cmake --build $(BUILD)/win64 -j $(JOBS)
 

@@ -1,13 +1,16 @@
 #!/usr/bin/python3
 """Reads a built install.exe back with a PE reader and checks its payload
 store: type name "RT_RCDATA" (a string, not the numeric type 10), the 25
-upper-case names, language 1049 for each, "RULES" byte for byte the
-script, and the pictures stored raw with their own sizes.
+upper-case names and "DIGESTS", language 1049 for each, "RULES" byte for
+byte the script, the pictures stored raw with their own sizes, and the
+table of digests naming every payload with the CRC-32 and size of its
+stored bytes.
 
   check_payload_resources.py INSTALL.exe SCRIPT
 """
 
 import sys
+import zlib
 
 import pefile
 
@@ -15,7 +18,7 @@ WANT_NAMES = {
     "RULES", "ADM", "TMN", "TMB", "ABO", "JCW", "JGW", "JCU", "JDR", "WBO", "WPO",
     "FIREBIRD_MSG", "GDS32_DLL", "IB_UTIL_DLL", "ICUDT30_DLL", "ICUIN30_DLL",
     "ICUUC30_DLL", "FBINTL_CONF", "FBINTL_DLL", "FBUDF_DLL", "FBUDF_SQL", "FBUDF_TXT",
-    "IB_UDF2_SQL", "IB_UDF_DLL", "IB_UDF_SQL",
+    "IB_UDF2_SQL", "IB_UDF_DLL", "IB_UDF_SQL", "DIGESTS",
 }
 RAW_SIZES = {"JCW": 90454, "JGW": 41206, "JCU": 37257, "JDR": 47907}
 RT_RCDATA_NUMBER = 10
@@ -66,6 +69,12 @@ def main():
             have = data(name)
             check(len(have) == size and have[:3] == b"\xff\xd8\xff", name + " (raw JPEG)",
                   (len(have), have[:3]), (size, b"\xff\xd8\xff"))
+    if "DIGESTS" in entries:
+        lines = data("DIGESTS").decode("ascii").split("\r\n")
+        check(lines[-1] == "", "DIGESTS ends with CR LF", repr(lines[-1]), "''")
+        want = ["%s %08x %d" % (n, zlib.crc32(data(n)) & 0xFFFFFFFF, len(data(n)))
+                for n in sorted(WANT_NAMES - {"RULES", "DIGESTS"})]
+        check(lines[:-1] == want, "DIGESTS", lines[:-1], want)
     # The numeric type 10 may hold other things, never the store's names.
     for t in types:
         if t.name is None and t.id == RT_RCDATA_NUMBER:

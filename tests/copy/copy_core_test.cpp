@@ -70,6 +70,22 @@ struct Env {
   }
 };
 
+// A refused entry between two good ones: the message names what it must,
+// the old file keeps its bytes, no temporary file is left, the entry
+// before it is in place and the one after it untouched.
+void ExpectRefusedLosingNothing(Env& e, const std::vector<std::string>& wantInMessage,
+                                const std::string& dst, const std::vector<unsigned char>& old,
+                                const char* name) {
+  const std::string message = e.RunFailing();
+  for (const std::string& w : wantInMessage)
+    EXPECT_NE(message.find(w), std::string::npos)
+        << name << ": message \"" << message << "\" lacks \"" << w << "\"";
+  EXPECT_TRUE(e.fs.Get(dst) == old) << name << ": the old file was changed";
+  EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << name;
+  EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << name;
+  EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << name;
+}
+
 TFileRec Res(const std::string& dst, const std::string& res, char packed) {
   return TFileRec{"ignored.bin", dst, res, packed};
 }
@@ -298,14 +314,7 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     e.st.SrcDir = "d:\\s";
     e.st.DstDir = "c:\\t";
     e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
-    std::string message = e.RunFailing();
-    for (const std::string& w : c.wantInMessage)
-      EXPECT_NE(message.find(w), std::string::npos)
-          << c.name << ": message \"" << message << "\" lacks \"" << w << "\"";
-    EXPECT_TRUE(e.fs.Get(dst) == old) << c.name << ": the old file was changed";
-    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
-    EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << c.name;
-    EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << c.name;
+    ExpectRefusedLosingNothing(e, c.wantInMessage, dst, old, c.name);
     EXPECT_TRUE(e.window.gauge) << c.name;
     EXPECT_EQ(e.window.gaugePos, 1) << c.name;
   }
@@ -405,14 +414,7 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
       EXPECT_TRUE(e.fs.Has("c:\\t\\after.bin")) << c.name;
       continue;
     }
-    const std::string message = e.RunFailing();
-    for (const std::string& w : c.wantInMessage)
-      EXPECT_NE(message.find(w), std::string::npos)
-          << c.name << ": message \"" << message << "\" lacks \"" << w << "\"";
-    EXPECT_TRUE(e.fs.Get(dst) == old) << c.name << ": the old file was changed";
-    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
-    EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << c.name;
-    EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << c.name;
+    ExpectRefusedLosingNothing(e, c.wantInMessage, dst, old, c.name);
   }
 }
 

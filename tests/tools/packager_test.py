@@ -665,5 +665,35 @@ class Checks(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
 
 
+class Help(unittest.TestCase):
+    """What mkinstall says of itself: the list of its commands, and for each
+    one a page that explains every switch of its usage line."""
+
+    def test_every_listed_command_has_its_page(self):
+        r = run("help")
+        self.assertEqual((r.returncode, r.stderr), (0, b""))
+        self.assertEqual(run("--help").stdout, r.stdout)
+        names = re.findall(r"^  ([a-z]+) ", r.stdout.decode(), re.M)
+        self.assertLessEqual({"show", "build", "check", "list", "compress", "decompress", "extract"},
+                             set(names))
+        for name in names:
+            with self.subTest(name):
+                h = run("help", name)
+                self.assertEqual((h.returncode, h.stderr), (0, b""))
+                self.assertEqual(run(name, "--help").stdout, h.stdout)
+                usage, body = h.stdout.decode().split("\n", 1)
+                self.assertTrue(usage.startswith("usage: mkinstall %s " % name), usage)
+                for switch in re.findall(r"(?<![\w-])--?[a-z]+", usage.split(" ", 3)[3]):
+                    self.assertRegex(body, r"\n  %s\b" % re.escape(switch), "not explained")
+                self.assertRegex(body, r"\nExit codes: 0 [^;]+;(\s1 [^;]+;)?\s2\sa\susage\serror")
+
+    def test_what_is_no_command_is_a_usage_error(self):
+        for args in (["help", "nonsense"], ["help", "build", "check"], ["nonsense"], []):
+            with self.subTest(args=args):
+                r = run(*args)
+                self.assertEqual((r.returncode, r.stdout), (2, b""))
+                self.assertNotEqual(r.stderr, b"")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "copy/digest.h"
 #include "copy/store_names.h"
+#include "embedded_stub.h"
 #include "io.h"
 #include "pack_sha256.h"
 #include "pack_store.h"
@@ -20,18 +21,16 @@ namespace {
 struct BuildArgs {
   std::string script, src, out, stub;
   bool werror = false;
+  bool json = false;
 };
 
 // Returns false on a usage error.
 bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& s = args[i];
-    auto value = [&](std::string& dst) {
-      if (i + 1 >= args.size()) return false;
-      dst = args[++i];
-      return true;
-    };
+    auto value = [&](std::string& dst) { return TakeValue(args, i, dst); };
     if (s == "--werror") a.werror = true;
+    else if (s == "--json") a.json = true;
     else if (s == "--src") { if (!value(a.src)) return false; }
     else if (wantOut && s == "-o") { if (!value(a.out)) return false; }
     else if (wantOut && s == "--stub") { if (!value(a.stub)) return false; }
@@ -42,13 +41,41 @@ bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
   return !a.script.empty() && !a.src.empty() && (!wantOut || !a.out.empty());
 }
 
-// The stub is installed beside mkinstall.
-std::string DefaultStub() {
+// The stub: the one given with --stub; else the one this mkinstall carries
+// inside itself; else, for the build tree's own copy that the product is
+// packed with, the one beside it. `name` says which, for the report.
+std::vector<uint8_t> LoadStub(std::string& name) {
+  if (!name.empty()) return ReadAll(name);
+  if (std::optional<std::vector<uint8_t>> inside = EmbeddedStub()) {
+    name = "(carried inside mkinstall)";
+    return std::move(*inside);
+  }
   char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "install-stub.exe";
-  std::string self(buf, n);
-  return self.substr(0, self.rfind('/') + 1) + "install-stub.exe";
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  name = self.substr(0, self.rfind('/') + 1) + "install-stub.exe";
+  if (access(name.c_str(), F_OK) != 0) {
+    throw ToolError("this mkinstall carries no installer stub and none lies beside it (" + name +
+                    "); give one with --stub FILE");
+  }
+  return ReadAll(name);
+}
+
+// Reads the script, makes the plan and reports what check and build find.
+// Returns the exit status when the command ends here, -1 when it goes on.
+int Findings(const BuildArgs& a, std::string& text, Plan& plan) {
+  try {
+    text = ReadText(a.script);
+  } catch (const ToolError& e) {
+    // Told as every other failure is, by main, unless a program reads the
+    // findings: then it is one of them, in the form it parses.
+    if (!a.json) throw;
+    ReportDiagnostics(a.script, {{0, true, "script-unreadable", e.what()}}, a.werror, true);
+    return 1;
+  }
+  plan = MakePlan(text, a.src, true);
+  if (text.empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
+  return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }
 
 }  // namespace
@@ -56,15 +83,16 @@ std::string DefaultStub() {
 int CmdCheck(const Args& args) {
   BuildArgs a;
   if (!ParseArgs(args, false, a)) {
-    std::fprintf(stderr, "usage: mkinstall check SCRIPT --src DIR [--werror]\n");
+    std::fprintf(stderr, "usage: mkinstall check SCRIPT --src DIR [--werror] [--json]\n");
     return 2;
   }
-  std::string text = ReadText(a.script);
-  Plan plan = MakePlan(text, a.src, true);
-  if (text.empty()) plan.diags.push_back({0, true, "the script is empty"});
-  if (ReportDiagnostics(a.script, plan.diags, a.werror)) return 1;
-  std::printf("%s: %zu resource(s), %d file(s) from the source folder at install time\n",
-              a.script.c_str(), plan.items.size(), plan.fromSourceFolder);
+  std::string text;
+  Plan plan;
+  if (int status = Findings(a, text, plan); status >= 0) return status;
+  // Standard output is the findings' alone under --json.
+  std::fprintf(a.json ? stderr : stdout,
+               "%s: %zu resource(s), %d file(s) from the source folder at install time\n",
+               a.script.c_str(), plan.items.size(), plan.fromSourceFolder);
   return 0;
 }
 
@@ -73,16 +101,21 @@ int CmdBuild(const Args& args) {
   if (!ParseArgs(args, true, a)) {
     std::fprintf(stderr,
                  "usage: mkinstall build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] "
-                 "[--werror]\n");
+                 "[--werror] [--json]\n");
     return 2;
   }
-  if (a.stub.empty()) a.stub = DefaultStub();
-  std::string text = ReadText(a.script);
-  Plan plan = MakePlan(text, a.src, true);
-  if (text.empty()) plan.diags.push_back({0, true, "the script is empty"});
-  if (ReportDiagnostics(a.script, plan.diags, a.werror)) return 1;
+  // Refused rather than moved to stderr: there the lines would mix with
+  // the notes and the table, and a program could not tell them apart.
+  if (a.json && a.out == "-") {
+    std::fprintf(stderr, "mkinstall build: --json needs standard output for the findings: "
+                         "write the installer to a file, not to -o -\n");
+    return 2;
+  }
+  std::string text;
+  Plan plan;
+  if (int status = Findings(a, text, plan); status >= 0) return status;
 
-  pe::Image stub(ReadAll(a.stub));
+  pe::Image stub(LoadStub(a.stub));
   std::vector<pe::Resource> resources;
   int replaced = 0;
   const pe::ResKey storeType = pe::ResKey::Name(copyfiles::kStoreType);
@@ -120,8 +153,9 @@ int CmdBuild(const Args& args) {
   rules.stored.assign(text.begin(), text.end());
   std::vector<StoreItem> table{rules};
   table.insert(table.end(), plan.items.begin(), plan.items.end());
-  // With the installer on standard output, the report goes to stderr.
-  FILE* report = a.out == "-" ? stderr : stdout;
+  // With the installer or the findings on standard output, the report
+  // goes to stderr.
+  FILE* report = a.out == "-" || a.json ? stderr : stdout;
   PrintStoreTable(table, report);
   if (plan.fromSourceFolder)
     std::fprintf(report, "%d file(s) are read from the source folder at install time, not packed\n",

@@ -9,6 +9,14 @@ namespace tools {
 
 using Args = std::vector<std::string>;
 
+// The value after the option at args[i]: moves i onto it; false when the
+// option is the last argument.
+inline bool TakeValue(const Args& args, size_t& i, std::string& value) {
+  if (i + 1 >= args.size()) return false;
+  value = args[++i];
+  return true;
+}
+
 int CmdShow(const Args& args);
 int CmdBuild(const Args& args);
 int CmdCheck(const Args& args);
@@ -16,6 +24,7 @@ int CmdList(const Args& args);
 int CmdExtract(const Args& args);
 int CmdCompress(const Args& args);
 int CmdDecompress(const Args& args);
+int CmdInit(const Args& args);
 
 // The pages of a script (CP1251) as `show` prints them.
 void PrintScriptPages(const std::string& text, bool json);

@@ -44,15 +44,17 @@ class Checker : public script::ReadObserver {
 
   ScriptCheck Run() {
     if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
-      Warn(1, "the script has LF line ends: the wizard reads it as one single line "
-              "(save it with CR LF)");
+      Warn(1, "lf-line-ends",
+           "the script has LF line ends: the wizard reads it as one single line "
+           "(save it with CR LF)");
     const script::InstallState walked = WalkScript(text_, nullptr, this);
     // A line that reads "eof" ends the script where it stands: said when
     // text follows it, which the walk's own copy of the text tells.
     for (int at : eofLines_) {
       for (int i = at + 1; i <= lines_; ++i) {
         if (!script::Trim(walked.RuleText.Line(i)).empty()) {
-          Warn(at, "a line 'eof' ends the script here: the lines after it are never read");
+          Warn(at, "text-after-eof",
+               "a line 'eof' ends the script here: the lines after it are never read");
           break;
         }
       }
@@ -80,25 +82,38 @@ class Checker : public script::ReadObserver {
   }
 
  private:
-  void Warn(int line, std::string text) { out_.diags.push_back({line, false, std::move(text)}); }
-  void Error(int line, std::string text) { out_.diags.push_back({line, true, std::move(text)}); }
+  void Warn(int line, const char* code, std::string text) {
+    out_.diags.push_back({line, false, code, std::move(text)});
+  }
+  void Error(int line, const char* code, std::string text) {
+    out_.diags.push_back({line, true, code, std::move(text)});
+  }
 
   // Between blocks: before any block the wizard has no page to show.
   void NotAMarker(int at, const std::string& line) {
     std::string low = Lower(line);
     std::string what;
-    if (line == "<end>")
+    // Before the first block the same line is worse, no page at all, so
+    // it has a code of its own: one the build cannot be told to pass.
+    const bool first = blockKind_.empty();
+    const char* code;
+    if (line == "<end>") {
       what = "'<end>' closes no block";
-    else if (low == "<cf>" || low == "<start>" || low == "<end>")
+      code = first ? "stray-end-before-blocks" : "stray-end";
+    } else if (low == "<cf>" || low == "<start>" || low == "<end>") {
       what = "'" + U(line) + "' is no block marker (markers are lower case)";
-    else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>"))
+      code = first ? "marker-case-before-blocks" : "marker-case";
+    } else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
       what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";
-    else
+      code = first ? "text-after-marker-before-blocks" : "text-after-marker";
+    } else {
       what = "'" + U(line) + "' is no block marker";
-    if (blockKind_.empty())
-      Error(at, what + "; the wizard shows no page and Next does nothing");
+      code = first ? "not-a-block-marker-before-blocks" : "not-a-block-marker";
+    }
+    if (first)
+      Error(at, code, what + "; the wizard shows no page and Next does nothing");
     else
-      Warn(at, what + "; the wizard ignores it and Next repeats the previous page's action");
+      Warn(at, code, what + "; the wizard ignores it and Next repeats the previous page's action");
   }
 
   void Ignored(int at, const std::string& line) {
@@ -107,33 +122,39 @@ class Checker : public script::ReadObserver {
     const std::string t = script::Trim(line), low = Lower(t);
     for (const char* h : kHeaders) {
       if (line == h) {
-        Warn(at, "section '" + line + "' is not one of a " + kind +
-                     " block: the wizard ignores it and its value lines");
+        Warn(at, "section-of-other-block",
+             "section '" + line + "' is not one of a " + kind +
+                 " block: the wizard ignores it and its value lines");
         return;
       }
       if (low == h) {
-        Warn(at, "'" + U(line) + "' is no section header (headers are lower case, in the "
+        Warn(at, "not-a-section-header",
+             "'" + U(line) + "' is no section header (headers are lower case, in the "
                  "first column, with no blanks after them): the wizard ignores it");
         return;
       }
     }
     if (t == "<cf>" || t == "<start>") {
-      Warn(at, std::string("the ") + kind + " block of line " + std::to_string(blockStart_) +
-                   " has no <end>: this marker is ignored and the block runs on into "
-                   "this one");
+      Warn(at, "block-without-end",
+           std::string("the ") + kind + " block of line " + std::to_string(blockStart_) +
+               " has no <end>: this marker is ignored and the block runs on into "
+               "this one");
       return;
     }
     if (StartsWith(low, "<end>")) {
-      Warn(at, "'" + U(line) + "' is no block end (\"<end>\" stands alone in the first "
+      Warn(at, "not-a-block-end",
+           "'" + U(line) + "' is no block end (\"<end>\" stands alone in the first "
                "column): the block runs on");
       return;
     }
     if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
-      Warn(at, "'" + U(line) + "' is no block marker, and the " + kind + " block of line " +
-                   std::to_string(blockStart_) + " has no <end>: the wizard ignores the line");
+      Warn(at, "marker-in-open-block",
+           "'" + U(line) + "' is no block marker, and the " + kind + " block of line " +
+               std::to_string(blockStart_) + " has no <end>: the wizard ignores the line");
       return;
     }
-    Warn(at, "'" + U(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
+    Warn(at, "line-means-nothing",
+         "'" + U(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
   }
 
   void Key(int at, const std::string& raw, bool isField2) {
@@ -143,32 +164,40 @@ class Checker : public script::ReadObserver {
     if (kind == script::KeyKind::Lzw) return;
     if (isField2 && script::IsSubPath(key)) {
       if (HasDotDot(key))
-        Error(at, "the sub-path '" + U(key) + "' climbs out of the destination folder with '..'");
+        Error(at, "sub-path-climbs-out",
+              "the sub-path '" + U(key) + "' climbs out of the destination folder with '..'");
       return;
     }
     if (kind == script::KeyKind::Resource) {
       if (key.size() == 2)
-        Warn(at, "'" + U(script::Trim(raw)) + "' names no resource: the file is read from "
+        Warn(at, "empty-resource-name",
+             "'" + U(script::Trim(raw)) + "' names no resource: the file is read from "
                  "the source folder at install time");
       else if (static_cast<unsigned char>(key[2]) <= 0x20)
-        Warn(at, "blank after 'r:' in '" + U(script::Trim(raw)) +
-                     "': the blank is part of the resource name");
+        Warn(at, "blank-after-r",
+             "blank after 'r:' in '" + U(script::Trim(raw)) +
+                 "': the blank is part of the resource name");
       return;
     }
     std::string hint;
-    if (isField2 && key[0] == '\\')
+    const char* code = "unknown-key";
+    if (isField2 && key[0] == '\\') {
       hint = " (a sub-path is longer than two characters and begins and ends with '\\')";
-    else if (key.find('|') != std::string::npos)
+      code = "unknown-key-like-sub-path";
+    } else if (key.find('|') != std::string::npos) {
       hint = " (everything after the third '|' is one key)";
-    Warn(at, "unknown key '" + U(script::Trim(raw)) + "' is ignored" +
-                 (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
+      code = "unknown-key-after-third-bar";
+    }
+    Warn(at, code, "unknown key '" + U(script::Trim(raw)) + "' is ignored" +
+                       (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
   }
 
   void FileLine(int at, const script::FileLineFields& fields) {
     const std::string& src = fields.source;
-    if (src.empty()) Warn(at, "file line without a source name");
+    if (src.empty()) Warn(at, "no-source-name", "file line without a source name");
     if (HasDotDot(src))
-      Error(at, "the source name '" + U(src) + "' climbs out of its folder with '..'");
+      Error(at, "source-climbs-out",
+            "the source name '" + U(src) + "' climbs out of its folder with '..'");
     Key(at, fields.keys[0], true);
     Key(at, fields.keys[1], false);
     Key(at, fields.keys[2], false);
@@ -186,15 +215,116 @@ class Checker : public script::ReadObserver {
 
 ScriptCheck CheckScript(const std::string& text) { return Checker(text).Run(); }
 
+const std::vector<DiagnosticKind> kDiagnosticKinds = {
+    // The script as a whole.
+    {"script-unreadable", "the script file cannot be read"},
+    {"empty-script", "the script is empty"},
+    {"lf-line-ends", "LF line ends: the wizard sees one line"},
+    {"text-after-eof", "text after a line 'eof', never read"},
+    // Between blocks: before the first one, no page at all.
+    {"stray-end-before-blocks", "'<end>' before any block: no page at all"},
+    {"marker-case-before-blocks", "marker not in lower case: no page at all"},
+    {"text-after-marker-before-blocks", "text after a marker: no page at all"},
+    {"not-a-block-marker-before-blocks", "no block marker: no page at all"},
+    {"stray-end", "'<end>' between blocks: ignored"},
+    {"marker-case", "marker not in lower case: ignored"},
+    {"text-after-marker", "text after a marker: line ignored"},
+    {"not-a-block-marker", "no block marker between blocks: ignored"},
+    // Inside a block.
+    {"section-of-other-block", "section this kind of block lacks: ignored"},
+    {"not-a-section-header", "header in the wrong case or with blanks"},
+    {"block-without-end", "block without <end> runs into the next"},
+    {"not-a-block-end", "'<end>' not alone in the first column"},
+    {"marker-in-open-block", "bad marker in a block without <end>"},
+    {"line-means-nothing", "a line that means nothing in its block"},
+    // File lines.
+    {"no-source-name", "file line without a source name"},
+    {"source-climbs-out", "source name climbs out with '..'"},
+    {"sub-path-climbs-out", "destination sub-path climbs out with '..'"},
+    {"empty-resource-name", "'r:' without a name: read at install time"},
+    {"blank-after-r", "blank after 'r:', part of the name"},
+    {"unknown-key", "key neither 'lzw' nor 'r:NAME': ignored"},
+    {"unknown-key-like-sub-path", "field 2 begins with '\\', is no sub-path"},
+    {"unknown-key-after-third-bar", "more than three '|': the rest is one key"},
+    // The source folder and what goes into the installer.
+    {"source-folder-missing", "the --src folder is missing or no folder"},
+    {"source-file-unreadable", "a file to pack cannot be read"},
+    {"resource-name-reserved", "name the installer keeps (RULES, DIGESTS)"},
+    {"resource-name-numeric", "resource name begins with '#', a number"},
+    {"resource-holds-two-files", "one resource name for two different files"},
+    {"grows-when-packed", "an lzw file grows when compressed"},
+};
+
+namespace {
+
+// A JSON string of text that should be UTF-8 but, coming from paths and
+// system messages, may not be: each ill-formed sequence becomes U+FFFD, as
+// decoders replace it, and control characters are escaped, so a line
+// stays one valid line whatever the bytes.
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    int more = -1;
+    unsigned char lo = 0x80, hi = 0xBF;  // of the byte after the lead
+    if (b < 0x80) {
+      more = 0;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      more = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      more = 2;
+      if (b == 0xE0) lo = 0xA0;  // no overlong forms
+      if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      more = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    }
+    size_t n = 1;
+    bool ok = more >= 0;
+    for (int k = 0; ok && k < more; ++k) {
+      const unsigned char c = i + n < s.size() ? static_cast<unsigned char>(s[i + n]) : 0;
+      ok = c >= lo && c <= hi;
+      if (!ok) break;  // the bytes so far are one ill-formed sequence
+      ++n;
+      lo = 0x80;
+      hi = 0xBF;
+    }
+    char32_t c = b;
+    if (ok && more == 1) c = (b & 0x1Fu) << 6 | (s[i + 1] & 0x3Fu);
+    if (!ok) {
+      out += "\xEF\xBF\xBD";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
+      out += buf;
+    } else {
+      out.append(s, i, n);
+    }
+    i += n;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,
-                       bool werror) {
+                       bool werror, bool json) {
   std::stable_sort(diags.begin(), diags.end(),
                    [](const Diagnostic& a, const Diagnostic& b) { return a.line < b.line; });
   int errors = 0, warnings = 0;
   for (const Diagnostic& d : diags) {
     bool err = d.error || werror;
     (err ? errors : warnings)++;
-    if (d.line > 0)
+    if (json)
+      std::printf("{\"file\":%s,\"line\":%d,\"severity\":\"%s\",\"code\":%s,\"message\":%s%s}\n",
+                  JsonString(scriptPath).c_str(), d.line, err ? "error" : "warning",
+                  JsonString(d.code).c_str(), JsonString(d.text).c_str(),
+                  err && !d.error ? ",\"werror\":true" : "");
+    else if (d.line > 0)
       std::fprintf(stderr, "%s:%d: %s: %s\n", scriptPath.c_str(), d.line,
                    err ? "error" : "warning", d.text.c_str());
     else

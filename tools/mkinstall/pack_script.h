@@ -12,8 +12,19 @@ namespace tools {
 struct Diagnostic {
   int line = 0;  // 0: about the script as a whole
   bool error = false;
+  // Kebab-case, one per kind of finding, listed in kDiagnosticKinds: what
+  // scripts and CI match on instead of the wording, so a code never
+  // changes and never takes another meaning.
+  const char* code = "";
   std::string text;  // UTF-8
 };
+
+struct DiagnosticKind {
+  const char* code;
+  const char* meaning;
+};
+// Every code a finding can carry, for the help and the README.
+extern const std::vector<DiagnosticKind> kDiagnosticKinds;
 
 struct PackEntry {
   int line = 0;
@@ -29,9 +40,13 @@ struct ScriptCheck {
 // every line that is not plainly meant.
 ScriptCheck CheckScript(const std::string& text);
 
-// Prints "SCRIPT:LINE: error: ..." lines to stderr in line order and
-// returns whether the build must stop (errors, or warnings with werror).
+// Prints the findings in line order and returns whether the build must
+// stop (errors, or warnings with werror): "SCRIPT:LINE: error: ..." lines
+// to stderr, or with `json` one object a line to stdout,
+//   {"file":SCRIPT,"line":N,"severity":"error"|"warning","code":C,"message":M}
+// with "werror":true added to a warning that werror made an error. Either
+// way the count of errors and warnings follows on stderr.
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,
-                       bool werror);
+                       bool werror, bool json = false);
 
 }  // namespace tools

@@ -103,7 +103,15 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
   ScriptCheck check = CheckScript(scriptText);
   Plan plan;
   plan.diags = std::move(check.diags);
-  auto error = [&](int line, std::string t) { plan.diags.push_back({line, true, std::move(t)}); };
+  auto error = [&](int line, const char* code, std::string t) {
+    plan.diags.push_back({line, true, code, std::move(t)});
+  };
+  // Said once, not once for every file that would be looked for in it.
+  std::error_code dirError;
+  const bool haveSrc = std::filesystem::is_directory(srcDir, dirError);
+  if (!haveSrc)
+    error(0, "source-folder-missing",
+          "the source folder '" + ShownUtf8(srcDir) + "' does not exist or is no folder");
 
   // Each file is read, compared and compressed in its turn and only what
   // goes into the installer is kept: a file that appears twice under one
@@ -139,12 +147,14 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       continue;
     }
     if (f.ResName == kScriptResource || f.ResName == copyfiles::kDigestResource) {
-      error(e.line, "the resource name '" + f.ResName + "' is the installer's own; choose another");
+      error(e.line, "resource-name-reserved",
+            "the resource name '" + f.ResName + "' is the installer's own; choose another");
       continue;
     }
     if (f.ResName[0] == '#') {
-      error(e.line, "the resource name '" + U(f.ResName) +
-                        "' begins with '#', which the lookup takes for a number");
+      error(e.line, "resource-name-numeric",
+            "the resource name '" + U(f.ResName) +
+                "' begins with '#', which the lookup takes for a number");
       continue;
     }
     if (f.SrcName.find("..") != std::string::npos) {
@@ -152,12 +162,13 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       for (const Diagnostic& d : plan.diags) climbs |= d.line == e.line && d.error;
       if (climbs) continue;  // already reported
     }
+    if (!haveSrc) continue;
     const std::string path = HostPath(srcDir, f.SrcName);
     std::vector<uint8_t> bytes;
     try {
       bytes = ReadAll(path);
     } catch (const ToolError& err) {
-      error(e.line, std::string("source file: ") + err.what());
+      error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
       continue;
     }
     const std::string digest = Sha256Hex(bytes.data(), bytes.size());
@@ -165,10 +176,10 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
     if (known != first.end()) {
       const Source& k = known->second;
       if (k.digest != digest || k.packed != f.Packed)
-        error(e.line, "resource '" + U(f.ResName) + "' would hold two different files: '" +
-                          k.path + "' (line " + std::to_string(k.line) +
-                          (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path +
-                          "'");
+        error(e.line, "resource-holds-two-files",
+              "resource '" + U(f.ResName) + "' would hold two different files: '" + k.path +
+                  "' (line " + std::to_string(k.line) +
+                  (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path + "'");
       continue;
     }
     first.emplace(f.ResName, Source{e.line, path, digest, f.Packed});
@@ -183,7 +194,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       done += item.original;
       if (item.stored.size() > item.original)
         plan.diags.push_back(
-            {e.line, false,
+            {e.line, false, "grows-when-packed",
              "'" + item.file + "' grows from " + std::to_string(item.original) + " to " +
                  std::to_string(item.stored.size()) +
                  " bytes when compressed: drop 'lzw' to store it as it is"});

@@ -29,8 +29,9 @@ struct Plan {
 };
 
 // Reads every entry's source file under srcDir, compresses what is marked
-// lzw and collects the checks; nothing is written. A progress bar goes to
-// stderr when `progress`.
+// lzw and collects the checks; nothing is written. A srcDir that is no
+// folder is one finding, and no file is looked for in it. A progress bar
+// goes to stderr when `progress`.
 Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress);
 
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
