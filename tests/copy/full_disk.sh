@@ -4,11 +4,11 @@
 # real full disk. Where mounting is not allowed the test runs anyway and
 # skips that case with a message.
 #
-# Wine's server opens the files for its clients, so it must see the mount.
-# Where 32-bit code is emulated, each client runs in a mount namespace of
-# its own, and a server started by an earlier test lives in a namespace
-# made before the mount. The test runs alone (RUN_SERIAL): the prefix's
-# server is ended first, and the test starts a new one after the mount.
+# Wine's server opens the files for its clients, so it must see the mount;
+# a server started before it, in another mount namespace (i386-run's, where
+# 32-bit code is emulated), would not. The test runs alone (RUN_SERIAL):
+# the prefix's server is ended first, and the test starts a new one after
+# the mount.
 dir=$1 root=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)

@@ -180,8 +180,10 @@ std::string LocalPathReadByLnkinfo(const ScratchFolder& scratch, const std::stri
                       &startup, &process)) {
     return "<cannot start lnkinfo: " + std::to_string(GetLastError()) + ">";
   }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  // For a Linux program Wine fills PROCESS_INFORMATION from stray stack
+  // words, not handles: closing them closed whatever handle of this process
+  // had that number (once COM's cached class key, so that the next link
+  // object could not be made). They are left alone.
   const std::string out = scratch.Path() + "\\" + outName;
   for (int i = 0; i < 600 && !FileExists(out); ++i) Sleep(100);
   const std::string report = ReadWholeFile(out);
