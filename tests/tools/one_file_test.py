@@ -103,6 +103,21 @@ class OneFile(unittest.TestCase):
                           "--stub", "no-such-stub.exe", cwd=work)
         self.assertNotEqual(r.returncode, 0)
         self.assertIn(b"no-such-stub.exe", r.stderr)
+        # Where no /proc is mounted (a bare chroot or container), the tool
+        # finds itself by the name it was started by, and builds the same
+        # bytes. Hiding /proc needs a mount namespace; without one, skipped.
+        r = subprocess.run(["unshare", "--mount", "sh", "-c",
+                            'mount -t tmpfs none /proc || exit 99; exec "$@"', "sh",
+                            os.path.join(root, "usr/bin/mkinstall"), "build", "setup.ini", "--src",
+                            "myapp", "-o", "noproc.exe"],
+                           cwd=work, env={"PATH": "/usr/bin:/bin"}, capture_output=True)
+        if r.returncode == 99:
+            print("no mount namespace here: the build without /proc is not tried")
+        else:
+            self.assertEqual(r.returncode, 0, r.stderr.decode())
+            with open(os.path.join(work, "setup.exe"), "rb") as a, \
+                    open(os.path.join(work, "noproc.exe"), "rb") as b:
+                self.assertTrue(a.read() == b.read(), "the build without /proc differs")
 
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], work) as s:

@@ -1,7 +1,6 @@
 // mkinstall build and check: a script and a folder of files become an
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
-#include <climits>
 #include <map>
 #include <cstdio>
 #include <unistd.h>
@@ -50,9 +49,7 @@ std::vector<uint8_t> LoadStub(std::string& name) {
     name = "(carried inside mkinstall)";
     return std::move(*inside);
   }
-  char buf[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+  const std::string self = SelfPath();
   name = self.substr(0, self.rfind('/') + 1) + "install-stub.exe";
   if (access(name.c_str(), F_OK) != 0) {
     throw ToolError("this mkinstall carries no installer stub and none lies beside it (" + name +

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include "io.h"
@@ -59,12 +60,21 @@ std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& b)
   return std::nullopt;
 }
 
-std::optional<std::vector<uint8_t>> EmbeddedStub() {
+std::string SelfPath() {
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::nullopt;
+  if (n > 0) return std::string(buf, static_cast<size_t>(n));
+  // The name given to execve: a path, relative to the folder the program
+  // started in, which mkinstall never leaves.
+  const auto* name = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  return name ? std::string(name) : std::string();
+}
+
+std::optional<std::vector<uint8_t>> EmbeddedStub() {
+  const std::string self = SelfPath();
+  if (self.empty()) return std::nullopt;
   try {
-    return StubSectionOf(ReadAll(std::string(buf, static_cast<size_t>(n))));
+    return StubSectionOf(ReadAll(self));
   } catch (const ToolError&) {
     return std::nullopt;
   }

@@ -17,6 +17,11 @@ inline constexpr char kStubSection[] = ".mkinstall_stub";
 // such section, or the file is no ELF file whose headers can be trusted.
 std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& image);
 
+// The running executable's file: /proc/self/exe, or where no /proc is
+// mounted (a bare chroot or container) the name it was started by; empty
+// when neither is known.
+std::string SelfPath();
+
 // The stub carried by the running executable, if it carries one.
 std::optional<std::vector<uint8_t>> EmbeddedStub();
 
