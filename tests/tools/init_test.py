@@ -13,6 +13,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wizard"))
+from wizard_session import read_tree  # noqa: E402
+
 MKINSTALL, STUB_DIR = sys.argv[1:3]
 STUB32 = os.path.join(STUB_DIR, "test_stub_i686.exe")
 del sys.argv[1:3]
@@ -36,17 +39,6 @@ def make_tree(root, files):
         os.makedirs(os.path.dirname(full), exist_ok=True)
         with open(full, "wb") as f:
             f.write(data)
-
-
-def read_tree(root):
-    """{relative path: bytes} of every file below root."""
-    out = {}
-    for dirpath, _, names in os.walk(root):
-        for n in names:
-            full = os.path.join(dirpath, n)
-            with open(full, "rb") as f:
-                out[os.path.relpath(full, root)] = f.read()
-    return out
 
 
 def script_lines(data):

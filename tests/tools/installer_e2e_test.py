@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["WIZ_SOURCE"], "tests", "wizard"))
-from wizard_session import Session, cp, winpath  # noqa: E402
+from wizard_session import Session, cp, read_tree, winpath  # noqa: E402
 
 MKINSTALL = os.environ["PACK_MKINSTALL"]
 STUB = os.environ["PACK_STUB"]
@@ -99,12 +99,7 @@ class BuiltInstaller(unittest.TestCase):
             s.click("Cancel")
             s.wait_gone()
 
-        have = {}
-        for root, _, names in os.walk(dest):
-            for n in names:
-                path = os.path.join(root, n)
-                with open(path, "rb") as f:
-                    have[os.path.relpath(path, dest)] = f.read()
+        have = read_tree(dest)
         want = {rel: FILES[name] for rel, name in INSTALLED.items()}
         self.assertEqual(sorted(have), sorted(want))
         for rel, data in want.items():

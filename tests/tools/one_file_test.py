@@ -8,7 +8,6 @@ the folder byte for byte.
 Arguments: the one-file mkinstall. Environment: the WIZ_* of the wizard's
 session helper.
 """
-import hashlib
 import os
 import shutil
 import subprocess
@@ -18,7 +17,7 @@ import unittest
 
 SOURCE = os.environ["WIZ_SOURCE"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "wizard"))
-from wizard_session import Session, cp, winpath  # noqa: E402
+from wizard_session import Session, read_tree, winpath  # noqa: E402
 
 TOOL = sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("PACK_TOOL", "")
 
@@ -32,16 +31,6 @@ MYAPP = {
     "данные/настройки.ini": "[main]\r\nязык=ru\r\n".encode("cp1251"),
     "data/empty.bin": b"",
 }
-
-
-def tree(root):
-    found = {}
-    for folder, _dirs, files in os.walk(root):
-        for name in files:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                found[os.path.relpath(path, root)] = hashlib.sha256(f.read()).hexdigest()
-    return found
 
 
 class OneFile(unittest.TestCase):
@@ -123,7 +112,7 @@ class OneFile(unittest.TestCase):
                      os.environ["WIZ_DRIVER"], work) as s:
             windows, code = s.run(os.path.join(work, "setup.exe"), b"/S")
         self.assertEqual((windows, code), ([], 0))
-        self.assertEqual(tree(dest), tree(myapp))
+        self.assertEqual(read_tree(dest), read_tree(myapp))
 
 
 if __name__ == "__main__":

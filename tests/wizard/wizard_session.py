@@ -291,6 +291,17 @@ def winpath(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+def read_tree(root):
+    """{path relative to root: bytes} of every file below root."""
+    out = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                out[os.path.relpath(path, root)] = f.read()
+    return out
+
+
 def read_bmp24(path):
     """Pixels of an uncompressed 24-bit BMP, top row first: rows of (r, g, b)."""
     import struct
