@@ -327,35 +327,30 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   const Bytes plain = Sample(3000, 21);
   const Bytes text = Sample(200000, 22);
   const Bytes packed = Packed(text);
+  // The first copy of `packed`, from byte `from` on, with `mask` flipped in
+  // one byte, that the decoder judges as `wanted` says; empty if none.
+  auto firstFlip = [&](size_t from, uint8_t mask, auto wanted) {
+    for (size_t at = from; at < packed.size(); ++at) {
+      Bytes flipped = packed;
+      flipped[at] ^= mask;
+      lzw::DecodeReport report;
+      Bytes out;
+      lzw::DeLZW(flipped, static_cast<int32_t>(flipped.size()), out, &report);
+      if (wanted(report, out)) return flipped;
+    }
+    return Bytes();
+  };
   // A flipped bit in a packed payload that the decoder still takes: only
   // the digest can tell.
-  Bytes quietlyDamaged = packed;
-  for (size_t at = packed.size() / 2;; ++at) {
-    ASSERT_LT(at, packed.size()) << "no flip that still decodes";
-    Bytes flipped = packed;
-    flipped[at] ^= 0x04;
-    lzw::DecodeReport report;
-    Bytes out;
-    lzw::DeLZW(flipped, static_cast<int32_t>(flipped.size()), out, &report);
-    if (report.wellFormed && out != text) {
-      quietlyDamaged = flipped;
-      break;
-    }
-  }
+  const Bytes quietlyDamaged =
+      firstFlip(packed.size() / 2, 0x04, [&](const lzw::DecodeReport& r, const Bytes& out) {
+        return r.wellFormed && out != text;
+      });
+  ASSERT_FALSE(quietlyDamaged.empty()) << "no flip that still decodes";
   // And one that breaks the code stream: still told as a digest mismatch.
-  Bytes broken;
-  for (size_t at = 0;; ++at) {
-    ASSERT_LT(at, packed.size()) << "no flip that breaks the stream";
-    Bytes flipped = packed;
-    flipped[at] ^= 0xFF;
-    lzw::DecodeReport report;
-    Bytes out;
-    lzw::DeLZW(flipped, static_cast<int32_t>(flipped.size()), out, &report);
-    if (!report.wellFormed) {
-      broken = flipped;
-      break;
-    }
-  }
+  const Bytes broken = firstFlip(
+      0, 0xFF, [](const lzw::DecodeReport& r, const Bytes&) { return !r.wellFormed; });
+  ASSERT_FALSE(broken.empty()) << "no flip that breaks the stream";
   Bytes flippedPlain = plain;
   flippedPlain[1234] ^= 0x80;
   Bytes cutPlain(plain.begin(), plain.begin() + 2000);
