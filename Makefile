@@ -11,6 +11,7 @@
 #   make deb      a Debian package of mkinstall, into build/dist
 #   make fuzz     libFuzzer targets for a fixed time
 #   make bench    benchmarks against peers
+#   make format   clang-format every C and C++ source of ours in place
 # Every target first installs what is missing (apt-get, as root).
 #
 # The product is the 32-bit build, build/bin/install.exe. Wine's 32-bit
@@ -28,10 +29,12 @@ HOSTBIN := $(HOST)/bin
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 SANITIZE ?= OFF
-CMAKE_HOST_FLAGS ?=
+# Warnings are errors where CI runs (it sets CI=true), and wherever asked.
+WERROR ?= $(if $(filter true 1 yes,$(CI)),ON,OFF)
+CMAKE_HOST_FLAGS ?= -DINSTALL_WERROR=$(WERROR)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps install deb host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench clean
+.PHONY: all deps install deb host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench format clean
 
 all: host-only win32 win64
 
@@ -66,7 +69,7 @@ host-asan: deps
 win32-configure: deps
 	@cmake -S . -B $(BUILD)/win32 --toolchain cmake/mingw-w64-i686.cmake \
 	  -DINSTALL_BIN_DIR=$(BIN) -DINSTALL_HOST_BIN_DIR=$(HOSTBIN) \
-	  -DINSTALL_WINE_ROOT=$(BUILD)/wine32 >/dev/null
+	  -DINSTALL_WINE_ROOT=$(BUILD)/wine32 -DINSTALL_WERROR=$(WERROR) >/dev/null
 
 win32: deps host-only win32-configure
 	@cmake --build $(BUILD)/win32 -j $(JOBS)
@@ -74,7 +77,7 @@ win32: deps host-only win32-configure
 win64: deps host-only
 	@cmake -S . -B $(BUILD)/win64 --toolchain cmake/mingw-w64-x86_64.cmake \
 	  -DINSTALL_BIN_DIR=$(BUILD)/win64/bin -DINSTALL_HOST_BIN_DIR=$(HOSTBIN) \
-	  -DINSTALL_WINE_ROOT=$(BUILD)/wine64 >/dev/null
+	  -DINSTALL_WINE_ROOT=$(BUILD)/wine64 -DINSTALL_WERROR=$(WERROR) >/dev/null
 	@cmake --build $(BUILD)/win64 -j $(JOBS)
 
 # The 32-bit suite runs wherever tools/wine-arch finds a way; the 64-bit
@@ -124,6 +127,11 @@ fuzz: deps
 
 bench: all
 	@BUILD=$(BUILD) bash bench/run.sh
+
+# The house layout (.clang-format) on every C and C++ file git knows of,
+# the fuzzers' corpora aside.
+format: deps
+	@git ls-files -z '*.c' '*.cpp' '*.h' ':!:fuzz/corpus/*' | xargs -0 clang-format-14 -i
 
 clean:
 	rm -rf $(BUILD)

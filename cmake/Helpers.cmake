@@ -3,8 +3,13 @@
 include(GoogleTest)
 
 # Warnings shared by every target of ours (not by GoogleTest).
+# INSTALL_WERROR (on in CI) makes every one of them an error, so a warning
+# never lands unread.
 function(install_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(INSTALL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # Makes `header_or_folder` reachable as `#include "<its name>..."` through a
