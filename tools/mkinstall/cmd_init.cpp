@@ -14,12 +14,14 @@
 #include <sys/stat.h>
 
 #include "commands.h"
-#include "init_names.h"
 #include "io.h"
 #include "lzw/lzw.h"
+#include "resource_names.h"
 #include "script/ansi_case.h"
 #include "script/cp1251.h"
 #include "shown.h"
+#include "text_codec.h"
+#include "windows_names.h"
 
 namespace tools {
 namespace {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "decode_sinks.h"
 #include "io.h"
 #include "lzw/lzw.h"
 
@@ -16,15 +17,6 @@ bool TwoPaths(const Args& args, const char* name) {
   std::fprintf(stderr, "usage: mkinstall %s IN OUT   (\"-\" for standard input or output)\n", name);
   return false;
 }
-
-class StreamSink : public lzw::Sink {
- public:
-  explicit StreamSink(OutputStream& out) : out_(out) {}
-  void Write(const uint8_t* data, size_t size) override { out_.Write(data, size); }
-
- private:
-  OutputStream& out_;
-};
 
 }  // namespace
 
@@ -43,7 +35,7 @@ int CmdDecompress(const Args& args) {
   if (!TwoPaths(args, "decompress")) return 2;
   InputStream in(args[0]);
   OutputStream out(args[1]);
-  StreamSink sink(out);
+  PutSink sink([&out](const void* data, size_t size) { out.Write(data, size); });
   lzw::DecodeReport report;
   lzw::StreamDecoder decoder(sink, &report);
   std::vector<unsigned char> buffer(1 << 20);

@@ -13,6 +13,7 @@
 #include "pack_sha256.h"
 #include "script/cp1251.h"
 #include "shown.h"
+#include "text_codec.h"
 
 namespace tools {
 
@@ -21,38 +22,6 @@ using copyfiles::kStoreLanguage;
 using copyfiles::kStoreType;
 
 namespace {
-
-std::string U(const std::string& cp1251) { return Shown(cp1251); }
-
-pe::ResKey NameKey(const std::string& cp1251) {
-  pe::ResKey k;
-  k.isName = true;
-  for (unsigned char c : cp1251) k.name += script::Cp1251ToUnicode(c);
-  return k;
-}
-
-// The reverse of NameKey, through a table made once: a character CP1251
-// lacks makes the name one no script can ask for.
-std::string FromUtf16(const std::u16string& name, bool* ok) {
-  static const std::vector<int16_t> toByte = [] {
-    std::vector<int16_t> t(0x10000, -1);
-    for (int b = 255; b >= 0; --b) {
-      const char16_t c = script::Cp1251ToUnicode(static_cast<unsigned char>(b));
-      if (c || !b) t[c] = static_cast<int16_t>(b);
-    }
-    return t;
-  }();
-  std::string out;
-  out.reserve(name.size());
-  for (char16_t c : name) {
-    if (toByte[c] < 0) {
-      *ok = false;
-      return {};
-    }
-    out += static_cast<char>(toByte[c]);
-  }
-  return out;
-}
 
 class Progress {
  public:
@@ -93,7 +62,7 @@ std::string HostPath(const std::string& dir, const std::string& backslashPath) {
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data) {
   pe::Resource r;
   r.type = pe::ResKey::Name(kStoreType);
-  r.name = NameKey(resName);
+  r.name = pe::ResKey{true, 0, Cp1251ToUtf16(resName)};
   r.lang = kStoreLanguage;
   r.data = std::move(data);
   return r;
@@ -153,7 +122,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
     }
     if (f.ResName[0] == '#') {
       error(e.line, "resource-name-numeric",
-            "the resource name '" + U(f.ResName) +
+            "the resource name '" + Shown(f.ResName) +
                 "' begins with '#', which the lookup takes for a number");
       continue;
     }
@@ -177,7 +146,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       const Source& k = known->second;
       if (k.digest != digest || k.packed != f.Packed)
         error(e.line, "resource-holds-two-files",
-              "resource '" + U(f.ResName) + "' would hold two different files: '" + k.path +
+              "resource '" + Shown(f.ResName) + "' would hold two different files: '" + k.path +
                   "' (line " + std::to_string(k.line) +
                   (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path + "'");
       continue;
@@ -185,7 +154,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
     first.emplace(f.ResName, Source{e.line, path, digest, f.Packed});
     StoreItem item;
     item.resName = f.ResName;
-    item.file = U(f.SrcName);
+    item.file = Shown(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
     if (f.Packed == 'y') {
@@ -212,9 +181,9 @@ StoreView ReadStore(const pe::Image& image) {
   const pe::ResKey type = pe::ResKey::Name(kStoreType);
   for (const pe::Resource& r : image.resources()) {
     if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
-    bool ok = true;
-    std::string name = FromUtf16(r.name.name, &ok);
-    if (!ok) {
+    // A character CP1251 lacks makes a name that no script can ask for.
+    std::string name;
+    if (!Utf16ToCp1251(r.name.name, name)) {
       view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
       continue;
     }
@@ -235,7 +204,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   size_t wFile = 4, wRes = 8;
   for (const StoreItem& it : items) {
     wFile = std::max(wFile, it.file.size());
-    wRes = std::max(wRes, (it.shownName.empty() ? U(it.resName) : it.shownName).size());
+    wRes = std::max(wRes, (it.shownName.empty() ? Shown(it.resName) : it.shownName).size());
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
     char buf[16];
@@ -249,7 +218,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   for (const StoreItem& it : items) {
     std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
-                 (it.shownName.empty() ? U(it.resName) : it.shownName).c_str(),
+                 (it.shownName.empty() ? Shown(it.resName) : it.shownName).c_str(),
                  it.packed == 'y' ? "lzw" : "raw", it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());

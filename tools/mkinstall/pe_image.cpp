@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "text_codec.h"
+
 namespace pe {
 namespace {
 
@@ -72,20 +74,7 @@ ResKey ResKey::Name(const std::string& ascii) {
 
 std::string ResKey::Text() const {
   if (!isName) return "#" + std::to_string(id);
-  std::string out;
-  for (char16_t c : name) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return tools::Utf16ToUtf8(name);
 }
 
 namespace {
