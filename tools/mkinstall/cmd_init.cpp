@@ -26,8 +26,6 @@
 namespace tools {
 namespace {
 
-constexpr char kUsage[] = "usage: mkinstall init DIR [--name NAME] [--dst FOLDER] [-o SCRIPT]\n";
-
 // Windows' MAX_PATH less the terminating NUL: the installer's calls take
 // no longer path.
 constexpr size_t kWindowsPathMax = 259;
@@ -235,10 +233,7 @@ bool IsExe(const std::string& cp1251) {
 
 int CmdInit(const Args& args) {
   InitArgs a;
-  if (!ParseArgs(args, a)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (!ParseArgs(args, a)) throw UsageError();
   struct stat st;
   if (stat(a.dir.c_str(), &st) != 0) {
     Say("cannot read '" + ShownUtf8(a.dir) + "': " + std::strerror(errno));

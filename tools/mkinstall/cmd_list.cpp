@@ -205,10 +205,7 @@ int CmdList(const Args& args) {
     if (a == "--verify") verify = true;
     else paths.push_back(a);
   }
-  if (paths.size() != 1) {
-    std::fprintf(stderr, "usage: mkinstall list [--verify] SETUP.exe\n");
-    return 2;
-  }
+  if (paths.size() != 1) throw UsageError();
   ReadBack rb = Read(paths[0]);
   PrintScriptPages(rb.view.script, false);
   std::printf("\npayloads:\n");
@@ -224,10 +221,7 @@ int CmdExtract(const Args& args) {
     if (a == "--force") force = true;
     else paths.push_back(a);
   }
-  if (paths.size() != 2) {
-    std::fprintf(stderr, "usage: mkinstall extract SETUP.exe DIR [--force]\n");
-    return 2;
-  }
+  if (paths.size() != 2) throw UsageError();
   ReadBack rb = Read(paths[0]);
   const std::string& dir = paths[1];
   FolderWriter out(dir, force);

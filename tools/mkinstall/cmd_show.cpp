@@ -141,10 +141,7 @@ int CmdShow(const Args& args) {
     else if (path.empty()) path = a;
     else path = "";
   }
-  if (path.empty() || args.size() > 2) {
-    std::fprintf(stderr, "usage: mkinstall show [--json] SCRIPT\n");
-    return 2;
-  }
+  if (path.empty() || args.size() > 2) throw UsageError();
   std::string text;
   try {
     text = ReadText(path);
