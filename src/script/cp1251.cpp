@@ -1,5 +1,7 @@
 #include "script/cp1251.h"
 
+#include <vector>
+
 namespace script {
 namespace {
 
@@ -39,22 +41,40 @@ const char16_t kToUnicode[256] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-void PutUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 char16_t Cp1251ToUnicode(unsigned char b) { return kToUnicode[b]; }
+
+// The table above turned round once, on first use: every character of
+// the Basic Multilingual Plane has its slot, so a lookup costs the same
+// however many names an installer holds.
+int UnicodeToCp1251(char32_t c) {
+  static const std::vector<int16_t> toByte = [] {
+    std::vector<int16_t> t(0x10000, -1);
+    for (int b = 0; b < 256; ++b)
+      if (kToUnicode[b] || !b) t[kToUnicode[b]] = static_cast<int16_t>(b);
+    return t;
+  }();
+  return c < 0x10000 ? toByte[c] : -1;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 std::string Cp1251ToUtf8(std::string_view text) {
   std::string out;
@@ -62,7 +82,7 @@ std::string Cp1251ToUtf8(std::string_view text) {
   for (char c : text) {
     char16_t u = kToUnicode[static_cast<unsigned char>(c)];
     // The unassigned byte has no character; U+FFFD keeps the output valid.
-    PutUtf8(out, u ? u : 0xFFFD);
+    AppendUtf8(out, u ? u : 0xFFFD);
   }
   return out;
 }

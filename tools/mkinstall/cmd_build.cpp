@@ -79,10 +79,7 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan) {
 
 int CmdCheck(const Args& args) {
   BuildArgs a;
-  if (!ParseArgs(args, false, a)) {
-    std::fprintf(stderr, "usage: mkinstall check SCRIPT --src DIR [--werror] [--json]\n");
-    return 2;
-  }
+  if (!ParseArgs(args, false, a)) throw UsageError();
   std::string text;
   Plan plan;
   if (int status = Findings(a, text, plan); status >= 0) return status;
@@ -95,12 +92,7 @@ int CmdCheck(const Args& args) {
 
 int CmdBuild(const Args& args) {
   BuildArgs a;
-  if (!ParseArgs(args, true, a)) {
-    std::fprintf(stderr,
-                 "usage: mkinstall build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] "
-                 "[--werror] [--json]\n");
-    return 2;
-  }
+  if (!ParseArgs(args, true, a)) throw UsageError();
   // Refused rather than moved to stderr: there the lines would mix with
   // the notes and the table, and a program could not tell them apart.
   if (a.json && a.out == "-") {

@@ -14,17 +14,16 @@
 #include <sys/stat.h>
 
 #include "commands.h"
-#include "init_names.h"
 #include "io.h"
 #include "lzw/lzw.h"
+#include "resource_names.h"
 #include "script/ansi_case.h"
-#include "script/cp1251.h"
 #include "shown.h"
+#include "text_codec.h"
+#include "windows_names.h"
 
 namespace tools {
 namespace {
-
-constexpr char kUsage[] = "usage: mkinstall init DIR [--name NAME] [--dst FOLDER] [-o SCRIPT]\n";
 
 // Windows' MAX_PATH less the terminating NUL: the installer's calls take
 // no longer path.
@@ -53,7 +52,7 @@ bool ParseArgs(const Args& args, InitArgs& a) {
 void Say(const std::string& text) { std::fprintf(stderr, "mkinstall init: %s\n", text.c_str()); }
 
 // The script is CP1251: our own words are too.
-std::string Cp(const char* utf8) {
+std::string Cp1251Words(const char* utf8) {
   std::string out;
   Utf8ToCp1251(utf8, out);
   return out;
@@ -108,6 +107,24 @@ struct File {
   std::string name;     // CP1251: the file's own name
 };
 
+// Why a name found in the folder cannot go into the script, with its
+// CP1251 form in `cp1251`; empty when it can.
+std::string WhyNameLeftOut(const std::string& utf8, bool atTop, std::string& cp1251) {
+  if (!Utf8ToCp1251(utf8, cp1251))
+    return IsUtf8(utf8) ? "characters CP1251 lacks, and the script is written in CP1251"
+                        : "a name that is not UTF-8, so nothing says what it means";
+  if (std::string why = WindowsNameProblem(cp1251); !why.empty()) return why;
+  // Only a name at the top begins a line of the file list, and the list
+  // reads a line by its first character: it trims a blank, skips a
+  // comment and ends at a header or a block marker.
+  if (!atTop) return {};
+  if (cp1251[0] == ' ') return "a leading blank, which the script trims away";
+  if (cp1251[0] == '#') return "a line beginning with '#' is a comment to the script";
+  if (cp1251[0] == '!' || cp1251[0] == '<')
+    return std::string("a line beginning with '") + cp1251[0] + "' ends the script's list of files";
+  return {};
+}
+
 // Finds the files below the root without following a link, leaving out
 // (and saying) every name the script or Windows could not carry.
 class Walker {
@@ -115,98 +132,15 @@ class Walker {
   Walker(const std::string& root, const std::string& dst, const struct stat* script)
       : root_(root), dst_(dst), script_(script) {}
 
-  std::vector<File> files;
   int leftOut = 0;
 
-  void Folder(const std::string& rel, const std::string& source, const std::string& subPath) {
-    const std::string path = Host(rel);
-    DIR* d = opendir(path.c_str());
-    if (!d) {
-      LeaveOut(ShownUtf8(rel) + "/", std::string("cannot read it: ") + std::strerror(errno), true);
-      return;
-    }
-    std::vector<std::string> names;
-    while (const dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    if (names.empty()) {
-      if (rel.empty())
-        Say("note: '" + ShownUtf8(root_) + "' holds no files: the script installs nothing");
-      else
-        Say("note: '" + ShownUtf8(rel) + "/' is an empty folder: it installs nothing");
-    }
-
-    std::map<std::string, std::string> seen;  // Windows' fold -> the name taken
-    for (const std::string& name : names) {
-      const std::string childRel = rel.empty() ? name : rel + "/" + name;
-      struct stat st;
-      if (lstat(Host(childRel).c_str(), &st) != 0) {
-        LeaveOut(ShownUtf8(childRel), std::strerror(errno));
-        continue;
-      }
-      const bool folder = S_ISDIR(st.st_mode);
-      const std::string shown = ShownUtf8(childRel) + (folder ? "/" : "");
-      if (S_ISLNK(st.st_mode)) {
-        LeaveOut(shown, "a symbolic link, which is not followed");
-        continue;
-      }
-      if (!folder && !S_ISREG(st.st_mode)) {
-        LeaveOut(shown, "not a regular file");
-        continue;
-      }
-      if (script_ && st.st_dev == script_->st_dev && st.st_ino == script_->st_ino) {
-        Say("note: '" + shown + "' is the script being written: it is not listed");
-        continue;
-      }
-      std::string cp;
-      if (!Utf8ToCp1251(name, cp)) {
-        LeaveOut(shown,
-                 IsUtf8(name) ? "characters CP1251 lacks, and the script is written in CP1251"
-                              : "a name that is not UTF-8, so nothing says what it means",
-                 folder);
-        continue;
-      }
-      std::string why = WindowsNameProblem(cp);
-      // Only a name at the top begins a line of the file list, and the
-      // list reads a line by its first character: it trims a blank, skips
-      // a comment and ends at a header or a block marker.
-      if (why.empty() && rel.empty()) {
-        if (cp[0] == ' ') why = "a leading blank, which the script trims away";
-        else if (cp[0] == '#') why = "a line beginning with '#' is a comment to the script";
-        else if (cp[0] == '!' || cp[0] == '<')
-          why = std::string("a line beginning with '") + cp[0] +
-                "' ends the script's list of files";
-      }
-      if (!why.empty()) {
-        LeaveOut(shown, why, folder);
-        continue;
-      }
-      auto [known, fresh] = seen.emplace(WindowsFold(cp), name);
-      if (!fresh) {
-        LeaveOut(shown,
-                 "Windows sees it as one with '" + ShownUtf8(known->second) + "', which is listed",
-                 folder);
-        continue;
-      }
-      const std::string childSource = source.empty() ? cp : source + "\\" + cp;
-      if (folder) {
-        const std::string lower = Lower(cp);
-        // The installer lower-cases a destination sub-path: the script says
-        // so, and so does this note, where it changes the name.
-        if (lower != cp)
-          Say("note: '" + shown + "' installs as '" + Shown(lower) +
-              "': the installer writes sub-folder names in lower case");
-        Folder(childRel, childSource, (subPath.empty() ? "\\" : subPath) + lower + "\\");
-        continue;
-      }
-      const size_t length = dst_.size() + childSource.size();
-      if (length > kWindowsPathMax)
-        Say("note: '" + shown + "' makes a path of " + std::to_string(length) + " characters in '" +
-            Shown(dst_) + "', longer than Windows takes (" + std::to_string(kWindowsPathMax) +
-            "); a shorter --dst helps");
-      files.push_back({childRel, childSource, subPath, cp});
-    }
+  // Every file to list, in byte order of their paths, so one folder
+  // always gives the same script.
+  std::vector<File> Walk() {
+    Folder("", "", "");
+    std::sort(files_.begin(), files_.end(),
+              [](const File& x, const File& y) { return x.rel < y.rel; });
+    return std::move(files_);
   }
 
   void LeaveOut(const std::string& shown, const std::string& why, bool folder = false) {
@@ -220,88 +154,204 @@ class Walker {
   }
 
  private:
+  void Folder(const std::string& rel, const std::string& source, const std::string& subPath) {
+    std::vector<std::string> names;
+    if (!ReadNames(rel, names)) return;
+    std::map<std::string, std::string> seen;  // Windows' fold -> the name taken
+    for (const std::string& name : names) Entry(rel, source, subPath, name, seen);
+  }
+
+  // The names in a folder in byte order; false when it cannot be read,
+  // which leaves it out.
+  bool ReadNames(const std::string& rel, std::vector<std::string>& names) {
+    DIR* d = opendir(Host(rel).c_str());
+    if (!d) {
+      LeaveOut(ShownUtf8(rel) + "/", std::string("cannot read it: ") + std::strerror(errno), true);
+      return false;
+    }
+    while (const dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    if (names.empty()) {
+      if (rel.empty())
+        Say("note: '" + ShownUtf8(root_) + "' holds no files: the script installs nothing");
+      else
+        Say("note: '" + ShownUtf8(rel) + "/' is an empty folder: it installs nothing");
+    }
+    return true;
+  }
+
+  // One name in a folder: listed (a folder with all it holds), or left
+  // out with the reason.
+  void Entry(const std::string& rel, const std::string& source, const std::string& subPath,
+             const std::string& name, std::map<std::string, std::string>& seen) {
+    const std::string childRel = rel.empty() ? name : rel + "/" + name;
+    struct stat st;
+    if (lstat(Host(childRel).c_str(), &st) != 0) {
+      LeaveOut(ShownUtf8(childRel), std::strerror(errno));
+      return;
+    }
+    const bool folder = S_ISDIR(st.st_mode);
+    const std::string shown = ShownUtf8(childRel) + (folder ? "/" : "");
+    if (SkippedForItsKind(st, shown)) return;
+    std::string cp;
+    if (const std::string why = WhyNameLeftOut(name, rel.empty(), cp); !why.empty()) {
+      LeaveOut(shown, why, folder);
+      return;
+    }
+    auto [known, fresh] = seen.emplace(WindowsFold(cp), name);
+    if (!fresh) {
+      LeaveOut(shown,
+               "Windows sees it as one with '" + ShownUtf8(known->second) + "', which is listed",
+               folder);
+      return;
+    }
+    const std::string childSource = source.empty() ? cp : source + "\\" + cp;
+    if (folder)
+      SubFolder(childRel, childSource, subPath, cp, shown);
+    else
+      AddFile({childRel, childSource, subPath, cp}, shown);
+  }
+
+  // A link, a special file or the script being written: said, and not
+  // listed.
+  bool SkippedForItsKind(const struct stat& st, const std::string& shown) {
+    if (S_ISLNK(st.st_mode)) {
+      LeaveOut(shown, "a symbolic link, which is not followed");
+      return true;
+    }
+    if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) {
+      LeaveOut(shown, "not a regular file");
+      return true;
+    }
+    if (script_ && st.st_dev == script_->st_dev && st.st_ino == script_->st_ino) {
+      Say("note: '" + shown + "' is the script being written: it is not listed");
+      return true;
+    }
+    return false;
+  }
+
+  void SubFolder(const std::string& rel, const std::string& source, const std::string& subPath,
+                 const std::string& cp1251, const std::string& shown) {
+    const std::string lower = Lower(cp1251);
+    // The installer lower-cases a destination sub-path: the script says
+    // so, and so does this note, where it changes the name.
+    if (lower != cp1251)
+      Say("note: '" + shown + "' installs as '" + Shown(lower) +
+          "': the installer writes sub-folder names in lower case");
+    Folder(rel, source, (subPath.empty() ? "\\" : subPath) + lower + "\\");
+  }
+
+  void AddFile(File file, const std::string& shown) {
+    const size_t length = dst_.size() + file.source.size();
+    if (length > kWindowsPathMax)
+      Say("note: '" + shown + "' makes a path of " + std::to_string(length) + " characters in '" +
+          Shown(dst_) + "', longer than Windows takes (" + std::to_string(kWindowsPathMax) +
+          "); a shorter --dst helps");
+    files_.push_back(std::move(file));
+  }
+
   std::string root_;
   std::string dst_;  // CP1251, for the length of the paths it makes
   const struct stat* script_;
+  std::vector<File> files_;
 };
 
 bool IsExe(const std::string& cp1251) {
   return cp1251.size() > 4 && Lower(cp1251.substr(cp1251.size() - 4)) == ".exe";
 }
 
-}  // namespace
-
-int CmdInit(const Args& args) {
-  InitArgs a;
-  if (!ParseArgs(args, a)) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+// DIR must be a folder this process can read before anything is said of
+// what it holds. False: said why not.
+bool IsReadableFolder(const std::string& dir) {
   struct stat st;
-  if (stat(a.dir.c_str(), &st) != 0) {
-    Say("cannot read '" + ShownUtf8(a.dir) + "': " + std::strerror(errno));
-    return 2;
+  if (stat(dir.c_str(), &st) != 0) {
+    Say("cannot read '" + ShownUtf8(dir) + "': " + std::strerror(errno));
+    return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    Say("'" + ShownUtf8(a.dir) + "' is not a folder");
-    return 2;
+    Say("'" + ShownUtf8(dir) + "' is not a folder");
+    return false;
   }
-  if (DIR* d = opendir(a.dir.c_str())) {
-    closedir(d);
-  } else {
-    Say("cannot read the folder '" + ShownUtf8(a.dir) + "': " + std::strerror(errno));
-    return 2;
+  DIR* d = opendir(dir.c_str());
+  if (!d) {
+    Say("cannot read the folder '" + ShownUtf8(dir) + "': " + std::strerror(errno));
+    return false;
   }
+  closedir(d);
+  return true;
+}
 
-  // The program's name: the folder's own unless given.
+// The words of the page in CP1251: the program's name (the folder's own
+// unless given) and the destination folder, ending with a backslash.
+// False: said why they cannot go into the script.
+bool PageWords(const InitArgs& a, std::string& name, std::string& dst) {
+  std::string utf8Name = a.name;
   if (!a.hasName) {
     std::filesystem::path p = std::filesystem::absolute(a.dir).lexically_normal();
     if (!p.has_filename()) p = p.parent_path();
-    a.name = p.filename().string();
-    if (a.name.empty()) {
+    utf8Name = p.filename().string();
+    if (utf8Name.empty()) {
       Say("'" + ShownUtf8(a.dir) + "' has no name to name the program by: give --name");
-      return 2;
+      return false;
     }
   }
-  std::string name, dst;
-  if (!ScriptText(a.name, "the program's name", name)) return 2;
+  if (!ScriptText(utf8Name, "the program's name", name)) return false;
   if (a.hasDst) {
-    if (!ScriptText(a.dst, "the destination folder", dst)) return 2;
+    if (!ScriptText(a.dst, "the destination folder", dst)) return false;
   } else {
     const std::string why = WindowsNameProblem(name);
     if (!why.empty()) {
       Say("the program's name '" + Shown(name) + "' makes no folder name (" + why +
           "): give --dst");
-      return 2;
+      return false;
     }
     dst = "c:\\" + name;
   }
   if (const std::string why = FolderProblem(dst); !why.empty()) {
     Say("the destination folder '" + Shown(dst) + "' " + why);
-    return 2;
+    return false;
   }
   if (dst.back() != '\\') dst += '\\';
+  return true;
+}
 
-  struct stat scriptStat;
-  const bool scriptExists = a.out != "-" && stat(a.out.c_str(), &scriptStat) == 0;
-  Walker walker(a.dir, dst, scriptExists ? &scriptStat : nullptr);
-  walker.Folder("", "", "");
-  std::sort(walker.files.begin(), walker.files.end(),
-            [](const File& x, const File& y) { return x.rel < y.rel; });
+// Packed only where it pays: a file that does not shrink would make the
+// packager warn, and an empty one has nothing to gain.
+bool PaysToPack(const std::vector<unsigned char>& bytes) {
+  return !bytes.empty() && lzw::Compress(bytes.data(), bytes.size()).size() < bytes.size();
+}
 
-  std::string text;
-  auto line = [&text](const std::string& s) { text += s + "\r\n"; };
+std::string FileLine(const File& f, const std::string& resource, bool lzw) {
+  std::string entry = f.source;
+  if (!f.subPath.empty()) entry += " | " + f.subPath;
+  entry += " | r:" + resource;
+  if (lzw) entry += " | lzw";
+  return entry;
+}
+
+struct Script {
+  std::string text;  // CP1251, CR LF after every line
+  int written = 0, packed = 0;
+  const File* shortcut = nullptr;
+};
+
+// The one destination page. A file that cannot be read now is left out.
+Script WriteScript(const std::string& name, const std::string& dst,
+                   const std::vector<File>& files, Walker& walker) {
+  Script s;
+  auto line = [&s](const std::string& t) { s.text += t + "\r\n"; };
   line("<cf>");
   line("!info");
-  line(Cp("Установка программы \"") + name + "\"");
-  line(Cp("Программа будет установлена в папку, указанную ниже."));
+  line(Cp1251Words("Установка программы \"") + name + "\"");
+  line(Cp1251Words("Программа будет установлена в папку, указанную ниже."));
   line("!dst");
   line(dst);
   line("!files");
   ResourceNames resources;
-  int written = 0, packed = 0;
   std::vector<const File*> exes;
-  for (const File& f : walker.files) {
+  for (const File& f : files) {
     std::vector<unsigned char> bytes;
     try {
       bytes = ReadAll(walker.Host(f.rel));
@@ -309,34 +359,45 @@ int CmdInit(const Args& args) {
       walker.LeaveOut(ShownUtf8(f.rel), ShownUtf8(e.what()));
       continue;
     }
-    // Packed only where it pays: a file that does not shrink would make
-    // the packager warn, and an empty one has nothing to gain.
-    const bool lzw =
-        !bytes.empty() && lzw::Compress(bytes.data(), bytes.size()).size() < bytes.size();
-    std::string entry = f.source;
-    if (!f.subPath.empty()) entry += " | " + f.subPath;
-    entry += " | r:" + resources.For(f.source);
-    if (lzw) entry += " | lzw";
-    line(entry);
-    ++written;
-    packed += lzw;
+    const bool lzw = PaysToPack(bytes);
+    line(FileLine(f, resources.For(f.source), lzw));
+    ++s.written;
+    s.packed += lzw;
     if (f.subPath.empty() && IsExe(f.name)) exes.push_back(&f);
   }
   // A shortcut only where the program is plain to see: one program at the
   // top, and the user may still untick it.
   if (exes.size() == 1) {
+    s.shortcut = exes[0];
     line("!ico");
-    line("y|" + exes[0]->name);
+    line("y|" + s.shortcut->name);
   }
   line("<end>");
+  return s;
+}
+
+}  // namespace
+
+int CmdInit(const Args& args) {
+  InitArgs a;
+  if (!ParseArgs(args, a)) throw UsageError();
+  std::string name, dst;
+  if (!IsReadableFolder(a.dir) || !PageWords(a, name, dst)) return 2;
+
+  struct stat scriptStat;
+  const bool scriptExists = a.out != "-" && stat(a.out.c_str(), &scriptStat) == 0;
+  Walker walker(a.dir, dst, scriptExists ? &scriptStat : nullptr);
+  const std::vector<File> files = walker.Walk();
+  const Script script = WriteScript(name, dst, files, walker);
 
   OutputStream out(a.out);
-  out.Write(text.data(), text.size());
+  out.Write(script.text.data(), script.text.size());
   out.Commit();
 
   Say((a.out == "-" ? std::string("standard output") : ShownUtf8(a.out)) + ": " +
-      std::to_string(written) + " file(s), " + std::to_string(packed) + " packed with lzw, " +
-      (exes.size() == 1 ? "shortcut to " + Shown(exes[0]->name) : std::string("no shortcut")) +
+      std::to_string(script.written) + " file(s), " + std::to_string(script.packed) +
+      " packed with lzw, " +
+      (script.shortcut ? "shortcut to " + Shown(script.shortcut->name) : std::string("no shortcut")) +
       ", " + std::to_string(walker.leftOut) + " left out");
   return walker.leftOut ? 1 : 0;
 }

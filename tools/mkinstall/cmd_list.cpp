@@ -7,14 +7,15 @@
 
 #include "commands.h"
 #include "copy/digest.h"
+#include "decode_sinks.h"
 #include "io.h"
 #include "lzw/lzw.h"
 #include "pack_store.h"
 #include "pe_image.h"
-#include "script/ansi_case.h"
 #include "script/cp1251.h"
 #include "script_walk.h"
 #include "shown.h"
+#include "windows_names.h"
 
 namespace tools {
 namespace {
@@ -25,18 +26,6 @@ struct ReadBack {
   std::vector<script::TFileRec> files;
   std::set<std::string> damaged;  // resource names
   bool problems = false;
-};
-
-// Counts what it is given, keeps nothing.
-struct CountSink : lzw::Sink {
-  uint64_t bytes = 0;
-  void Write(const uint8_t*, size_t size) override { bytes += size; }
-};
-
-struct StreamSink : lzw::Sink {
-  explicit StreamSink(OutputStream& out) : out(out) {}
-  void Write(const uint8_t* data, size_t size) override { out.Write(data, size); }
-  OutputStream& out;
 };
 
 ReadBack Read(const std::string& path) {
@@ -70,7 +59,7 @@ ReadBack Read(const std::string& path) {
         rb.damaged.insert(f.ResName);
         rb.problems = true;
       }
-      it.original = count.bytes;
+      it.original = count.bytes();
     } else {
       it.original = it.stored.size();
     }
@@ -115,15 +104,10 @@ std::vector<std::string> Parts(const std::string& backslashPath) {
   return parts;
 }
 
-// The name Windows would see: case folded, a part's trailing dots and
-// blanks gone.
-std::string WindowsKey(const std::vector<std::string>& parts) {
+// The path Windows would see: each part folded.
+std::string WindowsPathFold(const std::vector<std::string>& parts) {
   std::string key;
-  for (std::string p : parts) {
-    while (!p.empty() && (p.back() == '.' || p.back() == ' ')) p.pop_back();
-    script::AnsiUpperInPlace(p);
-    key += "\\" + p;
-  }
+  for (const std::string& p : parts) key += "\\" + WindowsFold(p);
   return key;
 }
 
@@ -221,10 +205,7 @@ int CmdList(const Args& args) {
     if (a == "--verify") verify = true;
     else paths.push_back(a);
   }
-  if (paths.size() != 1) {
-    std::fprintf(stderr, "usage: mkinstall list [--verify] SETUP.exe\n");
-    return 2;
-  }
+  if (paths.size() != 1) throw UsageError();
   ReadBack rb = Read(paths[0]);
   PrintScriptPages(rb.view.script, false);
   std::printf("\npayloads:\n");
@@ -240,10 +221,7 @@ int CmdExtract(const Args& args) {
     if (a == "--force") force = true;
     else paths.push_back(a);
   }
-  if (paths.size() != 2) {
-    std::fprintf(stderr, "usage: mkinstall extract SETUP.exe DIR [--force]\n");
-    return 2;
-  }
+  if (paths.size() != 2) throw UsageError();
   ReadBack rb = Read(paths[0]);
   const std::string& dir = paths[1];
   FolderWriter out(dir, force);
@@ -265,7 +243,7 @@ int CmdExtract(const Args& args) {
       rb.problems = true;
       continue;
     }
-    auto [known, fresh] = taken.emplace(WindowsKey(parts), f.DstName);
+    auto [known, fresh] = taken.emplace(WindowsPathFold(parts), f.DstName);
     if (!fresh) {
       std::fprintf(stderr, "mkinstall extract: '%s' and '%s' are one file for Windows: the second is "
                            "not written\n", Shown(known->second).c_str(), Shown(f.DstName).c_str());
@@ -280,11 +258,7 @@ int CmdExtract(const Args& args) {
       out.Write(parts, [&](const FolderWriter::Put& put) {
         if (f.Packed != 'y') return put(p->second.data(), p->second.size());
         // Decoded straight into the file, as the installer does.
-        struct PutSink : lzw::Sink {
-          const FolderWriter::Put& put;
-          explicit PutSink(const FolderWriter::Put& put) : put(put) {}
-          void Write(const uint8_t* data, size_t n) override { put(data, n); }
-        } sink(put);
+        PutSink sink(put);
         size = lzw::Decode(p->second.data(), p->second.size(), sink);
       });
     } catch (const ToolError& e) {

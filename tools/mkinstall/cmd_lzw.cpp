@@ -5,31 +5,21 @@
 #include <vector>
 
 #include "commands.h"
+#include "decode_sinks.h"
 #include "io.h"
 #include "lzw/lzw.h"
 
 namespace tools {
 namespace {
 
-bool TwoPaths(const Args& args, const char* name) {
-  if (args.size() == 2) return true;
-  std::fprintf(stderr, "usage: mkinstall %s IN OUT   (\"-\" for standard input or output)\n", name);
-  return false;
+void NeedTwoPaths(const Args& args) {
+  if (args.size() != 2) throw UsageError("(\"-\" for standard input or output)");
 }
-
-class StreamSink : public lzw::Sink {
- public:
-  explicit StreamSink(OutputStream& out) : out_(out) {}
-  void Write(const uint8_t* data, size_t size) override { out_.Write(data, size); }
-
- private:
-  OutputStream& out_;
-};
 
 }  // namespace
 
 int CmdCompress(const Args& args) {
-  if (!TwoPaths(args, "compress")) return 2;
+  NeedTwoPaths(args);
   std::vector<unsigned char> in = ReadAll(args[0]);
   WriteAll(args[1], lzw::Compress(in.data(), in.size()));
   return 0;
@@ -40,10 +30,10 @@ int CmdCompress(const Args& args) {
 // whole: decoding stops at the fault, the message says what and where, and
 // no output appears, as the installer refuses such a payload too.
 int CmdDecompress(const Args& args) {
-  if (!TwoPaths(args, "decompress")) return 2;
+  NeedTwoPaths(args);
   InputStream in(args[0]);
   OutputStream out(args[1]);
-  StreamSink sink(out);
+  PutSink sink([&out](const void* data, size_t size) { out.Write(data, size); });
   lzw::DecodeReport report;
   lzw::StreamDecoder decoder(sink, &report);
   std::vector<unsigned char> buffer(1 << 20);

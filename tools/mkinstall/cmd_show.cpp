@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "io.h"
+#include "json.h"
 #include "script/cp1251.h"
 #include "script/interpreter.h"
 #include "script_walk.h"
@@ -15,29 +16,9 @@
 namespace tools {
 namespace {
 
-// For the terminal: control characters escaped.
-std::string U(const std::string& cp1251) { return Shown(cp1251); }
-
-std::string Json(const std::string& cp1251) {
-  std::string s = script::Cp1251ToUtf8(cp1251), out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
+// A field of the script (CP1251) as a JSON string.
+std::string ScriptFieldJson(const std::string& cp1251) {
+  return JsonString(script::Cp1251ToUtf8(cp1251));
 }
 
 std::string Default(char d) { return d ? std::string(1, d) : std::string(); }
@@ -49,15 +30,16 @@ void PrintJson(const WalkStep& s) {
       "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
       "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
       s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
-      Json(st.RuleBlock).c_str(), Json(st.InfoText).c_str(), Json(st.SrcDir).c_str(),
-      Json(st.DstDir).c_str(), Json(Default(st.LinkDefault)).c_str(),
-      Json(st.LinkTarget).c_str(), Json(Default(st.StartDefault)).c_str(),
-      Json(st.StartCmd).c_str());
+      ScriptFieldJson(st.RuleBlock).c_str(), ScriptFieldJson(st.InfoText).c_str(),
+      ScriptFieldJson(st.SrcDir).c_str(), ScriptFieldJson(st.DstDir).c_str(),
+      ScriptFieldJson(Default(st.LinkDefault)).c_str(), ScriptFieldJson(st.LinkTarget).c_str(),
+      ScriptFieldJson(Default(st.StartDefault)).c_str(), ScriptFieldJson(st.StartCmd).c_str());
   for (size_t i = 0; i < st.FileList.size(); ++i) {
     const script::TFileRec& f = st.FileList[i];
     std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s}", i ? "," : "",
-                Json(f.SrcName).c_str(), Json(f.DstName).c_str(), Json(f.ResName).c_str(),
-                Json(std::string(1, f.Packed)).c_str());
+                ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
+                ScriptFieldJson(f.ResName).c_str(),
+                ScriptFieldJson(std::string(1, f.Packed)).c_str());
   }
   std::printf("]}\n");
 }
@@ -74,7 +56,7 @@ void PrintText(const std::string& text) {
   size_t p = 0;
   for (;;) {
     size_t e = rest.find("\r\n", p);
-    std::printf("    | %s\n", U(rest.substr(p, e == std::string::npos ? e : e - p)).c_str());
+    std::printf("    | %s\n", Shown(rest.substr(p, e == std::string::npos ? e : e - p)).c_str());
     if (e == std::string::npos) break;
     p = e + 2;
   }
@@ -84,13 +66,13 @@ void PrintFiles(const script::InstallState& st) {
   std::printf("  files (%zu, copied on Next, in this order):\n", st.FileList.size());
   if (st.FileList.empty()) return;
   size_t w = 11;
-  for (const auto& f : st.FileList) w = std::max(w, U(f.DstName).size());
+  for (const auto& f : st.FileList) w = std::max(w, Shown(f.DstName).size());
   int n = 0;
   for (const auto& f : st.FileList) {
     std::string from = f.ResName.empty()
-                           ? "file " + U(SourcePath(st, f))
-                           : "resource " + U(f.ResName);
-    std::string dst = U(f.DstName);
+                           ? "file " + Shown(SourcePath(st, f))
+                           : "resource " + Shown(f.ResName);
+    std::string dst = Shown(f.DstName);
     std::printf("    %3d  %-*s  %-4s  %s\n", ++n, static_cast<int>(w), dst.c_str(),
                 f.Packed == 'y' ? "lzw" : "raw", from.c_str());
   }
@@ -103,20 +85,20 @@ void PrintPage(const WalkStep& s) {
     case script::PageKind::Destination:
       std::printf("destination page (lines %d-%d)\n", s.firstLine, st.RuleLine - 1);
       PrintText(st.InfoText);
-      std::printf("  source folder:      %s\n", U(st.SrcDir).c_str());
-      std::printf("  destination folder: %s (the user may change it)\n", U(st.DstDir).c_str());
+      std::printf("  source folder:      %s\n", Shown(st.SrcDir).c_str());
+      std::printf("  destination folder: %s (the user may change it)\n", Shown(st.DstDir).c_str());
       if (st.LinkTarget.empty())
         std::printf("  desktop shortcut:   none (option unticked and disabled)\n");
       else
         std::printf("  desktop shortcut:   to <destination>%s (option %s)\n",
-                    U(st.LinkTarget).c_str(), YesNo(st.LinkDefault).c_str());
+                    Shown(st.LinkTarget).c_str(), YesNo(st.LinkDefault).c_str());
       PrintFiles(st);
       break;
     case script::PageKind::Start:
       std::printf("start page (lines %d-%d)\n", s.firstLine, st.RuleLine - 1);
       PrintText(st.InfoText);
       std::printf("  program: %s (option %s)\n",
-                  st.StartCmd.empty() ? "(none)" : U(st.StartCmd).c_str(),
+                  st.StartCmd.empty() ? "(none)" : Shown(st.StartCmd).c_str(),
                   YesNo(st.StartDefault).c_str());
       break;
     case script::PageKind::Closing:
@@ -159,10 +141,7 @@ int CmdShow(const Args& args) {
     else if (path.empty()) path = a;
     else path = "";
   }
-  if (path.empty() || args.size() > 2) {
-    std::fprintf(stderr, "usage: mkinstall show [--json] SCRIPT\n");
-    return 2;
-  }
+  if (path.empty() || args.size() > 2) throw UsageError();
   std::string text;
   try {
     text = ReadText(path);

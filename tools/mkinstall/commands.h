@@ -2,12 +2,22 @@
 // and returns the process exit status.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace tools {
 
 using Args = std::vector<std::string>;
+
+// Thrown by a command given arguments it cannot take. main answers with
+// the command's usage line from its table, `note` after it, and exit
+// status 2, so each usage line is written once, in the table.
+struct UsageError : std::runtime_error {
+  explicit UsageError(std::string note = {})
+      : std::runtime_error("a usage error"), note(std::move(note)) {}
+  std::string note;
+};
 
 // The value after the option at args[i]: moves i onto it; false when the
 // option is the last argument.

@@ -214,8 +214,6 @@ const Command kCommands[] = {
      "written, a payload is missing or damaged, or the file is no installer; 2 a\n"
      "usage error.\n",
      tools::CmdExtract},
-    // A first page for init, from its usage line and its code, until the
-    // page written with init replaces it.
 };
 
 const Command* Find(const char* name) {
@@ -248,8 +246,16 @@ void Usage(FILE* out) {
                "error.\n");
 }
 
+// The one place a command's usage line is printed, for its help and for
+// a usage error alike.
+void PrintUsageLine(const Command& c, FILE* out, const std::string& note = {}) {
+  std::fprintf(out, "usage: mkinstall %s%s%s\n", c.synopsis, note.empty() ? "" : "   ",
+               note.c_str());
+}
+
 void Help(const Command& c, FILE* out) {
-  std::fprintf(out, "usage: mkinstall %s\n\n%s", c.synopsis, c.help);
+  PrintUsageLine(c, out);
+  std::fprintf(out, "\n%s", c.help);
   if (c.more) c.more(out);
 }
 
@@ -296,6 +302,9 @@ int main(int argc, char** argv) {
   }
   try {
     return c->run(args);
+  } catch (const tools::UsageError& e) {
+    PrintUsageLine(*c, stderr, e.note);
+    return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "mkinstall %s: %s\n", c->name, e.what());
     return 1;

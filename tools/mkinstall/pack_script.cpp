@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "json.h"
 #include "script/ansi_case.h"
-#include "script/cp1251.h"
 #include "script/text.h"
 #include "script_walk.h"
 #include "shown.h"
 
 namespace tools {
 namespace {
-
-std::string U(const std::string& cp1251) { return Shown(cp1251); }
 
 bool StartsWith(const std::string& s, const std::string& p) {
   return s.compare(0, p.size(), p) == 0;
@@ -101,13 +99,13 @@ class Checker : public script::ReadObserver {
       what = "'<end>' closes no block";
       code = first ? "stray-end-before-blocks" : "stray-end";
     } else if (low == "<cf>" || low == "<start>" || low == "<end>") {
-      what = "'" + U(line) + "' is no block marker (markers are lower case)";
+      what = "'" + Shown(line) + "' is no block marker (markers are lower case)";
       code = first ? "marker-case-before-blocks" : "marker-case";
     } else if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
-      what = "'" + U(line) + "' is no block marker: nothing may follow the marker on its line";
+      what = "'" + Shown(line) + "' is no block marker: nothing may follow the marker on its line";
       code = first ? "text-after-marker-before-blocks" : "text-after-marker";
     } else {
-      what = "'" + U(line) + "' is no block marker";
+      what = "'" + Shown(line) + "' is no block marker";
       code = first ? "not-a-block-marker-before-blocks" : "not-a-block-marker";
     }
     if (first)
@@ -129,7 +127,7 @@ class Checker : public script::ReadObserver {
       }
       if (low == h) {
         Warn(at, "not-a-section-header",
-             "'" + U(line) + "' is no section header (headers are lower case, in the "
+             "'" + Shown(line) + "' is no section header (headers are lower case, in the "
                  "first column, with no blanks after them): the wizard ignores it");
         return;
       }
@@ -143,18 +141,18 @@ class Checker : public script::ReadObserver {
     }
     if (StartsWith(low, "<end>")) {
       Warn(at, "not-a-block-end",
-           "'" + U(line) + "' is no block end (\"<end>\" stands alone in the first "
+           "'" + Shown(line) + "' is no block end (\"<end>\" stands alone in the first "
                "column): the block runs on");
       return;
     }
     if (StartsWith(low, "<cf>") || StartsWith(low, "<start>")) {
       Warn(at, "marker-in-open-block",
-           "'" + U(line) + "' is no block marker, and the " + kind + " block of line " +
+           "'" + Shown(line) + "' is no block marker, and the " + kind + " block of line " +
                std::to_string(blockStart_) + " has no <end>: the wizard ignores the line");
       return;
     }
     Warn(at, "line-means-nothing",
-         "'" + U(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
+         "'" + Shown(line) + "' means nothing in a " + kind + " block: the wizard ignores it");
   }
 
   void Key(int at, const std::string& raw, bool isField2) {
@@ -165,17 +163,17 @@ class Checker : public script::ReadObserver {
     if (isField2 && script::IsSubPath(key)) {
       if (HasDotDot(key))
         Error(at, "sub-path-climbs-out",
-              "the sub-path '" + U(key) + "' climbs out of the destination folder with '..'");
+              "the sub-path '" + Shown(key) + "' climbs out of the destination folder with '..'");
       return;
     }
     if (kind == script::KeyKind::Resource) {
       if (key.size() == 2)
         Warn(at, "empty-resource-name",
-             "'" + U(script::Trim(raw)) + "' names no resource: the file is read from "
+             "'" + Shown(script::Trim(raw)) + "' names no resource: the file is read from "
                  "the source folder at install time");
       else if (static_cast<unsigned char>(key[2]) <= 0x20)
         Warn(at, "blank-after-r",
-             "blank after 'r:' in '" + U(script::Trim(raw)) +
+             "blank after 'r:' in '" + Shown(script::Trim(raw)) +
                  "': the blank is part of the resource name");
       return;
     }
@@ -188,7 +186,7 @@ class Checker : public script::ReadObserver {
       hint = " (everything after the third '|' is one key)";
       code = "unknown-key-after-third-bar";
     }
-    Warn(at, code, "unknown key '" + U(script::Trim(raw)) + "' is ignored" +
+    Warn(at, code, "unknown key '" + Shown(script::Trim(raw)) + "' is ignored" +
                        (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
   }
 
@@ -197,7 +195,7 @@ class Checker : public script::ReadObserver {
     if (src.empty()) Warn(at, "no-source-name", "file line without a source name");
     if (HasDotDot(src))
       Error(at, "source-climbs-out",
-            "the source name '" + U(src) + "' climbs out of its folder with '..'");
+            "the source name '" + Shown(src) + "' climbs out of its folder with '..'");
     Key(at, fields.keys[0], true);
     Key(at, fields.keys[1], false);
     Key(at, fields.keys[2], false);
@@ -254,62 +252,6 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"resource-holds-two-files", "one resource name for two different files"},
     {"grows-when-packed", "an lzw file grows when compressed"},
 };
-
-namespace {
-
-// A JSON string of text that should be UTF-8 but, coming from paths and
-// system messages, may not be: each ill-formed sequence becomes U+FFFD, as
-// decoders replace it, and control characters are escaped, so a line
-// stays one valid line whatever the bytes.
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (size_t i = 0; i < s.size();) {
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    int more = -1;
-    unsigned char lo = 0x80, hi = 0xBF;  // of the byte after the lead
-    if (b < 0x80) {
-      more = 0;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      more = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      more = 2;
-      if (b == 0xE0) lo = 0xA0;  // no overlong forms
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      more = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-    }
-    size_t n = 1;
-    bool ok = more >= 0;
-    for (int k = 0; ok && k < more; ++k) {
-      const unsigned char c = i + n < s.size() ? static_cast<unsigned char>(s[i + n]) : 0;
-      ok = c >= lo && c <= hi;
-      if (!ok) break;  // the bytes so far are one ill-formed sequence
-      ++n;
-      lo = 0x80;
-      hi = 0xBF;
-    }
-    char32_t c = b;
-    if (ok && more == 1) c = (b & 0x1Fu) << 6 | (s[i + 1] & 0x3Fu);
-    if (!ok) {
-      out += "\xEF\xBF\xBD";
-    } else if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(c));
-      out += buf;
-    } else {
-      out.append(s, i, n);
-    }
-    i += n;
-  }
-  return out + "\"";
-}
-
-}  // namespace
 
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,
                        bool werror, bool json) {

@@ -13,6 +13,7 @@
 #include "pack_sha256.h"
 #include "script/cp1251.h"
 #include "shown.h"
+#include "text_codec.h"
 
 namespace tools {
 
@@ -21,38 +22,6 @@ using copyfiles::kStoreLanguage;
 using copyfiles::kStoreType;
 
 namespace {
-
-std::string U(const std::string& cp1251) { return Shown(cp1251); }
-
-pe::ResKey NameKey(const std::string& cp1251) {
-  pe::ResKey k;
-  k.isName = true;
-  for (unsigned char c : cp1251) k.name += script::Cp1251ToUnicode(c);
-  return k;
-}
-
-// The reverse of NameKey, through a table made once: a character CP1251
-// lacks makes the name one no script can ask for.
-std::string FromUtf16(const std::u16string& name, bool* ok) {
-  static const std::vector<int16_t> toByte = [] {
-    std::vector<int16_t> t(0x10000, -1);
-    for (int b = 255; b >= 0; --b) {
-      const char16_t c = script::Cp1251ToUnicode(static_cast<unsigned char>(b));
-      if (c || !b) t[c] = static_cast<int16_t>(b);
-    }
-    return t;
-  }();
-  std::string out;
-  out.reserve(name.size());
-  for (char16_t c : name) {
-    if (toByte[c] < 0) {
-      *ok = false;
-      return {};
-    }
-    out += static_cast<char>(toByte[c]);
-  }
-  return out;
-}
 
 class Progress {
  public:
@@ -93,116 +62,174 @@ std::string HostPath(const std::string& dir, const std::string& backslashPath) {
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data) {
   pe::Resource r;
   r.type = pe::ResKey::Name(kStoreType);
-  r.name = NameKey(resName);
+  r.name = pe::ResKey{true, 0, Cp1251ToUtf16(resName)};
   r.lang = kStoreLanguage;
   r.data = std::move(data);
   return r;
 }
 
-Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress) {
-  ScriptCheck check = CheckScript(scriptText);
-  Plan plan;
-  plan.diags = std::move(check.diags);
-  auto error = [&](int line, const char* code, std::string t) {
-    plan.diags.push_back({line, true, code, std::move(t)});
-  };
-  // Said once, not once for every file that would be looked for in it.
-  std::error_code dirError;
-  const bool haveSrc = std::filesystem::is_directory(srcDir, dirError);
-  if (!haveSrc)
-    error(0, "source-folder-missing",
-          "the source folder '" + ShownUtf8(srcDir) + "' does not exist or is no folder");
+namespace {
 
-  // Each file is read, compared and compressed in its turn and only what
-  // goes into the installer is kept: a file that appears twice under one
-  // name is told by its digest. The bar's total is the size of the files
-  // to compress, asked of the file system first.
-  auto packable = [&](const script::TFileRec& f) {
-    return !f.ResName.empty() && f.ResName != kScriptResource &&
-           f.ResName != copyfiles::kDigestResource && f.ResName[0] != '#';
-  };
-  uint64_t total = 0, done = 0;
-  {
-    std::set<std::string> seen;
-    for (const PackEntry& e : check.entries) {
-      if (!packable(e.rec) || e.rec.Packed != 'y' || !seen.insert(e.rec.ResName).second) continue;
-      std::error_code ec;
-      const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
-      if (!ec) total += size;
-    }
+// A name a payload can be stored under: not one of the installer's own
+// resources, and not one the lookup takes for a number.
+bool IsPayloadName(const std::string& resName) {
+  return !resName.empty() && resName != kScriptResource &&
+         resName != copyfiles::kDigestResource && resName[0] != '#';
+}
+
+// Said once, not once for every file that would be looked for in it.
+bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(srcDir, ec)) return true;
+  plan.diags.push_back({0, true, "source-folder-missing",
+                        "the source folder '" + ShownUtf8(srcDir) +
+                            "' does not exist or is no folder"});
+  return false;
+}
+
+// The progress bar's total: the size of every file to compress, once per
+// resource, asked of the file system before any is read.
+uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::string& srcDir) {
+  uint64_t total = 0;
+  std::set<std::string> seen;
+  for (const PackEntry& e : entries) {
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != 'y' || !seen.insert(e.rec.ResName).second)
+      continue;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
+    if (!ec) total += size;
   }
-  Progress bar(progress, total);
+  return total;
+}
 
+// Takes a script's entries one at a time into the plan. Each file is
+// read, compared and compressed in its turn and only what goes into the
+// installer is kept: a file that appears twice under one name is told by
+// its digest.
+class Packer {
+ public:
+  Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar)
+      : plan_(plan), srcDir_(srcDir), haveSrc_(haveSrc), bar_(bar) {}
+
+  void Add(const PackEntry& e) {
+    const script::TFileRec& f = e.rec;
+    if (f.ResName.empty()) {
+      ++plan_.fromSourceFolder;
+      return;
+    }
+    if (NameRefused(e) || ClimbingToldAlready(e) || !haveSrc_) return;
+    const std::string path = HostPath(srcDir_, f.SrcName);
+    std::vector<uint8_t> bytes;
+    try {
+      bytes = ReadAll(path);
+    } catch (const ToolError& err) {
+      Error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
+      return;
+    }
+    if (!FirstUnderItsName(e, path, Sha256Hex(bytes.data(), bytes.size()))) return;
+    plan_.items.push_back(Stored(e, std::move(bytes)));
+  }
+
+ private:
   struct Source {
     int line;
     std::string path;
     std::string digest;
     char packed;
   };
-  std::map<std::string, Source> first;  // by resource name
-  for (const PackEntry& e : check.entries) {
-    const script::TFileRec& f = e.rec;
-    if (f.ResName.empty()) {
-      ++plan.fromSourceFolder;
-      continue;
+
+  void Error(int line, const char* code, std::string text) {
+    plan_.diags.push_back({line, true, code, std::move(text)});
+  }
+
+  // A name the installer keeps for itself, or one the lookup would take
+  // for a number: said, and the entry dropped.
+  bool NameRefused(const PackEntry& e) {
+    const std::string& name = e.rec.ResName;
+    if (name == kScriptResource || name == copyfiles::kDigestResource) {
+      Error(e.line, "resource-name-reserved",
+            "the resource name '" + name + "' is the installer's own; choose another");
+      return true;
     }
-    if (f.ResName == kScriptResource || f.ResName == copyfiles::kDigestResource) {
-      error(e.line, "resource-name-reserved",
-            "the resource name '" + f.ResName + "' is the installer's own; choose another");
-      continue;
-    }
-    if (f.ResName[0] == '#') {
-      error(e.line, "resource-name-numeric",
-            "the resource name '" + U(f.ResName) +
+    if (name[0] == '#') {
+      Error(e.line, "resource-name-numeric",
+            "the resource name '" + Shown(name) +
                 "' begins with '#', which the lookup takes for a number");
-      continue;
+      return true;
     }
-    if (f.SrcName.find("..") != std::string::npos) {
-      bool climbs = false;
-      for (const Diagnostic& d : plan.diags) climbs |= d.line == e.line && d.error;
-      if (climbs) continue;  // already reported
+    return false;
+  }
+
+  // A source name that climbs out with "..": the script's check has said
+  // so on the entry's line already.
+  bool ClimbingToldAlready(const PackEntry& e) const {
+    if (e.rec.SrcName.find("..") == std::string::npos) return false;
+    bool climbs = false;
+    for (const Diagnostic& d : plan_.diags) climbs |= d.line == e.line && d.error;
+    return climbs;
+  }
+
+  // True for the first file stored under its resource name; a later one
+  // is dropped, and said when it differs from the first.
+  bool FirstUnderItsName(const PackEntry& e, const std::string& path, const std::string& digest) {
+    const script::TFileRec& f = e.rec;
+    auto known = first_.find(f.ResName);
+    if (known == first_.end()) {
+      first_.emplace(f.ResName, Source{e.line, path, digest, f.Packed});
+      return true;
     }
-    if (!haveSrc) continue;
-    const std::string path = HostPath(srcDir, f.SrcName);
-    std::vector<uint8_t> bytes;
-    try {
-      bytes = ReadAll(path);
-    } catch (const ToolError& err) {
-      error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
-      continue;
-    }
-    const std::string digest = Sha256Hex(bytes.data(), bytes.size());
-    auto known = first.find(f.ResName);
-    if (known != first.end()) {
-      const Source& k = known->second;
-      if (k.digest != digest || k.packed != f.Packed)
-        error(e.line, "resource-holds-two-files",
-              "resource '" + U(f.ResName) + "' would hold two different files: '" + k.path +
-                  "' (line " + std::to_string(k.line) +
-                  (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path + "'");
-      continue;
-    }
-    first.emplace(f.ResName, Source{e.line, path, digest, f.Packed});
+    const Source& k = known->second;
+    if (k.digest != digest || k.packed != f.Packed)
+      Error(e.line, "resource-holds-two-files",
+            "resource '" + Shown(f.ResName) + "' would hold two different files: '" + k.path +
+                "' (line " + std::to_string(k.line) +
+                (k.packed != f.Packed ? ", packed otherwise" : "") + ") and '" + path + "'");
+    return false;
+  }
+
+  // The entry's bytes as the installer will carry them, compressed when
+  // marked lzw; a file that grows so is said.
+  StoreItem Stored(const PackEntry& e, std::vector<uint8_t> bytes) {
+    const script::TFileRec& f = e.rec;
     StoreItem item;
     item.resName = f.ResName;
-    item.file = U(f.SrcName);
+    item.file = Shown(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
-    if (f.Packed == 'y') {
-      bar.Show(done, item.file);
-      item.stored = lzw::Compress(bytes.data(), bytes.size());
-      done += item.original;
-      if (item.stored.size() > item.original)
-        plan.diags.push_back(
-            {e.line, false, "grows-when-packed",
-             "'" + item.file + "' grows from " + std::to_string(item.original) + " to " +
-                 std::to_string(item.stored.size()) +
-                 " bytes when compressed: drop 'lzw' to store it as it is"});
-    } else {
+    if (f.Packed != 'y') {
       item.stored = std::move(bytes);
+      return item;
     }
-    plan.items.push_back(std::move(item));
+    bar_.Show(done_, item.file);
+    item.stored = lzw::Compress(bytes.data(), bytes.size());
+    done_ += item.original;
+    if (item.stored.size() > item.original)
+      plan_.diags.push_back({e.line, false, "grows-when-packed",
+                             "'" + item.file + "' grows from " + std::to_string(item.original) +
+                                 " to " + std::to_string(item.stored.size()) +
+                                 " bytes when compressed: drop 'lzw' to store it as it is"});
+    return item;
   }
+
+  Plan& plan_;
+  const std::string& srcDir_;
+  const bool haveSrc_;
+  Progress& bar_;
+  uint64_t done_ = 0;
+  std::map<std::string, Source> first_;  // by resource name
+};
+
+}  // namespace
+
+Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress) {
+  ScriptCheck check = CheckScript(scriptText);
+  Plan plan;
+  plan.diags = std::move(check.diags);
+  const bool haveSrc = FindSourceFolder(srcDir, plan);
+  const uint64_t total = BytesToCompress(check.entries, srcDir);
+  Progress bar(progress, total);
+  Packer packer(plan, srcDir, haveSrc, bar);
+  for (const PackEntry& e : check.entries) packer.Add(e);
   bar.Show(total, "");
   return plan;
 }
@@ -212,9 +239,9 @@ StoreView ReadStore(const pe::Image& image) {
   const pe::ResKey type = pe::ResKey::Name(kStoreType);
   for (const pe::Resource& r : image.resources()) {
     if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
-    bool ok = true;
-    std::string name = FromUtf16(r.name.name, &ok);
-    if (!ok) {
+    // A character CP1251 lacks makes a name that no script can ask for.
+    std::string name;
+    if (!Utf16ToCp1251(r.name.name, name)) {
       view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
       continue;
     }
@@ -235,7 +262,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   size_t wFile = 4, wRes = 8;
   for (const StoreItem& it : items) {
     wFile = std::max(wFile, it.file.size());
-    wRes = std::max(wRes, (it.shownName.empty() ? U(it.resName) : it.shownName).size());
+    wRes = std::max(wRes, (it.shownName.empty() ? Shown(it.resName) : it.shownName).size());
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
     char buf[16];
@@ -249,7 +276,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   for (const StoreItem& it : items) {
     std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
-                 (it.shownName.empty() ? U(it.resName) : it.shownName).c_str(),
+                 (it.shownName.empty() ? Shown(it.resName) : it.shownName).c_str(),
                  it.packed == 'y' ? "lzw" : "raw", it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 
+#include "text_codec.h"
+
 namespace pe {
 namespace {
 
@@ -33,11 +35,57 @@ uint32_t AlignUp(uint64_t v, uint32_t a) {
   return static_cast<uint32_t>(r);
 }
 
+// The format's structures, as offsets of their fields from the start of
+// each and their sizes in the file; the names are those of winnt.h.
+struct DosHeader {
+  static constexpr uint32_t kSize = 0x40;
+  static constexpr uint32_t kNewHeader = 0x3C;  // e_lfanew: where "PE\0\0" lies
+};
+constexpr uint32_t kPeSignatureSize = 4;
+struct FileHeader {  // the COFF header, after the signature
+  static constexpr uint32_t kNumberOfSections = 2, kPointerToSymbolTable = 8,
+                            kNumberOfSymbols = 12, kSizeOfOptionalHeader = 16;
+  static constexpr uint32_t kSize = 20;
+};
+struct OptionalHeader {  // the fields both PE32 and PE32+ keep in one place
+  static constexpr uint32_t kMagic = 0, kSizeOfInitializedData = 8, kSectionAlignment = 32,
+                            kFileAlignment = 36, kSizeOfImage = 56, kSizeOfHeaders = 60,
+                            kCheckSum = 64;
+  static constexpr uint16_t kMagicPe32 = 0x10b, kMagicPe32Plus = 0x20b;
+};
+// The two fields whose place differs between PE32 and PE32+: the number of
+// data directory entries, and where the first entry starts.
+struct OptLayout {
+  uint32_t rvaCount, dirs;
+};
+constexpr OptLayout kOpt32{92, 96}, kOpt64{108, 112};
+struct DataDirectory {  // one entry of the optional header's table
+  static constexpr uint32_t kVirtualAddress = 0, kSize = 4;
+  static constexpr uint32_t kLength = 8;
+};
 constexpr uint32_t kDirResource = 2, kDirSecurity = 4, kDirBaseReloc = 5;
-constexpr uint32_t kSectionHeaderSize = 40;
+struct SectionHeader {  // one entry of the section table
+  static constexpr uint32_t kName = 0, kVirtualSize = 8, kVirtualAddress = 12,
+                            kSizeOfRawData = 16, kPointerToRawData = 20, kCharacteristics = 36;
+  static constexpr uint32_t kNameLength = 8, kSize = 40;
+};
 constexpr uint32_t kRsrcCharacteristics = 0x40000040;  // initialised data, readable
 constexpr uint32_t kScnDiscardable = 0x02000000;
-constexpr uint32_t kSymbolSize = 18;
+constexpr uint32_t kSymbolSize = 18;  // one entry of the COFF symbol table
+struct ResourceDirectory {  // its entries follow it
+  static constexpr uint32_t kNumberOfNamedEntries = 12, kNumberOfIdEntries = 14;
+  static constexpr uint32_t kSize = 16;
+};
+struct ResourceDirectoryEntry {
+  static constexpr uint32_t kName = 0, kOffsetToData = 4;
+  static constexpr uint32_t kSize = 8;
+  static constexpr uint32_t kNameIsString = 0x80000000u;     // in kName: the rest is an offset
+  static constexpr uint32_t kDataIsDirectory = 0x80000000u;  // in kOffsetToData: likewise
+};
+struct ResourceDataEntry {
+  static constexpr uint32_t kOffsetToData = 0, kSize = 4, kCodePage = 8;
+  static constexpr uint32_t kLength = 16;
+};
 
 // What the reader takes at most: far beyond any installer, far below what
 // a crafted file would need to make list or build use much memory or time.
@@ -49,16 +97,13 @@ constexpr uint32_t kMaxSectionAlign = 0x200000;  // 2 MB, a large page
 
 bool PowerOfTwo(uint32_t v) { return v && !(v & (v - 1)); }
 
-// Offsets inside the optional header that differ between PE32 and PE32+.
-struct OptLayout {
-  uint32_t rvaCount, dirs;
-};
-constexpr OptLayout kOpt32{92, 96}, kOpt64{108, 112};
-constexpr uint32_t kOptInitData = 8, kOptSectionAlign = 32, kOptFileAlign = 36,
-                   kOptSizeOfImage = 56, kOptSizeOfHeaders = 60, kOptChecksum = 64;
-
 void Need(bool ok, const char* what) {
   if (!ok) throw PeError(std::string("not a usable PE image: ") + what);
+}
+
+// The size of a resource directory with `entries` entries.
+uint32_t DirectorySize(size_t entries) {
+  return ResourceDirectory::kSize + ResourceDirectoryEntry::kSize * static_cast<uint32_t>(entries);
 }
 
 }  // namespace
@@ -72,20 +117,7 @@ ResKey ResKey::Name(const std::string& ascii) {
 
 std::string ResKey::Text() const {
   if (!isName) return "#" + std::to_string(id);
-  std::string out;
-  for (char16_t c : name) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
+  return tools::Utf16ToUtf8(name);
 }
 
 namespace {
@@ -116,47 +148,49 @@ bool ResKey::operator<(const ResKey& o) const {
 // order. A refusal names what is wrong.
 Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   const auto& b = bytes_;
-  Need(b.size() >= 0x40 && b[0] == 'M' && b[1] == 'Z', "no MZ header");
+  Need(b.size() >= DosHeader::kSize && b[0] == 'M' && b[1] == 'Z', "no MZ header");
   Need(b.size() <= 0xFFFFFFFFu, "larger than 4 GB");
-  peOffset_ = Get32(b, 0x3C);
-  Need(uint64_t(peOffset_) + 24 <= b.size() && !std::memcmp(&b[peOffset_], "PE\0\0", 4),
+  peOffset_ = Get32(b, DosHeader::kNewHeader);
+  Need(uint64_t(peOffset_) + kPeSignatureSize + FileHeader::kSize <= b.size() &&
+           !std::memcmp(&b[peOffset_], "PE\0\0", kPeSignatureSize),
        "no PE signature");
-  const uint32_t coff = peOffset_ + 4;
-  const uint32_t nSections = Get16(b, coff + 2);
-  const uint32_t optSize = Get16(b, coff + 16);
+  const uint32_t coff = FileHeaderOffset();
+  const uint32_t nSections = Get16(b, coff + FileHeader::kNumberOfSections);
+  const uint32_t optSize = Get16(b, coff + FileHeader::kSizeOfOptionalHeader);
   Need(nSections <= kMaxSections, "more than 96 sections");
-  optOffset_ = coff + 20;
+  optOffset_ = coff + FileHeader::kSize;
   Need(uint64_t(optOffset_) + optSize <= b.size() && optSize >= 2, "optional header cut short");
-  const uint16_t magic = Get16(b, optOffset_);
-  Need(magic == 0x10b || magic == 0x20b, "unknown optional header magic");
-  const bool is64 = magic == 0x20b;
-  const OptLayout& L = is64 ? kOpt64 : kOpt32;
+  const uint16_t magic = Get16(b, optOffset_ + OptionalHeader::kMagic);
+  Need(magic == OptionalHeader::kMagicPe32 || magic == OptionalHeader::kMagicPe32Plus,
+       "unknown optional header magic");
+  const OptLayout& L = magic == OptionalHeader::kMagicPe32Plus ? kOpt64 : kOpt32;
   Need(optSize >= L.dirs, "optional header too small");
-  sectionAlign_ = Get32(b, optOffset_ + kOptSectionAlign);
-  fileAlign_ = Get32(b, optOffset_ + kOptFileAlign);
-  sizeOfHeaders_ = Get32(b, optOffset_ + kOptSizeOfHeaders);
+  sectionAlign_ = Get32(b, optOffset_ + OptionalHeader::kSectionAlignment);
+  fileAlign_ = Get32(b, optOffset_ + OptionalHeader::kFileAlignment);
+  sizeOfHeaders_ = Get32(b, optOffset_ + OptionalHeader::kSizeOfHeaders);
   Need(PowerOfTwo(fileAlign_) && fileAlign_ <= kMaxFileAlign,
        "file alignment is no power of two up to 64 KB");
   Need(PowerOfTwo(sectionAlign_) && sectionAlign_ <= kMaxSectionAlign && sectionAlign_ >= fileAlign_,
        "section alignment is no power of two from the file alignment to 2 MB");
-  dirCount_ = std::min<uint32_t>(Get32(b, optOffset_ + L.rvaCount), (optSize - L.dirs) / 8);
+  dirCount_ = std::min<uint32_t>(Get32(b, optOffset_ + L.rvaCount),
+                                 (optSize - L.dirs) / DataDirectory::kLength);
   dirOffset_ = optOffset_ + L.dirs;
   Need(dirCount_ > kDirResource, "no resource directory entry");
   sectionTable_ = optOffset_ + optSize;
-  const uint64_t tableEnd = uint64_t(sectionTable_) + uint64_t(nSections) * kSectionHeaderSize;
+  const uint64_t tableEnd = uint64_t(sectionTable_) + uint64_t(nSections) * SectionHeader::kSize;
   Need(tableEnd <= b.size(), "section table cut short");
   Need(sizeOfHeaders_ >= tableEnd && sizeOfHeaders_ <= b.size(),
        "headers' size outside the section table's end and the file's");
   uint64_t memEnd = 0;
   for (uint32_t i = 0; i < nSections; ++i) {
     Section s;
-    s.headerOffset = sectionTable_ + i * kSectionHeaderSize;
-    std::memcpy(s.name, &b[s.headerOffset], 8);
-    s.virtualSize = Get32(b, s.headerOffset + 8);
-    s.va = Get32(b, s.headerOffset + 12);
-    s.rawSize = Get32(b, s.headerOffset + 16);
-    s.rawPtr = Get32(b, s.headerOffset + 20);
-    s.characteristics = Get32(b, s.headerOffset + 36);
+    s.headerOffset = sectionTable_ + i * SectionHeader::kSize;
+    std::memcpy(s.name, &b[s.headerOffset + SectionHeader::kName], SectionHeader::kNameLength);
+    s.virtualSize = Get32(b, s.headerOffset + SectionHeader::kVirtualSize);
+    s.va = Get32(b, s.headerOffset + SectionHeader::kVirtualAddress);
+    s.rawSize = Get32(b, s.headerOffset + SectionHeader::kSizeOfRawData);
+    s.rawPtr = Get32(b, s.headerOffset + SectionHeader::kPointerToRawData);
+    s.characteristics = Get32(b, s.headerOffset + SectionHeader::kCharacteristics);
     Need(uint64_t(s.rawPtr) + s.rawSize <= b.size() || s.rawSize == 0, "section data cut short");
     Need(s.va >= memEnd, "sections overlap or out of order");
     memEnd = uint64_t(s.va) + std::max(s.virtualSize, s.rawSize);
@@ -164,6 +198,12 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
     sections_.push_back(s);
   }
   ReadResourceTree();
+}
+
+uint32_t Image::FileHeaderOffset() const { return peOffset_ + kPeSignatureSize; }
+
+uint32_t Image::DirectoryEntry(uint32_t index) const {
+  return dirOffset_ + index * DataDirectory::kLength;
 }
 
 uint32_t Image::RvaToOffset(uint32_t rva, uint32_t size) const {
@@ -184,18 +224,18 @@ uint32_t Image::RvaToOffset(uint32_t rva, uint32_t size) const {
 // and the file's own size.
 void Image::ReadResourceTree() {
   const auto& b = bytes_;
-  const uint32_t rva = Get32(b, dirOffset_ + kDirResource * 8);
-  const uint32_t size = Get32(b, dirOffset_ + kDirResource * 8 + 4);
+  const uint32_t rva = Get32(b, DirectoryEntry(kDirResource) + DataDirectory::kVirtualAddress);
+  const uint32_t size = Get32(b, DirectoryEntry(kDirResource) + DataDirectory::kSize);
   if (!rva || !size) return;
-  const uint32_t base = RvaToOffset(rva, 16);
+  const uint32_t base = RvaToOffset(rva, ResourceDirectory::kSize);
   const uint64_t end = b.size();
   std::set<uint32_t> dirsSeen, dataSeen;
   std::map<uint32_t, ResKey> names;  // by offset: read once however often named
   uint64_t entries = 0, dataBytes = 0;
 
   auto key = [&](uint32_t nameField) -> ResKey {
-    if (!(nameField & 0x80000000u)) return ResKey::Id(nameField & 0xFFFF);
-    const uint32_t at = nameField & 0x7FFFFFFFu;
+    if (!(nameField & ResourceDirectoryEntry::kNameIsString)) return ResKey::Id(nameField & 0xFFFF);
+    const uint32_t at = nameField & ~ResourceDirectoryEntry::kNameIsString;
     auto known = names.find(at);
     if (known != names.end()) return known->second;
     uint64_t o = uint64_t(base) + at;
@@ -214,30 +254,33 @@ void Image::ReadResourceTree() {
   auto walk = [&](auto& self, uint32_t dirOff, int level) -> void {
     Need(dirsSeen.insert(dirOff).second, "a resource directory reached twice");
     uint64_t o = uint64_t(base) + dirOff;
-    Need(o + 16 <= end, "resource directory outside the file");
-    uint32_t count = uint32_t(Get16(b, o + 12)) + Get16(b, o + 14);
-    Need(o + 16 + 8ull * count <= end, "resource directory outside the file");
+    Need(o + ResourceDirectory::kSize <= end, "resource directory outside the file");
+    uint32_t count = uint32_t(Get16(b, o + ResourceDirectory::kNumberOfNamedEntries)) +
+                     Get16(b, o + ResourceDirectory::kNumberOfIdEntries);
+    Need(o + DirectorySize(0) + uint64_t(ResourceDirectoryEntry::kSize) * count <= end,
+         "resource directory outside the file");
     entries += count;
     Need(entries <= kMaxResourceEntries, "more than 200000 resource entries");
     for (uint32_t i = 0; i < count; ++i) {
-      uint32_t e = static_cast<uint32_t>(o + 16 + 8 * i);
-      ResKey k = key(Get32(b, e));
-      uint32_t target = Get32(b, e + 4);
+      uint32_t e = static_cast<uint32_t>(o + DirectorySize(i));
+      ResKey k = key(Get32(b, e + ResourceDirectoryEntry::kName));
+      uint32_t target = Get32(b, e + ResourceDirectoryEntry::kOffsetToData);
       path.push_back(k);
-      if (target & 0x80000000u) {
+      if (target & ResourceDirectoryEntry::kDataIsDirectory) {
         Need(level < 2, "resource tree deeper than three levels");
-        self(self, target & 0x7FFFFFFFu, level + 1);
+        self(self, target & ~ResourceDirectoryEntry::kDataIsDirectory, level + 1);
       } else {
         Need(level == 2, "resource data above the language level");
         Need(dataSeen.insert(target).second, "a resource data entry reached twice");
         uint64_t d = uint64_t(base) + target;
-        Need(d + 16 <= end, "resource data entry outside the file");
+        Need(d + ResourceDataEntry::kLength <= end, "resource data entry outside the file");
         Resource r;
         r.type = path[0];
         r.name = path[1];
         r.lang = path[2].id;
-        uint32_t dataRva = Get32(b, d), dataSize = Get32(b, d + 4);
-        r.codePage = Get32(b, d + 8);
+        uint32_t dataRva = Get32(b, d + ResourceDataEntry::kOffsetToData);
+        uint32_t dataSize = Get32(b, d + ResourceDataEntry::kSize);
+        r.codePage = Get32(b, d + ResourceDataEntry::kCodePage);
         dataBytes += dataSize;
         Need(dataBytes <= end, "resource data larger than the file (entries share their bytes)");
         if (dataSize) {
@@ -265,16 +308,16 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
 
   // Layout: every directory (breadth first), then the data entries, then
   // the name strings, then the data, each piece 8-aligned.
-  auto dirSize = [](size_t n) { return 16 + 8 * static_cast<uint32_t>(n); };
-  uint32_t dirsEnd = dirSize(tree.size());
-  for (auto& t : tree) dirsEnd += dirSize(t.second.size());
+  uint32_t dirsEnd = DirectorySize(tree.size());
+  for (auto& t : tree) dirsEnd += DirectorySize(t.second.size());
   for (auto& t : tree)
-    for (auto& n : t.second) dirsEnd += dirSize(n.second.size());
-  uint64_t total = uint64_t(dirsEnd) + 16ull * resources.size();
+    for (auto& n : t.second) dirsEnd += DirectorySize(n.second.size());
+  uint64_t total = uint64_t(dirsEnd) + uint64_t(ResourceDataEntry::kLength) * resources.size();
   for (const Resource& r : resources) total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.data.size() + 8;
   Need(total + sectionRva <= 0xFFFFFFFFu, "resources past 4 GB");
   const uint32_t entriesStart = dirsEnd;
-  const uint32_t stringsStart = entriesStart + 16 * static_cast<uint32_t>(resources.size());
+  const uint32_t stringsStart =
+      entriesStart + ResourceDataEntry::kLength * static_cast<uint32_t>(resources.size());
 
   std::map<std::u16string, uint32_t> strings;  // name -> offset, shared
   uint32_t strEnd = stringsStart;
@@ -296,55 +339,56 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
   }
 
   auto nameField = [&](const ResKey& k) {
-    return k.isName ? (0x80000000u | strings[k.name]) : k.id;
+    return k.isName ? (ResourceDirectoryEntry::kNameIsString | strings[k.name]) : k.id;
   };
-  // Writes a directory header at `at` for the keys, children at `child`.
+  // Writes a directory at `at` for the keys, each pointing at its target.
   auto writeDir = [&](uint32_t at, const std::vector<ResKey>& keys,
                       const std::vector<uint32_t>& targets) {
     uint32_t named = 0;
     for (const ResKey& k : keys) named += k.isName;
-    Put16(out, at + 12, named);
-    Put16(out, at + 14, static_cast<uint32_t>(keys.size()) - named);
+    Put16(out, at + ResourceDirectory::kNumberOfNamedEntries, named);
+    Put16(out, at + ResourceDirectory::kNumberOfIdEntries, static_cast<uint32_t>(keys.size()) - named);
     for (size_t i = 0; i < keys.size(); ++i) {
-      Put32(out, at + 16 + 8 * i, nameField(keys[i]));
-      Put32(out, at + 16 + 8 * i + 4, targets[i]);
+      const uint32_t entry = at + DirectorySize(i);
+      Put32(out, entry + ResourceDirectoryEntry::kName, nameField(keys[i]));
+      Put32(out, entry + ResourceDirectoryEntry::kOffsetToData, targets[i]);
     }
   };
 
-  uint32_t nextDir = dirSize(tree.size());
+  uint32_t nextDir = DirectorySize(tree.size());
   uint32_t nextEntry = entriesStart;
   std::vector<ResKey> typeKeys;
   std::vector<uint32_t> typeTargets;
   // Directories of level two follow all of level one; level three after.
   uint32_t level3 = nextDir;
-  for (auto& t : tree) level3 += dirSize(t.second.size());
+  for (auto& t : tree) level3 += DirectorySize(t.second.size());
   for (auto& t : tree) {
     typeKeys.push_back(t.first);
-    typeTargets.push_back(0x80000000u | nextDir);
+    typeTargets.push_back(ResourceDirectoryEntry::kDataIsDirectory | nextDir);
     std::vector<ResKey> nameKeys;
     std::vector<uint32_t> nameTargets;
     for (auto& n : t.second) {
       nameKeys.push_back(n.first);
-      nameTargets.push_back(0x80000000u | level3);
+      nameTargets.push_back(ResourceDirectoryEntry::kDataIsDirectory | level3);
       std::vector<ResKey> langKeys;
       std::vector<uint32_t> langTargets;
       for (auto& l : n.second) {
         langKeys.push_back(ResKey::Id(l.first));
         langTargets.push_back(nextEntry);
         const Resource& r = *l.second;
-        Put32(out, nextEntry, sectionRva + dataPos);
-        Put32(out, nextEntry + 4, static_cast<uint32_t>(r.data.size()));
-        Put32(out, nextEntry + 8, r.codePage);
-        nextEntry += 16;
+        Put32(out, nextEntry + ResourceDataEntry::kOffsetToData, sectionRva + dataPos);
+        Put32(out, nextEntry + ResourceDataEntry::kSize, static_cast<uint32_t>(r.data.size()));
+        Put32(out, nextEntry + ResourceDataEntry::kCodePage, r.codePage);
+        nextEntry += ResourceDataEntry::kLength;
         out.insert(out.end(), r.data.begin(), r.data.end());
         out.resize(AlignUp(out.size(), 8));
         dataPos = static_cast<uint32_t>(out.size());
       }
       writeDir(level3, langKeys, langTargets);
-      level3 += dirSize(langKeys.size());
+      level3 += DirectorySize(langKeys.size());
     }
     writeDir(nextDir, nameKeys, nameTargets);
-    nextDir += dirSize(nameKeys.size());
+    nextDir += DirectorySize(nameKeys.size());
   }
   writeDir(0, typeKeys, typeTargets);
   return out;
@@ -363,157 +407,217 @@ uint32_t Checksum(const std::vector<uint8_t>& image, uint32_t checksumOffset) {
   return static_cast<uint32_t>(sum + n);
 }
 
-std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources,
-                                          WriteNotes* notes) const {
-  WriteNotes localNotes;
-  WriteNotes& nt = notes ? *notes : localNotes;
-  const auto& b = bytes_;
-  const uint32_t rsrcRva = Get32(b, dirOffset_ + kDirResource * 8);
-  const uint32_t relocRva = dirCount_ > kDirBaseReloc ? Get32(b, dirOffset_ + kDirBaseReloc * 8) : 0;
+namespace {
 
-  // The old resource section, if any: the one holding the directory.
+// A section header written afresh, its other fields zero.
+struct SectionFields {
+  const char* name;
+  uint32_t virtualSize, va, rawSize, rawPtr, characteristics;
+};
+
+void WriteSectionHeader(std::vector<uint8_t>& out, uint32_t at, const SectionFields& s) {
+  std::memset(&out[at], 0, SectionHeader::kSize);
+  std::memcpy(&out[at + SectionHeader::kName], s.name,
+              std::min<size_t>(SectionHeader::kNameLength, std::strlen(s.name)));
+  Put32(out, at + SectionHeader::kVirtualSize, s.virtualSize);
+  Put32(out, at + SectionHeader::kVirtualAddress, s.va);
+  Put32(out, at + SectionHeader::kSizeOfRawData, s.rawSize);
+  Put32(out, at + SectionHeader::kPointerToRawData, s.rawPtr);
+  Put32(out, at + SectionHeader::kCharacteristics, s.characteristics);
+}
+
+}  // namespace
+
+// The one holding the resource directory, if any.
+size_t Image::OldResourceSection() const {
+  const uint32_t rsrcRva = Get32(bytes_, DirectoryEntry(kDirResource) + DataDirectory::kVirtualAddress);
   size_t at = sections_.size();
   for (size_t i = 0; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
     if (rsrcRva && rsrcRva >= s.va && rsrcRva < s.va + std::max(s.virtualSize, s.rawSize)) at = i;
   }
-  // Sections after it must be free to move: the base relocations, which
-  // only their directory entry points at, and discardable sections that no
-  // directory entry points at (MinGW's debug information).
-  for (size_t i = at + 1; i < sections_.size(); ++i) {
+  return at;
+}
+
+// Sections after it must be free to move: the base relocations, which
+// only their directory entry points at, and discardable sections that no
+// directory entry points at (MinGW's debug information). Sections before
+// it must lie before it in the file as well.
+void Image::CheckSectionsCanMove(size_t rsrc) const {
+  const uint32_t relocRva =
+      dirCount_ > kDirBaseReloc
+          ? Get32(bytes_, DirectoryEntry(kDirBaseReloc) + DataDirectory::kVirtualAddress)
+          : 0;
+  for (size_t i = rsrc + 1; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
     auto inside = [&](uint32_t rva) {
       return rva >= s.va && rva < s.va + std::max(s.virtualSize, 1u);
     };
     bool pointedAt = false;
     for (uint32_t d = 0; d < dirCount_; ++d)
-      if (d != kDirSecurity && d != kDirBaseReloc && inside(Get32(b, dirOffset_ + d * 8)))
+      if (d != kDirSecurity && d != kDirBaseReloc &&
+          inside(Get32(bytes_, DirectoryEntry(d) + DataDirectory::kVirtualAddress)))
         pointedAt = true;
     bool movable = !pointedAt && (inside(relocRva) || (s.characteristics & kScnDiscardable));
     if (!movable)
       throw PeError(std::string("cannot rewrite resources: section '") + s.name +
                     "' follows the resource section");
   }
-  for (size_t i = 0; i < at; ++i) {
+  for (size_t i = 0; i < rsrc; ++i) {
     const Section& s = sections_[i];
-    if (s.rawSize && at < sections_.size() && s.rawPtr > sections_[at].rawPtr)
+    if (s.rawSize && rsrc < sections_.size() && s.rawPtr > sections_[rsrc].rawPtr)
       throw PeError(std::string("cannot rewrite resources: section '") + s.name +
                     "' lies after the resource section in the file");
   }
+}
 
-  const bool newSection = at == sections_.size();
-  const uint32_t nSections = static_cast<uint32_t>(sections_.size() + (newSection ? 1 : 0));
-  // File and memory positions where the resource section goes.
-  uint32_t filePos = 0, memPos = 0;
-  if (!newSection) {
-    filePos = sections_[at].rawPtr;
-    memPos = sections_[at].va;
-    if (!sections_[at].rawSize) filePos = 0;
+// Where the old section was; where it had no bytes in the file, or there
+// was none, behind the sections before it, in the file and in memory. A
+// new section needs a free entry in the section table.
+Image::ResourcePlace Image::PlaceResources(size_t rsrc) const {
+  ResourcePlace p;
+  p.index = rsrc;
+  p.added = rsrc == sections_.size();
+  if (!p.added) {
+    p.filePos = sections_[rsrc].rawPtr;
+    p.memPos = sections_[rsrc].va;
+    if (!sections_[rsrc].rawSize) p.filePos = 0;
   }
-  if (newSection || !filePos) {
-    filePos = AlignUp(sizeOfHeaders_, fileAlign_);
-    memPos = AlignUp(sizeOfHeaders_, sectionAlign_);
-    for (size_t i = 0; i < at; ++i) {
+  if (p.added || !p.filePos) {
+    p.filePos = AlignUp(sizeOfHeaders_, fileAlign_);
+    p.memPos = AlignUp(sizeOfHeaders_, sectionAlign_);
+    for (size_t i = 0; i < rsrc; ++i) {
       const Section& s = sections_[i];
-      if (s.rawSize) filePos = std::max(filePos, AlignUp(uint64_t(s.rawPtr) + s.rawSize, fileAlign_));
-      memPos = std::max(memPos, AlignUp(uint64_t(s.va) + std::max(s.virtualSize, s.rawSize), sectionAlign_));
+      if (s.rawSize) p.filePos = std::max(p.filePos, AlignUp(uint64_t(s.rawPtr) + s.rawSize, fileAlign_));
+      p.memPos = std::max(p.memPos, AlignUp(uint64_t(s.va) + std::max(s.virtualSize, s.rawSize), sectionAlign_));
     }
   }
-  if (newSection) {
-    uint32_t firstRaw = filePos;
+  if (p.added) {
+    const uint32_t nSections = static_cast<uint32_t>(sections_.size() + 1);
+    uint32_t firstRaw = p.filePos;
     for (const Section& s : sections_)
       if (s.rawSize) firstRaw = std::min(firstRaw, s.rawPtr);
-    if (sectionTable_ + nSections * kSectionHeaderSize > std::min(sizeOfHeaders_, firstRaw))
+    if (sectionTable_ + nSections * SectionHeader::kSize > std::min(sizeOfHeaders_, firstRaw))
       throw PeError("cannot add a resource section: no room in the section table");
   }
+  return p;
+}
 
-  std::vector<uint8_t> rsrc = BuildResourceSection(resources, memPos);
-  Need(rsrc.size() <= 0xFFFFFFFFu - memPos, "resources past 4 GB");
+void Image::WriteResourceHeader(std::vector<uint8_t>& out, const ResourcePlace& place,
+                                uint32_t virtualSize, uint32_t rawSize) const {
+  if (place.added) {
+    const uint32_t nSections = static_cast<uint32_t>(sections_.size() + 1);
+    WriteSectionHeader(out, sectionTable_ + (nSections - 1) * SectionHeader::kSize,
+                       {".rsrc", virtualSize, place.memPos, rawSize, place.filePos,
+                        kRsrcCharacteristics});
+    Put16(out, FileHeaderOffset() + FileHeader::kNumberOfSections, nSections);
+    return;
+  }
+  const uint32_t h = sections_[place.index].headerOffset;
+  Put32(out, h + SectionHeader::kVirtualSize, virtualSize);
+  Put32(out, h + SectionHeader::kSizeOfRawData, rawSize);
+  Put32(out, h + SectionHeader::kPointerToRawData, place.filePos);
+}
+
+// The sections that followed the resource section move up behind it, from
+// `imageEnd` on in memory and from the end of `out` in the file, and the
+// directory entries pointing into them with them. Returns the image's new
+// end in memory.
+uint32_t Image::MoveFollowingSections(std::vector<uint8_t>& out, const ResourcePlace& place,
+                                      uint32_t imageEnd) const {
+  const auto& b = bytes_;
+  for (size_t i = place.index + 1; i < sections_.size(); ++i) {
+    const Section& s = sections_[i];
+    const uint32_t newVa = imageEnd;
+    const uint32_t newPtr = static_cast<uint32_t>(out.size());
+    if (s.rawSize) out.insert(out.end(), b.begin() + s.rawPtr, b.begin() + s.rawPtr + s.rawSize);
+    out.resize(AlignUp(out.size(), fileAlign_));
+    Put32(out, s.headerOffset + SectionHeader::kVirtualAddress, newVa);
+    Put32(out, s.headerOffset + SectionHeader::kPointerToRawData, s.rawSize ? newPtr : 0);
+    for (uint32_t d = 0; d < dirCount_; ++d) {
+      const uint32_t field = DirectoryEntry(d) + DataDirectory::kVirtualAddress;
+      const uint32_t rva = Get32(out, field);
+      if (d != kDirSecurity && rva >= s.va && rva < s.va + std::max(s.virtualSize, 1u))
+        Put32(out, field, rva - s.va + newVa);
+    }
+    imageEnd = AlignUp(uint64_t(newVa) + std::max(s.virtualSize, s.rawSize), sectionAlign_);
+  }
+  return imageEnd;
+}
+
+// The optional header's fields that describe the whole image. A signature
+// signs the old bytes, so its directory entry goes.
+void Image::UpdateImageHeaders(std::vector<uint8_t>& out, const ResourcePlace& place,
+                               uint32_t virtualSize, uint32_t rawSize, uint32_t imageEnd,
+                               WriteNotes& notes) const {
+  const uint32_t rsrcEntry = DirectoryEntry(kDirResource);
+  Put32(out, rsrcEntry + DataDirectory::kVirtualAddress, place.memPos);
+  Put32(out, rsrcEntry + DataDirectory::kSize, virtualSize);
+  Put32(out, optOffset_ + OptionalHeader::kSizeOfImage, imageEnd);
+  const uint32_t oldRaw = place.added ? 0 : sections_[place.index].rawSize;
+  const uint32_t initData = Get32(out, optOffset_ + OptionalHeader::kSizeOfInitializedData);
+  Put32(out, optOffset_ + OptionalHeader::kSizeOfInitializedData, initData - oldRaw + rawSize);
+  const uint32_t securityEntry = DirectoryEntry(kDirSecurity);
+  if (dirCount_ > kDirSecurity && Get32(out, securityEntry + DataDirectory::kVirtualAddress)) {
+    notes.droppedCertificate = true;
+    Put32(out, securityEntry + DataDirectory::kVirtualAddress, 0);
+    Put32(out, securityEntry + DataDirectory::kSize, 0);
+  }
+}
+
+// The COFF symbol table and its string table (which names the debug
+// sections) follow the sections; they move with them when whole and are
+// dropped otherwise, since whatever trailed the image would keep the result
+// from being signed. Returns where, in the old file, what the new image
+// carries of it ends.
+uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) const {
+  const auto& b = bytes_;
+  uint32_t carriedEnd = 0;
+  for (const Section& s : sections_) carriedEnd = std::max(carriedEnd, s.rawPtr + s.rawSize);
+  const uint32_t coff = FileHeaderOffset();
+  const uint32_t symPtr = Get32(b, coff + FileHeader::kPointerToSymbolTable);
+  const uint32_t nSyms = Get32(b, coff + FileHeader::kNumberOfSymbols);
+  if (!symPtr && !nSyms) return carriedEnd;
+  const uint64_t strTable = uint64_t(symPtr) + uint64_t(nSyms) * kSymbolSize;
+  const uint64_t symEnd = strTable + 4 <= b.size() ? strTable + Get32(b, strTable) : 0;
+  if (symPtr >= carriedEnd && symEnd >= strTable + 4 && symEnd <= b.size()) {
+    Put32(out, coff + FileHeader::kPointerToSymbolTable, static_cast<uint32_t>(out.size()));
+    out.insert(out.end(), b.begin() + symPtr, b.begin() + symEnd);
+    return static_cast<uint32_t>(symEnd);
+  }
+  notes.droppedSymbols = true;
+  Put32(out, coff + FileHeader::kPointerToSymbolTable, 0);
+  Put32(out, coff + FileHeader::kNumberOfSymbols, 0);
+  return carriedEnd;
+}
+
+std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources,
+                                          WriteNotes* notes) const {
+  WriteNotes localNotes;
+  WriteNotes& nt = notes ? *notes : localNotes;
+  const size_t oldSection = OldResourceSection();
+  CheckSectionsCanMove(oldSection);
+  const ResourcePlace place = PlaceResources(oldSection);
+
+  std::vector<uint8_t> rsrc = BuildResourceSection(resources, place.memPos);
+  Need(rsrc.size() <= 0xFFFFFFFFu - place.memPos, "resources past 4 GB");
   const uint32_t rsrcVirtual = static_cast<uint32_t>(rsrc.size());
   const uint32_t rsrcRaw = AlignUp(rsrcVirtual, fileAlign_);
   rsrc.resize(rsrcRaw);
 
   // Everything before the resource section's data is copied as it is.
-  std::vector<uint8_t> out(b.begin(), b.begin() + std::min<size_t>(filePos, b.size()));
-  out.resize(filePos);
+  std::vector<uint8_t> out(bytes_.begin(),
+                           bytes_.begin() + std::min<size_t>(place.filePos, bytes_.size()));
+  out.resize(place.filePos);
   out.insert(out.end(), rsrc.begin(), rsrc.end());
+  WriteResourceHeader(out, place, rsrcVirtual, rsrcRaw);
+  const uint32_t imageEnd = MoveFollowingSections(
+      out, place, AlignUp(uint64_t(place.memPos) + rsrcVirtual, sectionAlign_));
+  UpdateImageHeaders(out, place, rsrcVirtual, rsrcRaw, imageEnd, nt);
+  if (bytes_.size() > CarrySymbolTable(out, nt)) nt.droppedOverlay = true;
 
-  auto putSection = [&](uint32_t index, const char* name, uint32_t vsize, uint32_t va,
-                        uint32_t rawSize, uint32_t rawPtr, uint32_t characteristics) {
-    uint32_t h = sectionTable_ + index * kSectionHeaderSize;
-    std::memset(&out[h], 0, kSectionHeaderSize);
-    std::memcpy(&out[h], name, std::min<size_t>(8, std::strlen(name)));
-    Put32(out, h + 8, vsize);
-    Put32(out, h + 12, va);
-    Put32(out, h + 16, rawSize);
-    Put32(out, h + 20, rawPtr);
-    Put32(out, h + 36, characteristics);
-  };
-  uint32_t oldRaw = 0;
-  if (newSection) {
-    putSection(nSections - 1, ".rsrc", rsrcVirtual, memPos, rsrcRaw, filePos, kRsrcCharacteristics);
-    Put16(out, peOffset_ + 4 + 2, nSections);
-  } else {
-    oldRaw = sections_[at].rawSize;
-    uint32_t h = sections_[at].headerOffset;
-    Put32(out, h + 8, rsrcVirtual);
-    Put32(out, h + 16, rsrcRaw);
-    Put32(out, h + 20, filePos);
-  }
-  uint32_t imageEnd = AlignUp(uint64_t(memPos) + rsrcVirtual, sectionAlign_);
-
-  // The sections that followed move up behind the new one.
-  for (size_t i = at + 1; i < sections_.size(); ++i) {
-    const Section& s = sections_[i];
-    uint32_t newVa = imageEnd;
-    uint32_t newPtr = static_cast<uint32_t>(out.size());
-    if (s.rawSize) out.insert(out.end(), b.begin() + s.rawPtr, b.begin() + s.rawPtr + s.rawSize);
-    out.resize(AlignUp(out.size(), fileAlign_));
-    Put32(out, s.headerOffset + 12, newVa);
-    Put32(out, s.headerOffset + 20, s.rawSize ? newPtr : 0);
-    for (uint32_t d = 0; d < dirCount_; ++d) {
-      uint32_t rva = Get32(out, dirOffset_ + d * 8);
-      if (d != kDirSecurity && rva >= s.va && rva < s.va + std::max(s.virtualSize, 1u))
-        Put32(out, dirOffset_ + d * 8, rva - s.va + newVa);
-    }
-    imageEnd = AlignUp(uint64_t(newVa) + std::max(s.virtualSize, s.rawSize), sectionAlign_);
-  }
-
-  // Headers that describe the whole.
-  Put32(out, dirOffset_ + kDirResource * 8, memPos);
-  Put32(out, dirOffset_ + kDirResource * 8 + 4, rsrcVirtual);
-  Put32(out, optOffset_ + kOptSizeOfImage, imageEnd);
-  uint32_t initData = Get32(out, optOffset_ + kOptInitData);
-  Put32(out, optOffset_ + kOptInitData, initData - oldRaw + rsrcRaw);
-  // A signature signs the old bytes, and whatever trailed the image (a
-  // symbol table, appended data) would keep the result from being signed.
-  if (dirCount_ > kDirSecurity && Get32(out, dirOffset_ + kDirSecurity * 8)) {
-    nt.droppedCertificate = true;
-    Put32(out, dirOffset_ + kDirSecurity * 8, 0);
-    Put32(out, dirOffset_ + kDirSecurity * 8 + 4, 0);
-  }
-  uint32_t imageFileEnd = 0;
-  for (const Section& s : sections_) imageFileEnd = std::max(imageFileEnd, s.rawPtr + s.rawSize);
-  // The COFF symbol table and its string table (which names the debug
-  // sections) follow the sections; they move with them when whole.
-  const uint32_t coff = peOffset_ + 4;
-  const uint32_t symPtr = Get32(b, coff + 8), nSyms = Get32(b, coff + 12);
-  if (symPtr || nSyms) {
-    uint64_t strTable = uint64_t(symPtr) + uint64_t(nSyms) * kSymbolSize;
-    uint64_t symEnd = strTable + 4 <= b.size() ? strTable + Get32(b, strTable) : 0;
-    if (symPtr >= imageFileEnd && symEnd >= strTable + 4 && symEnd <= b.size()) {
-      Put32(out, coff + 8, static_cast<uint32_t>(out.size()));
-      out.insert(out.end(), b.begin() + symPtr, b.begin() + symEnd);
-      imageFileEnd = static_cast<uint32_t>(symEnd);
-    } else {
-      nt.droppedSymbols = true;
-      Put32(out, coff + 8, 0);
-      Put32(out, coff + 12, 0);
-    }
-  }
-  if (b.size() > imageFileEnd) nt.droppedOverlay = true;
-
-  Put32(out, optOffset_ + kOptChecksum, Checksum(out, optOffset_ + kOptChecksum));
+  const uint32_t checksum = optOffset_ + OptionalHeader::kCheckSum;
+  Put32(out, checksum, Checksum(out, checksum));
   return out;
 }
 

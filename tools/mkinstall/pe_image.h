@@ -72,8 +72,30 @@ class Image {
     uint32_t headerOffset = 0;  // of its entry in the section table
   };
 
+  // Where a rewrite puts the resource section.
+  struct ResourcePlace {
+    size_t index = 0;    // of the old resource section; sections_.size() when there is none
+    bool added = false;  // a section header is added for it
+    uint32_t filePos = 0, memPos = 0;  // where its bytes go in the file and in memory
+  };
+
+  uint32_t FileHeaderOffset() const;
+  uint32_t DirectoryEntry(uint32_t index) const;  // of the data directory's entry
   uint32_t RvaToOffset(uint32_t rva, uint32_t size) const;
   void ReadResourceTree();
+
+  // The steps of WithResources, in their order.
+  size_t OldResourceSection() const;
+  void CheckSectionsCanMove(size_t rsrc) const;
+  ResourcePlace PlaceResources(size_t rsrc) const;
+  void WriteResourceHeader(std::vector<uint8_t>& out, const ResourcePlace& place,
+                           uint32_t virtualSize, uint32_t rawSize) const;
+  uint32_t MoveFollowingSections(std::vector<uint8_t>& out, const ResourcePlace& place,
+                                 uint32_t imageEnd) const;
+  void UpdateImageHeaders(std::vector<uint8_t>& out, const ResourcePlace& place,
+                          uint32_t virtualSize, uint32_t rawSize, uint32_t imageEnd,
+                          WriteNotes& notes) const;
+  uint32_t CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) const;
 
   std::vector<uint8_t> bytes_;
   uint32_t peOffset_ = 0, optOffset_ = 0, sectionTable_ = 0;
