@@ -33,13 +33,15 @@ void SkinAfter(HWND button, UINT message) {
 }  // namespace
 
 void TFormMain::SetNN() {
-  OldNextProc = win::Subclass(Next, win::GuardedProc<NextWndProc>);
-  OldCancelProc = win::Subclass(Cancel, win::GuardedProc<CancelWndProc>);
+  win::Subclass(Next, win::GuardedProc<NextWndProc>);
+  OldNextProc = win::SubclassedFrom(Next);
+  win::Subclass(Cancel, win::GuardedProc<CancelWndProc>);
+  OldCancelProc = win::SubclassedFrom(Cancel);
 }
 
 void TFormMain::FreeNN() {
-  if (OldNextProc) win::Subclass(Next, OldNextProc);
-  if (OldCancelProc) win::Subclass(Cancel, OldCancelProc);
+  win::Unsubclass(Next);
+  win::Unsubclass(Cancel);
 }
 
 // Paints over what the button itself drew: the face inside a 3-pixel

@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "win/message_box.h"
+#include "win/process.h"
 #include "win/text.h"
 #include "win/window_proc.h"
 #include "wizard/app_text.h"
@@ -22,7 +24,7 @@ HFONT MakeFont(int height, int weight, BYTE charset) {
 
 namespace {
 
-HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
+HINSTANCE Instance() { return win::ThisModule(); }
 
 void RegisterClasses() {
   const struct {
@@ -68,7 +70,7 @@ LRESULT OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // What escaped a window procedure goes where the class library's default
 // handler would show it.
-void ShowEscaped(const char* message) noexcept {
+void ShowEscaped(HWND, const char* message) noexcept {
   if (!FormMain) return;
   try {
     FormMain->ShowException(message);
@@ -115,7 +117,7 @@ void TFormMain::ShowException(const std::string& message) {
   if (showingException_) return;
   showingException_ = true;
   HWND owner = Form && IsWindowVisible(Form) ? Form : nullptr;
-  MessageBoxA(owner, WithFullStop(message).c_str(), title_.c_str(), MB_OK | MB_ICONERROR);
+  win::ErrorBox(owner, WithFullStop(message), title_);
   showingException_ = false;
 }
 

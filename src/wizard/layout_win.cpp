@@ -1,5 +1,6 @@
 // The window's controls, as its design lays them out: place, size, text,
 // style and font of each, in tab order.
+#include "win/process.h"
 #include "wizard/control_ids.h"
 #include "wizard/form.h"
 #include "wizard/texts.h"
@@ -57,7 +58,7 @@ const ControlSpec kLayout[] = {
 }  // namespace
 
 void TFormMain::CreateControls() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+  HINSTANCE instance = win::ThisModule();
   for (const ControlSpec& c : kLayout) {
     HWND w = CreateWindowExA(c.exStyle, c.cls, c.text, WS_CHILD | c.style, c.left, c.top, c.width,
                              c.height, this->*c.parent,

@@ -16,7 +16,7 @@ namespace wizard {
 namespace {
 
 std::vector<std::string> escaped;
-void Record(const char* message) noexcept { escaped.push_back(message); }
+void Record(HWND, const char* message) noexcept { escaped.push_back(message); }
 
 LRESULT Throwing(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
