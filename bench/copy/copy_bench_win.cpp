@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
       auto p = copyfiles::FindPayload(files[i].ResName);
       if (!p) continue;
       lzw::tabyte in(p->data, p->data + p->size);
-      if (files[i].Packed == 'y') {
+      if (files[i].Packed == script::Packing::Lzw) {
         lzw::DeLZW(in, static_cast<int32_t>(in.size()), decoded[i]);
       } else {
         decoded[i] = std::move(in);
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         auto p = copyfiles::FindPayload(files[i].ResName);
         total += decoded[i].size();
         if (p && p->size + decoded[i].size() > largestStored + largestDecoded) {
-          largestStored = files[i].Packed == 'y' ? p->size : 0;
+          largestStored = files[i].Packed == script::Packing::Lzw ? p->size : 0;
           largestDecoded = decoded[i].size();
         }
       }

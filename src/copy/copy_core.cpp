@@ -99,9 +99,9 @@ class Engine {
     Writer w(fs_, dst);
     Crc32 crc;
     lzw::DecodeReport report;
-    if (f.Packed == 'y') {
-      WriterSink sink(w);
-      {
+    switch (f.Packed) {
+      case script::Packing::Lzw: {
+        WriterSink sink(w);
         lzw::StreamDecoder decoder(sink, &report);
         bool decoding = true;
         for (size_t at = 0; at < p->size; at += kDigestPiece) {
@@ -111,14 +111,16 @@ class Engine {
           if (!decoding && !want) break;
         }
         decoder.Finish();
+        break;
       }
-    } else {
-      // The resource's bytes stay valid for the whole run: no copy needed.
-      for (size_t at = 0; at < p->size; at += kPlainChunk) {
-        const size_t n = std::min(kPlainChunk, p->size - at);
-        if (want) crc.Update(p->data + at, n);
-        w.Write(p->data + at, n);
-      }
+      case script::Packing::Stored:
+        // The resource's bytes stay valid for the whole run: no copy needed.
+        for (size_t at = 0; at < p->size; at += kPlainChunk) {
+          const size_t n = std::min(kPlainChunk, p->size - at);
+          if (want) crc.Update(p->data + at, n);
+          w.Write(p->data + at, n);
+        }
+        break;
     }
     // Damage that the digest sees is named as such, even where it also
     // broke the code stream: the stored bytes are not the packager's.
@@ -143,6 +145,15 @@ class Engine {
     } while (got == kPlainChunk);
     in.reset();
     return w.Commit();
+  }
+
+  // A file of the source folder, as it is stored there.
+  uint64_t SourceCopyFile(const script::TFileRec& f) {
+    switch (f.Packed) {
+      case script::Packing::Lzw: return LoadDeLZWCopyFile(f);
+      case script::Packing::Stored: break;
+    }
+    return PlainCopyFile(f);
   }
 
   // Read in chunks and decoded on the way, in the order of PlainCopyFile.
@@ -224,18 +235,13 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
-    std::optional<uint64_t> size;
+    uint64_t size = 0;
     try {
-      if (!f.ResName.empty()) {
-        size = engine.ResCopyFile(f);
-      } else {
-        if (f.Packed == 'n') size = engine.PlainCopyFile(f);
-        if (f.Packed == 'y') size = engine.LoadDeLZWCopyFile(f);
-      }
+      size = f.ResName.empty() ? engine.SourceCopyFile(f) : engine.ResCopyFile(f);
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
-    if (size) progress.Wrote(engine.DstPath(f), *size);
+    progress.Wrote(engine.DstPath(f), size);
     progress.Done(i + 1);
   }
   progress.End();

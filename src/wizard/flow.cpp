@@ -66,7 +66,7 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // The skin repaints after the click only when this handler has returned;
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
-  if (state.RuleBlock == "<cf>") {
+  if (state.RuleBlock == script::PageKind::Destination) {
     state.DstDir = window.EditDSTText();
     window.SetMessText(kCopyingText);
     Reported(actions, ExitCode::CopyFailed, [&] {
@@ -82,7 +82,7 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
     }
     return OpenNextPage(state, window, actions);
   }
-  if (state.RuleBlock == "<start>") {
+  if (state.RuleBlock == script::PageKind::Start) {
     if (window.CheckSTATicked()) {
       Reported(actions, ExitCode::StartFailed, [&] {
         const unsigned long code = actions.startAndWait(state.StartCmd);

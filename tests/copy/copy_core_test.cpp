@@ -86,10 +86,13 @@ void ExpectRefusedLosingNothing(Env& e, const std::vector<std::string>& wantInMe
   EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << name;
 }
 
-TFileRec Res(const std::string& dst, const std::string& res, char packed) {
+constexpr script::Packing kLzw = script::Packing::Lzw;
+constexpr script::Packing kStored = script::Packing::Stored;
+
+TFileRec Res(const std::string& dst, const std::string& res, script::Packing packed) {
   return TFileRec{"ignored.bin", dst, res, packed};
 }
-TFileRec Src(const std::string& src, const std::string& dst, char packed) {
+TFileRec Src(const std::string& src, const std::string& dst, script::Packing packed) {
   return TFileRec{src, dst, "", packed};
 }
 
@@ -147,7 +150,7 @@ TEST(CopyFiles, FolderCreation) {
     Env e;
     for (const std::string& d : c.existing) e.fs.AddDir(d);
     e.st.DstDir = c.dst;
-    e.st.FileList.push_back(Res("a.txt", "A", 'n'));
+    e.st.FileList.push_back(Res("a.txt", "A", kStored));
     e.payloads["A"] = Bytes{'x'};
     if (c.wantError) {
       EXPECT_EQ(e.RunFailing(), "Unable to create directory") << c.name;
@@ -183,7 +186,7 @@ TEST(CopyFiles, PlainCopiesStreamInMillionByteReads) {
     e.fs.AddFile("d:\\src\\f.bin", data);
     e.st.SrcDir = "d:\\src";
     e.st.DstDir = "c:\\t";
-    e.st.FileList.push_back(Src("f.bin", "f.bin", 'n'));
+    e.st.FileList.push_back(Src("f.bin", "f.bin", kStored));
     e.Run();
     EXPECT_EQ(e.fs.ReadsOf("d:\\src\\f.bin"), c.wantReads) << c.name;
     ASSERT_TRUE(e.fs.Has("c:\\t\\f.bin")) << c.name;
@@ -205,12 +208,11 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
   e.st.SrcDir = "d:\\src\\";
   e.st.DstDir = "c:\\timoran";
   e.st.FileList = {
-      Res("\\skinz\\cubes.jpg", "JCU", 'n'),
-      Res("admin.exe", "ADM", 'y'),
-      Res("empty.bin", "EMPTY", 'y'),
-      Src("sub\\p.lzw", "\\udf\\p.txt", 'y'),
-      Src("empty.lzw", "empty.txt", 'y'),
-      Src("nothing", "odd.bin", 'x'),  // neither plain nor packed: writes nothing
+      Res("\\skinz\\cubes.jpg", "JCU", kStored),
+      Res("admin.exe", "ADM", kLzw),
+      Res("empty.bin", "EMPTY", kLzw),
+      Src("sub\\p.lzw", "\\udf\\p.txt", kLzw),
+      Src("empty.lzw", "empty.txt", kLzw),
   };
   e.Run();
   struct Want {
@@ -227,15 +229,13 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
     EXPECT_TRUE(e.fs.Get(w.path) == w.bytes)
         << w.path << ": have " << e.fs.Get(w.path).size() << " bytes, want " << w.bytes.size();
   }
-  EXPECT_FALSE(e.fs.Has("c:\\timoran\\odd.bin"));
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran\\skinz"));
   EXPECT_EQ(e.fs.TempFilesLeft(), 0u);
   // One step and one repaint per entry, the gauge hidden at the end.
-  std::vector<std::string> want = {"gauge=1",    "gaugePos=0", "gaugeMax=6", "repaint",
+  std::vector<std::string> want = {"gauge=1",    "gaugePos=0", "gaugeMax=5", "repaint",
                                    "gaugePos=1", "repaint",    "gaugePos=2", "repaint",
                                    "gaugePos=3", "repaint",    "gaugePos=4", "repaint",
-                                   "gaugePos=5", "repaint",    "gaugePos=6", "repaint",
-                                   "gauge=0"};
+                                   "gaugePos=5", "repaint",    "gauge=0"};
   EXPECT_EQ(e.window.log, want);
 }
 
@@ -246,7 +246,7 @@ TEST(CopyFiles, ALongerFileIsReplacedByAShorterOne) {
   e.payloads["A"] = Bytes(10, 'n');
   e.st.SrcDir = "d:\\s";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Res("a.txt", "A", 'n'), Src("b.txt", "a2.txt", 'n')};
+  e.st.FileList = {Res("a.txt", "A", kStored), Src("b.txt", "a2.txt", kStored)};
   e.fs.AddFile("c:\\t\\a2.txt", Bytes(2000000, 'o'));
   e.Run();
   EXPECT_EQ(Text(e.fs.Get("c:\\t\\a.txt")), std::string(10, 'n'));
@@ -259,7 +259,7 @@ TEST(CopyFiles, APlainFileCopiedOntoItselfStaysWhole) {
   e.fs.AddFile("c:\\t\\same.bin", data);
   e.st.SrcDir = "c:\\t";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Src("same.bin", "same.bin", 'n')};
+  e.st.FileList = {Src("same.bin", "same.bin", kStored)};
   e.Run();
   EXPECT_TRUE(e.fs.Get("c:\\t\\same.bin") == data);
 }
@@ -280,26 +280,26 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   };
   const std::string dst = "c:\\t\\old.bin";
   const Case cases[] = {
-      {"missing plain source", Src("gone.bin", "old.bin", 'n'), {},
+      {"missing plain source", Src("gone.bin", "old.bin", kStored), {},
        {"d:\\s\\gone.bin", "no such file"}},
-      {"missing packed source", Src("gone.lzw", "old.bin", 'y'), {},
+      {"missing packed source", Src("gone.lzw", "old.bin", kLzw), {},
        {"d:\\s\\gone.lzw", "no such file"}},
-      {"unreadable plain source", Src("good.bin", "old.bin", 'n'),
+      {"unreadable plain source", Src("good.bin", "old.bin", kStored),
        {{Op::Read, "d:\\s\\good.bin", "read fault"}}, {"d:\\s\\good.bin", "read fault"}},
-      {"missing resource", Res("old.bin", "NOPE", 'n'), {}, {"NOPE", dst}},
-      {"damaged resource", Res("old.bin", "BAD", 'y'), {}, {"BAD", dst}},
-      {"damaged source", Src("bad.lzw", "old.bin", 'y'), {}, {"d:\\s\\bad.lzw", dst}},
-      {"cannot create", Res("old.bin", "GOOD", 'n'),
+      {"missing resource", Res("old.bin", "NOPE", kStored), {}, {"NOPE", dst}},
+      {"damaged resource", Res("old.bin", "BAD", kLzw), {}, {"BAD", dst}},
+      {"damaged source", Src("bad.lzw", "old.bin", kLzw), {}, {"d:\\s\\bad.lzw", dst}},
+      {"cannot create", Res("old.bin", "GOOD", kStored),
        {{Op::CreateTemp, dst, "access denied"}}, {dst, "access denied"}},
-      {"disk full", Src("good.bin", "old.bin", 'n'),
+      {"disk full", Src("good.bin", "old.bin", kStored),
        {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
-      {"close fails", Res("old.bin", "GOOD", 'n'),
+      {"close fails", Res("old.bin", "GOOD", kStored),
        {{Op::Close, dst, "write behind lost"}}, {dst, "write behind lost"}},
-      {"held open", Res("old.bin", "GOOD", 'n'),
+      {"held open", Res("old.bin", "GOOD", kStored),
        {{Op::Replace, dst, "sharing violation"}}, {dst, "sharing violation"}},
-      {"out of memory", Res("old.bin", "BAD", 'y'), {{Op::Write, dst, "", true}},
+      {"out of memory", Res("old.bin", "BAD", kLzw), {{Op::Write, dst, "", true}},
        {copyfiles::kOutOfMemory, dst}},
-      {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", 'y'),
+      {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", kLzw),
        {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
   };
   for (const Case& c : cases) {
@@ -313,7 +313,7 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     e.fs.failures = c.failures;
     e.st.SrcDir = "d:\\s";
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     ExpectRefusedLosingNothing(e, c.wantInMessage, dst, old, c.name);
     EXPECT_TRUE(e.window.gauge) << c.name;
     EXPECT_EQ(e.window.gaugePos, 1) << c.name;
@@ -379,19 +379,19 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   std::map<std::string, const Bytes*> withoutLzw = described;
   withoutLzw.erase("LZW");
   const Case cases[] = {
-      {"plain, intact", Res("old.bin", "PLAIN", 'n'), plain, good, {}, plain},
-      {"packed, intact", Res("old.bin", "LZW", 'y'), packed, good, {}, text},
-      {"plain, one bit flipped", Res("old.bin", "PLAIN", 'n'), flippedPlain, good,
+      {"plain, intact", Res("old.bin", "PLAIN", kStored), plain, good, {}, plain},
+      {"packed, intact", Res("old.bin", "LZW", kLzw), packed, good, {}, text},
+      {"plain, one bit flipped", Res("old.bin", "PLAIN", kStored), flippedPlain, good,
        {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
-      {"plain, cut short", Res("old.bin", "PLAIN", 'n'), cutPlain, good,
+      {"plain, cut short", Res("old.bin", "PLAIN", kStored), cutPlain, good,
        {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
-      {"packed, flipped yet decodable", Res("old.bin", "LZW", 'y'), quietlyDamaged, good,
+      {"packed, flipped yet decodable", Res("old.bin", "LZW", kLzw), quietlyDamaged, good,
        {copyfiles::kDigestMismatch, "LZW", dst}, {}},
-      {"packed, flipped and undecodable", Res("old.bin", "LZW", 'y'), broken, good,
+      {"packed, flipped and undecodable", Res("old.bin", "LZW", kLzw), broken, good,
        {copyfiles::kDigestMismatch, "LZW", dst}, {}},
-      {"no digest line for it", Res("old.bin", "LZW", 'y'), packed, tableOf(withoutLzw),
+      {"no digest line for it", Res("old.bin", "LZW", kLzw), packed, tableOf(withoutLzw),
        {copyfiles::kDigestMissing, "LZW", dst}, {}},
-      {"no table: installs unchecked", Res("old.bin", "PLAIN", 'n'), flippedPlain, {}, {},
+      {"no table: installs unchecked", Res("old.bin", "PLAIN", kStored), flippedPlain, {}, {},
        flippedPlain},
   };
   for (const Case& c : cases) {
@@ -402,7 +402,7 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
     e.payloads[c.entry.ResName] = c.shipped;
     if (!c.table.empty()) e.payloads[copyfiles::kDigestResource] = c.table;
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     if (c.wantInMessage.empty()) {
       e.Run();
       EXPECT_TRUE(e.fs.Get(dst) == c.want) << c.name;
@@ -425,7 +425,7 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
     e.payloads["GOOD"] = plain;
     e.payloads[copyfiles::kDigestResource] = Bytes(table, table + std::strlen(table));
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n')};
+    e.st.FileList = {Res("first.bin", "GOOD", kStored)};
     EXPECT_EQ(e.RunFailing(), copyfiles::kDigestTableDamaged) << table;
     EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << table;
   }
@@ -445,8 +445,8 @@ TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
   e.report = &report;
   e.st.SrcDir = "d:\\s";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Res("a.bin", "A", 'n'), Res("\\sub\\b.bin", "B", 'y'),
-                   Src("c.txt", "c.txt", 'n'), Src("x", "odd.bin", 'x')};
+  e.st.FileList = {Res("a.bin", "A", kStored), Res("\\sub\\b.bin", "B", kLzw),
+                   Src("c.txt", "c.txt", kStored)};
   e.Run();
   const std::vector<std::string> want = {"file c:\\t\\a.bin: 1500 bytes",
                                          "file c:\\t\\\\sub\\b.bin: 70000 bytes",

@@ -26,6 +26,9 @@ namespace {
 using script::InstallState;
 using script::TFileRec;
 
+constexpr script::Packing kLzw = script::Packing::Lzw;
+constexpr script::Packing kStored = script::Packing::Stored;
+
 using testing_support::RemoveTree;
 
 // Every file under a folder, relative names, sub-folders included.
@@ -138,12 +141,12 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
   st.SrcDir = s / "src";
   st.DstDir = s / "dst";  // without its backslash
   st.FileList = {
-      {"x", "\\skinz\\raw.bin", "RAW_PAYLOAD", 'n'},
-      {"x", "packed.bin", "PACKED_PAYLOAD", 'y'},
-      {"zero.bin", "zero.bin", "", 'n'},
-      {"million.bin", "\\sub\\million.bin", "", 'n'},
-      {"big.bin", "big.bin", "", 'n'},
-      {"packed.lzw", "\\udf\\unpacked.txt", "", 'y'},
+      {"x", "\\skinz\\raw.bin", "RAW_PAYLOAD", kStored},
+      {"x", "packed.bin", "PACKED_PAYLOAD", kLzw},
+      {"zero.bin", "zero.bin", "", kStored},
+      {"million.bin", "\\sub\\million.bin", "", kStored},
+      {"big.bin", "big.bin", "", kStored},
+      {"packed.lzw", "\\udf\\unpacked.txt", "", kLzw},
   };
   testing_support::FakeWindow window;
   CopyFiles(st, window);
@@ -188,7 +191,7 @@ TEST(CopyFilesOnDisk, ALongerFileIsReplacedByAShorterOne) {
   Put(s / "raw.bin", Pattern(2500000));
   InstallState st;
   st.DstDir = s.path();
-  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
   testing_support::FakeWindow window;
   CopyFiles(st, window);
   EXPECT_EQ(Get(s / "raw.bin").size(), 300000u);
@@ -201,7 +204,7 @@ TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
   ASSERT_TRUE(SetCurrentDirectoryA(s.path().c_str()));
   InstallState st;
   st.DstDir = "timoran";
-  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
   testing_support::FakeWindow window;
   EXPECT_EQ(CopyFailing(st, window), "Unable to create directory");
   EXPECT_FALSE(Exists(s / "timoran"));
@@ -223,10 +226,10 @@ TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
     std::vector<std::string> wantInMessage;  // besides the destination or source path
   };
   const Case cases[] = {
-      {"missing plain source", {"gone.bin", "old.bin", "", 'n'}, {"gone.bin"}},
-      {"missing packed source", {"gone.lzw", "old.bin", "", 'y'}, {"gone.lzw"}},
-      {"missing resource", {"x", "old.bin", "NO_SUCH_PAYLOAD", 'y'}, {"NO_SUCH_PAYLOAD", "old.bin"}},
-      {"damaged payload", {"x", "old.bin", "DAMAGED_PAYLOAD", 'y'}, {"DAMAGED_PAYLOAD", "old.bin"}},
+      {"missing plain source", {"gone.bin", "old.bin", "", kStored}, {"gone.bin"}},
+      {"missing packed source", {"gone.lzw", "old.bin", "", kLzw}, {"gone.lzw"}},
+      {"missing resource", {"x", "old.bin", "NO_SUCH_PAYLOAD", kLzw}, {"NO_SUCH_PAYLOAD", "old.bin"}},
+      {"damaged payload", {"x", "old.bin", "DAMAGED_PAYLOAD", kLzw}, {"DAMAGED_PAYLOAD", "old.bin"}},
   };
   for (const Case& c : cases) {
     Scratch s("faults");
@@ -235,7 +238,7 @@ TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
     InstallState st;
     st.SrcDir = s.path();
     st.DstDir = s.path();
-    st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", 'n'}};
+    st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", kStored}};
     testing_support::FakeWindow window;
     std::string message = CopyFailing(st, window);
     EXPECT_CONTAINS(message, s.path()) << c.name;
@@ -276,7 +279,7 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
 
   InstallState st;
   st.DstDir = s.path();
-  st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", 'n'}};
+  st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", kStored}};
   testing_support::FakeWindow window;
   std::string message = CopyFailing(st, window);
   EXPECT_CONTAINS(message, s / "held.bin");
@@ -310,7 +313,7 @@ TEST(CopyFilesOnDisk, AFullDisk) {
   InstallState st;
   st.SrcDir = s.path();
   st.DstDir = disk;
-  st.FileList = {{"big.bin", "big.bin", "", 'n'}};
+  st.FileList = {{"big.bin", "big.bin", "", kStored}};
   testing_support::FakeWindow window;
   std::string message = CopyFailing(st, window);
   EXPECT_CONTAINS(message, disk + "\\big.bin");

@@ -15,6 +15,10 @@ namespace {
 
 using testing_support::FakeWindow;
 
+constexpr script::PageKind kDestination = script::PageKind::Destination;
+constexpr script::PageKind kStart = script::PageKind::Start;
+constexpr script::PageKind kNone = script::PageKind::None;
+
 const char kOneCopyBlock[] =
     "<cf>\r\n!info\r\nhello\r\n!dst\r\nc:\\timoran\\\r\n!files\r\na.txt\r\n!ico\r\n"
     "y|timoran.exe\r\n<end>\r\n";
@@ -63,18 +67,17 @@ TEST(LoadScript, WhereTheScriptComesFrom) {
     std::optional<std::string> file;
     std::string wantMess;
     bool wantNextEnabled;
-    std::string wantBlock;
+    script::PageKind wantBlock;
   };
   const Case cases[] = {
-      {"resource", std::string(kOneCopyBlock), std::nullopt, "hello", true, "<cf>"},
+      {"resource", std::string(kOneCopyBlock), std::nullopt, "hello", true, kDestination},
       {"resource wins over file", std::string(kOneCopyBlock), std::string(kOneStartBlock), "hello",
-       true, "<cf>"},
-      {"file when no resource", std::nullopt, std::string(kOneStartBlock), "run it", true,
-       "<start>"},
+       true, kDestination},
+      {"file when no resource", std::nullopt, std::string(kOneStartBlock), "run it", true, kStart},
       {"empty resource means no script", std::string(), std::string(kOneCopyBlock),
-       wizard::kNoScriptText, false, ""},
-      {"nothing at all", std::nullopt, std::nullopt, wizard::kNoScriptText, false, ""},
-      {"empty file: closing page", std::nullopt, std::string(), wizard::kClosingText, true, ""},
+       wizard::kNoScriptText, false, kNone},
+      {"nothing at all", std::nullopt, std::nullopt, wizard::kNoScriptText, false, kNone},
+      {"empty file: closing page", std::nullopt, std::string(), wizard::kClosingText, true, kNone},
   };
   for (const Case& c : cases) {
     Recorder rec;
@@ -143,7 +146,7 @@ TEST(PerformPage, FailedCopyLeavesThePageAndASecondNextRepeatsIt) {
   w.checkSC = true;
   EXPECT_THROW(wizard::PerformPage(st, w, rec.Actions()), std::runtime_error);
   EXPECT_EQ(w.mess, wizard::kCopyingText);
-  EXPECT_EQ(st.RuleBlock, "<cf>");
+  EXPECT_EQ(st.RuleBlock, kDestination);
   EXPECT_EQ(st.RuleLine, line);
 
   rec.failCopy = false;
@@ -216,7 +219,7 @@ TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
     script::InstallState st;
     wizard::LoadScript(st, w, actions);
     const int line = st.RuleLine;
-    const std::string block = st.RuleBlock;
+    const script::PageKind block = st.RuleBlock;
     ASSERT_TRUE(w.*(c.option)) << c.name << ": the script ticks the option";
 
     for (int press = 1; press <= 2; ++press) {

@@ -61,7 +61,7 @@ ReadBack Read(const std::string& path) {
     }
     it.stored = p->second;
     // Decoded only to be counted: nothing of the output is kept.
-    if (f.Packed == 'y') {
+    if (f.Packed == script::Packing::Lzw) {
       CountSink count;
       lzw::DecodeReport report;
       lzw::Decode(it.stored.data(), it.stored.size(), count, &report);
@@ -278,7 +278,7 @@ int CmdExtract(const Args& args) {
     for (const std::string& part : parts) shownPath += "/" + ShownUtf8(part);
     try {
       out.Write(parts, [&](const FolderWriter::Put& put) {
-        if (f.Packed != 'y') return put(p->second.data(), p->second.size());
+        if (f.Packed != script::Packing::Lzw) return put(p->second.data(), p->second.size());
         // Decoded straight into the file, as the installer does.
         struct PutSink : lzw::Sink {
           const FolderWriter::Put& put;

@@ -1,6 +1,7 @@
 // mkinstall show: walks a script as the wizard does and prints each page,
 // so an author sees what users will see without running Windows code.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -40,7 +41,7 @@ std::string Json(const std::string& cp1251) {
   return out + "\"";
 }
 
-std::string Default(char d) { return d ? std::string(1, d) : std::string(); }
+std::string Default(std::optional<bool> d) { return d ? (*d ? "y" : "n") : ""; }
 
 void PrintJson(const WalkStep& s) {
   const script::InstallState& st = s.state;
@@ -49,7 +50,7 @@ void PrintJson(const WalkStep& s) {
       "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
       "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
       s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
-      Json(st.RuleBlock).c_str(), Json(st.InfoText).c_str(), Json(st.SrcDir).c_str(),
+      Json(script::BlockMarker(st.RuleBlock)).c_str(), Json(st.InfoText).c_str(), Json(st.SrcDir).c_str(),
       Json(st.DstDir).c_str(), Json(Default(st.LinkDefault)).c_str(),
       Json(st.LinkTarget).c_str(), Json(Default(st.StartDefault)).c_str(),
       Json(st.StartCmd).c_str());
@@ -57,12 +58,12 @@ void PrintJson(const WalkStep& s) {
     const script::TFileRec& f = st.FileList[i];
     std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s}", i ? "," : "",
                 Json(f.SrcName).c_str(), Json(f.DstName).c_str(), Json(f.ResName).c_str(),
-                Json(std::string(1, f.Packed)).c_str());
+                Json(f.Packed == script::Packing::Lzw ? "y" : "n").c_str());
   }
   std::printf("]}\n");
 }
 
-std::string YesNo(char d) { return d == 'y' ? "ticked" : "unticked"; }
+std::string YesNo(std::optional<bool> d) { return d.value_or(false) ? "ticked" : "unticked"; }
 
 void PrintText(const std::string& text) {
   std::string rest = text;
@@ -92,7 +93,7 @@ void PrintFiles(const script::InstallState& st) {
                            : "resource " + U(f.ResName);
     std::string dst = U(f.DstName);
     std::printf("    %3d  %-*s  %-4s  %s\n", ++n, static_cast<int>(w), dst.c_str(),
-                f.Packed == 'y' ? "lzw" : "raw", from.c_str());
+                f.Packed == script::Packing::Lzw ? "lzw" : "raw", from.c_str());
   }
 }
 
@@ -124,7 +125,7 @@ void PrintPage(const WalkStep& s) {
       PrintText(wizard::kClosingText);
       break;
     case script::PageKind::None:
-      if (st.RuleBlock.empty())
+      if (st.RuleBlock == script::PageKind::None)
         std::printf("no page: line %d is no block marker; Next does nothing\n", st.RuleLine - 1);
       else
         std::printf("no page: line %d is no block marker; the previous page stays and "

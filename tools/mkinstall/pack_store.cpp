@@ -125,7 +125,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
   {
     std::set<std::string> seen;
     for (const PackEntry& e : check.entries) {
-      if (!packable(e.rec) || e.rec.Packed != 'y' || !seen.insert(e.rec.ResName).second) continue;
+      if (!packable(e.rec) || e.rec.Packed != script::Packing::Lzw || !seen.insert(e.rec.ResName).second) continue;
       std::error_code ec;
       const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
       if (!ec) total += size;
@@ -137,7 +137,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
     int line;
     std::string path;
     std::string digest;
-    char packed;
+    script::Packing packed;
   };
   std::map<std::string, Source> first;  // by resource name
   for (const PackEntry& e : check.entries) {
@@ -188,7 +188,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
     item.file = U(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
-    if (f.Packed == 'y') {
+    if (f.Packed == script::Packing::Lzw) {
       bar.Show(done, item.file);
       item.stored = lzw::Compress(bytes.data(), bytes.size());
       done += item.original;
@@ -250,7 +250,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
     std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
                  (it.shownName.empty() ? U(it.resName) : it.shownName).c_str(),
-                 it.packed == 'y' ? "lzw" : "raw", it.original,
+                 it.packed == script::Packing::Lzw ? "lzw" : "raw", it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;

@@ -13,10 +13,10 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
     const int firstLine = st.RuleLine;
     script::RuleResult r = script::ReadRule(st, observer);
     if (each) each(WalkStep{call, firstLine, r.page, std::move(r.ops), st});
-    if (r.page == script::PageKind::Closing || st.RuleBlock.empty()) break;
+    if (r.page == script::PageKind::Closing || st.RuleBlock == script::PageKind::None) break;
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
-    if (st.RuleBlock == "<cf>") {
+    if (st.RuleBlock == script::PageKind::Destination) {
       copyfiles::EndWithBackslash(st.SrcDir);
       copyfiles::EndWithBackslash(st.DstDir);
     }
