@@ -2,14 +2,14 @@
 #include <string>
 #include <utility>
 
-#include "copy/copy_core.h"
+#include "copy/engine.h"
 #include "copy/copy_errors.h"
 #include "copy/file_system.h"
 #include "win/file.h"
 #include "win/process.h"
 #include "win/system_error.h"
 
-namespace copyfiles {
+namespace copy {
 namespace {
 
 [[noreturn]] void ThrowFileError(FileAction action, const std::string& path) {
@@ -100,4 +100,4 @@ class WindowsFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
-}  // namespace copyfiles
+}  // namespace copy

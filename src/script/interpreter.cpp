@@ -186,38 +186,38 @@ PageOp Op(PageOp::Kind k) { return PageOp{k, std::string(), false}; }
 
 std::vector<PageOp> DestinationPage(const InstallState& st) {
   std::vector<PageOp> ops = {
-      Text(PageOp::SetMessText, st.InfoText),
-      Flag(PageOp::ShowPanelSTA, false),
-      Flag(PageOp::ShowPanelDST, true),
-      Text(PageOp::SetEditDST, st.DstDir),
+      Text(PageOp::SetMessage, st.InfoText),
+      Flag(PageOp::ShowStartPanel, false),
+      Flag(PageOp::ShowDestinationPanel, true),
+      Text(PageOp::SetFolder, st.DstDir),
   };
   if (st.LinkTarget.empty()) {
-    ops.push_back(Flag(PageOp::SetCheckSC, false));
-    ops.push_back(Flag(PageOp::EnableCheckSC, false));
+    ops.push_back(Flag(PageOp::TickShortcut, false));
+    ops.push_back(Flag(PageOp::EnableShortcut, false));
   } else {
-    ops.push_back(Flag(PageOp::SetCheckSC, st.LinkDefault.value_or(false)));
-    ops.push_back(Flag(PageOp::EnableCheckSC, true));
+    ops.push_back(Flag(PageOp::TickShortcut, st.LinkDefault.value_or(false)));
+    ops.push_back(Flag(PageOp::EnableShortcut, true));
   }
   return ops;
 }
 
 std::vector<PageOp> StartPage(const InstallState& st) {
   return {
-      Text(PageOp::SetMessText, st.InfoText),
-      Flag(PageOp::ShowPanelSTA, true),
-      Flag(PageOp::ShowPanelDST, false),
+      Text(PageOp::SetMessage, st.InfoText),
+      Flag(PageOp::ShowStartPanel, true),
+      Flag(PageOp::ShowDestinationPanel, false),
       Flag(PageOp::ShowGauge, false),
-      Flag(PageOp::SetCheckSTA, st.StartDefault.value_or(false)),
+      Flag(PageOp::TickStart, st.StartDefault.value_or(false)),
   };
 }
 
 std::vector<PageOp> ClosingPage() {
   return {
-      Op(PageOp::SetMessClosingText),
-      Flag(PageOp::ShowPanelDST, false),
-      Flag(PageOp::ShowPanelSTA, false),
+      Op(PageOp::SetClosingMessage),
+      Flag(PageOp::ShowDestinationPanel, false),
+      Flag(PageOp::ShowStartPanel, false),
       Flag(PageOp::ShowNext, false),
-      Op(PageOp::SetCancelClose),
+      Op(PageOp::CancelBecomesClose),
       Op(PageOp::FocusCancel),
   };
 }

@@ -19,17 +19,17 @@ const char* BlockMarker(PageKind kind);
 
 struct PageOp {
   enum Kind {
-    SetMessText,        // text
-    SetMessClosingText, // the closing page's own words, which the window knows
-    ShowPanelDST,       // flag: shown
-    ShowPanelSTA,       // flag
-    ShowGauge,          // flag
-    ShowNext,           // flag
-    SetEditDST,         // text
-    SetCheckSC,         // flag: ticked
-    EnableCheckSC,      // flag
-    SetCheckSTA,        // flag: ticked
-    SetCancelClose,     // Cancel takes its closing-page caption
+    SetMessage,            // text
+    SetClosingMessage,     // the closing page's own words, which the window knows
+    ShowDestinationPanel,  // flag: shown
+    ShowStartPanel,        // flag
+    ShowGauge,             // flag
+    ShowNext,              // flag
+    SetFolder,             // text: the destination folder
+    TickShortcut,          // flag: ticked
+    EnableShortcut,        // flag
+    TickStart,             // flag: ticked
+    CancelBecomesClose,    // Cancel takes its closing-page caption
     FocusCancel,
   };
   Kind kind;

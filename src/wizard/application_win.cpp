@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "copy/payload_store.h"
 #include "copy/store_names.h"
 #include "shell/run_wait.h"
@@ -13,12 +13,12 @@
 #include "win/message_box.h"
 #include "win/process.h"
 #include "win/scoped.h"
-#include "wizard/app_text.h"
+#include "wizard/message_box_text.h"
 #include "wizard/application.h"
 #include "wizard/command_line.h"
 #include "wizard/flow.h"
 #include "wizard/log_file.h"
-#include "wizard/main_form.h"
+#include "wizard/run_window.h"
 #include "wizard/page_ops.h"
 #include "wizard/report.h"
 #include "wizard/texts.h"
@@ -27,7 +27,7 @@ namespace wizard {
 namespace {
 
 std::optional<std::string> RulesResource() {
-  std::optional<copyfiles::Payload> payload = copyfiles::FindPayload(copyfiles::kScriptResource);
+  std::optional<copy::Payload> payload = copy::FindPayload(copy::kScriptResource);
   if (!payload) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(payload->data), payload->size);
 }
@@ -43,8 +43,8 @@ FlowActions SystemActions() {
   FlowActions actions;
   actions.rulesResource = RulesResource;
   actions.readFile = ReadScriptFile;
-  actions.copyFiles = [](script::InstallState& state, copyfiles::Progress& progress) {
-    copyfiles::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
+  actions.copyFiles = [](script::InstallState& state, copy::Progress& progress) {
+    copy::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
   };
   actions.createDesktopLink = [](const std::string& target) {
     return shell::CreateDesktopLink(target);
@@ -93,7 +93,7 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title) {
   if (silent) {
     RunUnattended(state, actions);
   } else {
-    RunMainForm(state, actions, title);
+    RunWizardWindow(state, actions, title);
   }
   report.End();
   return static_cast<int>(report.Result());
@@ -112,7 +112,7 @@ int RunApplication() {
   // Declared after COM so it is released before COM goes.
   script::InstallState state;
   const FlowActions actions = SystemActions();
-  RunMainForm(state, actions, title);
+  RunWizardWindow(state, actions, title);
   return 0;
 }
 

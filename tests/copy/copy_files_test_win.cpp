@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "errors.h"
 #include "copy/payload_store.h"
 #include "support/fake_window.h"
@@ -95,7 +95,7 @@ std::string Get(const std::string& path) {
 }
 
 std::string PayloadBytes(const char* name) {
-  auto p = copyfiles::FindPayload(name);
+  auto p = copy::FindPayload(name);
   if (!p) return "(missing " + std::string(name) + ")";
   return std::string(reinterpret_cast<const char*>(p->data), p->size);
 }
@@ -109,7 +109,7 @@ std::string Pattern(size_t size) {
 // The copy as the wizard runs it, its progress on the window's gauge.
 void CopyFiles(InstallState& st, testing_support::FakeWindow& window) {
   wizard::GaugeProgress gauge(window, nullptr);
-  copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
+  copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
 }
 
 // Runs the copy and returns the message of the error it must raise.

@@ -288,7 +288,7 @@ TEST(ReadRule, ValuesCarryOverBetweenBlocks) {
   EXPECT_EQ(second.page, PageKind::Start);
   EXPECT_EQ(st.InfoText, "run it");
   EXPECT_EQ(st.StartCmd, "a.exe");
-  EXPECT_EQ(second.ops.back(), (PageOp{PageOp::SetCheckSTA, "", true}));
+  EXPECT_EQ(second.ops.back(), (PageOp{PageOp::TickStart, "", true}));
   ReadRule(st);
   RuleResult fourth = ReadRule(st);
   EXPECT_EQ(fourth.page, PageKind::Destination);

@@ -19,7 +19,7 @@ using testing_support::Crlf;
 using testing_support::Fresh;
 
 // The page operations, in their order, as a window sees them.
-TEST(MakeRule, PageOperationsInOrder) {
+TEST(ApplyNextBlock, PageOperationsInOrder) {
   struct Case {
     const char* name;
     std::string script;
@@ -27,25 +27,25 @@ TEST(MakeRule, PageOperationsInOrder) {
   } cases[] = {
       {"destination page, shortcut offered and ticked",
        "<cf>\n!info\nhi\n!dst\nc:\\x\n!ico\ny|x.exe\n<end>\n",
-       {"mess=hi", "panelSTA=0", "panelDST=1", "editDST=c:\\x", "checkSC=1",
-        "checkSCEnabled=1"}},
+       {"message=hi", "startPanel=0", "destinationPanel=1", "folder=c:\\x", "shortcut=1",
+        "shortcutEnabled=1"}},
       {"destination page, default no", "<cf>\n!ico\nn|x.exe\n<end>\n",
-       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=1"}},
+       {"message=", "startPanel=0", "destinationPanel=1", "folder=", "shortcut=0", "shortcutEnabled=1"}},
       {"destination page without a shortcut target", "<cf>\n!ico\ny\n<end>\n",
-       {"mess=", "panelSTA=0", "panelDST=1", "editDST=", "checkSC=0", "checkSCEnabled=0"}},
+       {"message=", "startPanel=0", "destinationPanel=1", "folder=", "shortcut=0", "shortcutEnabled=0"}},
       {"start page", "<start>\n!info\nrun\n!start\ny|p.exe\n<end>\n",
-       {"mess=run", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=1"}},
+       {"message=run", "startPanel=1", "destinationPanel=0", "gauge=0", "start=1"}},
       {"start page without !start", "<start>\n<end>\n",
-       {"mess=", "panelSTA=1", "panelDST=0", "gauge=0", "checkSTA=0"}},
+       {"message=", "startPanel=1", "destinationPanel=0", "gauge=0", "start=0"}},
       {"closing page", "",
-       {std::string("mess=") + wizard::kClosingText, "panelDST=0", "panelSTA=0", "next=0",
+       {std::string("message=") + wizard::kClosingText, "destinationPanel=0", "startPanel=0", "next=0",
         std::string("cancel=") + wizard::kCloseCaption, "focusCancel"}},
       {"no marker: no operation", "junk\n", {}},
   };
   for (const Case& c : cases) {
     InstallState st = Fresh(Crlf(c.script));
     testing_support::FakeWindow w;
-    MakeRule(st, w);
+    ApplyNextBlock(st, w);
     EXPECT_EQ(w.log, c.wantLog) << c.name;
   }
 }

@@ -133,7 +133,7 @@ std::string WindowsFold(const std::string& cp1251) {
 }
 
 ResourceNames::ResourceNames()
-    : taken_{copyfiles::kScriptResource, copyfiles::kDigestResource} {}
+    : taken_{copy::kScriptResource, copy::kDigestResource} {}
 
 std::string ResourceNames::For(const std::string& relPath) {
   // Every run of other characters becomes one '_' between words, so

@@ -16,9 +16,9 @@
 
 namespace tools {
 
-using copyfiles::kScriptResource;
-using copyfiles::kStoreLanguage;
-using copyfiles::kStoreType;
+using copy::kScriptResource;
+using copy::kStoreLanguage;
+using copy::kStoreType;
 
 namespace {
 
@@ -119,7 +119,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
   // to compress, asked of the file system first.
   auto packable = [&](const script::TFileRec& f) {
     return !f.ResName.empty() && f.ResName != kScriptResource &&
-           f.ResName != copyfiles::kDigestResource && f.ResName[0] != '#';
+           f.ResName != copy::kDigestResource && f.ResName[0] != '#';
   };
   uint64_t total = 0, done = 0;
   {
@@ -146,7 +146,7 @@ Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool pro
       ++plan.fromSourceFolder;
       continue;
     }
-    if (f.ResName == kScriptResource || f.ResName == copyfiles::kDigestResource) {
+    if (f.ResName == kScriptResource || f.ResName == copy::kDigestResource) {
       error(e.line, "resource-name-reserved",
             "the resource name '" + f.ResName + "' is the installer's own; choose another");
       continue;
@@ -221,7 +221,7 @@ StoreView ReadStore(const pe::Image& image) {
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data.begin(), r.data.end());
-    } else if (name == copyfiles::kDigestResource) {
+    } else if (name == copy::kDigestResource) {
       view.hasDigests = true;
       view.digests.assign(r.data.begin(), r.data.end());
     } else {

@@ -1,6 +1,6 @@
 #include "script_walk.h"
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 
 namespace tools {
 
@@ -17,8 +17,8 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
     if (st.RuleBlock == script::PageKind::Destination) {
-      copyfiles::EndWithBackslash(st.SrcDir);
-      copyfiles::EndWithBackslash(st.DstDir);
+      copy::EndWithBackslash(st.SrcDir);
+      copy::EndWithBackslash(st.DstDir);
     }
   }
   return st;
@@ -26,7 +26,7 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
 
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f) {
   std::string dir = st.SrcDir;
-  copyfiles::EndWithBackslash(dir);
+  copy::EndWithBackslash(dir);
   return dir + f.SrcName;
 }
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <random>
 
-#include "copy/copy_core.h"
+#include "copy/engine.h"
 #include "copy/copy_errors.h"
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using copyfiles::CopyFilesWith;
-using copyfiles::Payload;
+using copy::CopyFilesWith;
+using copy::Payload;
 using script::InstallState;
 using script::TFileRec;
 using testing_support::FakeFileSystem;
@@ -46,7 +46,7 @@ struct Env {
   InstallState st;
   wizard::Report* report = nullptr;
 
-  copyfiles::PayloadLookup Lookup() {
+  copy::PayloadLookup Lookup() {
     return [this](const std::string& name) -> std::optional<Payload> {
       auto it = payloads.find(name);
       if (it == payloads.end()) return std::nullopt;
@@ -298,7 +298,7 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
       {"held open", Res("old.bin", "GOOD", kStored),
        {{Op::Replace, dst, "sharing violation"}}, {dst, "sharing violation"}},
       {"out of memory", Res("old.bin", "BAD", kLzw), {{Op::Write, dst, "", true}},
-       {copyfiles::kOutOfMemory, dst}},
+       {copy::kOutOfMemory, dst}},
       {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", kLzw),
        {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
   };
@@ -356,10 +356,10 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   Bytes cutPlain(plain.begin(), plain.begin() + 2000);
 
   auto tableOf = [&](const std::map<std::string, const Bytes*>& stored) {
-    std::map<std::string, copyfiles::Digest> d;
+    std::map<std::string, copy::Digest> d;
     for (const auto& [name, bytes] : stored)
-      d[name] = {copyfiles::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
-    std::string t = copyfiles::FormatDigests(d);
+      d[name] = {copy::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
+    std::string t = copy::FormatDigests(d);
     return Bytes(t.begin(), t.end());
   };
   // The digests describe the payloads as packed; `shipped` is what the
@@ -382,15 +382,15 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
       {"plain, intact", Res("old.bin", "PLAIN", kStored), plain, good, {}, plain},
       {"packed, intact", Res("old.bin", "LZW", kLzw), packed, good, {}, text},
       {"plain, one bit flipped", Res("old.bin", "PLAIN", kStored), flippedPlain, good,
-       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
+       {copy::kDigestMismatch, "PLAIN", dst}, {}},
       {"plain, cut short", Res("old.bin", "PLAIN", kStored), cutPlain, good,
-       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
+       {copy::kDigestMismatch, "PLAIN", dst}, {}},
       {"packed, flipped yet decodable", Res("old.bin", "LZW", kLzw), quietlyDamaged, good,
-       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
+       {copy::kDigestMismatch, "LZW", dst}, {}},
       {"packed, flipped and undecodable", Res("old.bin", "LZW", kLzw), broken, good,
-       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
+       {copy::kDigestMismatch, "LZW", dst}, {}},
       {"no digest line for it", Res("old.bin", "LZW", kLzw), packed, tableOf(withoutLzw),
-       {copyfiles::kDigestMissing, "LZW", dst}, {}},
+       {copy::kDigestMissing, "LZW", dst}, {}},
       {"no table: installs unchecked", Res("old.bin", "PLAIN", kStored), flippedPlain, {}, {},
        flippedPlain},
   };
@@ -400,7 +400,7 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
     e.fs.AddFile(dst, old);
     e.payloads["GOOD"] = plain;
     e.payloads[c.entry.ResName] = c.shipped;
-    if (!c.table.empty()) e.payloads[copyfiles::kDigestResource] = c.table;
+    if (!c.table.empty()) e.payloads[copy::kDigestResource] = c.table;
     e.st.DstDir = "c:\\t";
     e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     if (c.wantInMessage.empty()) {
@@ -423,10 +423,10 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
     Env e;
     e.fs.AddDir("c:");
     e.payloads["GOOD"] = plain;
-    e.payloads[copyfiles::kDigestResource] = Bytes(table, table + std::strlen(table));
+    e.payloads[copy::kDigestResource] = Bytes(table, table + std::strlen(table));
     e.st.DstDir = "c:\\t";
     e.st.FileList = {Res("first.bin", "GOOD", kStored)};
-    EXPECT_EQ(e.RunFailing(), copyfiles::kDigestTableDamaged) << table;
+    EXPECT_EQ(e.RunFailing(), copy::kDigestTableDamaged) << table;
     EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << table;
   }
 }
@@ -456,7 +456,7 @@ TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
 
 TEST(CopyFiles, MessagesEndWithoutAFullStop) {
   // The message box adds the stop; a system text's own stop would double it.
-  copyfiles::FileError e(copyfiles::FileAction::Create, "c:\\t\\a", "Access denied.\r\n");
+  copy::FileError e(copy::FileAction::Create, "c:\\t\\a", "Access denied.\r\n");
   std::string m = e.what();
   EXPECT_EQ(m.substr(m.find("c:\\")), "c:\\t\\a: Access denied");
 }

@@ -1,4 +1,4 @@
-#include "copy/copy_core.h"
+#include "copy/engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "copy/digest.h"
 #include "lzw/lzw.h"
 
-namespace copyfiles {
+namespace copy {
 namespace {
 
 // Writes the whole of a file beside its destination and only then moves it
@@ -85,7 +85,7 @@ class Engine {
   // table of digests, the stored bytes' CRC is taken piece by piece on the
   // way and must match before the file goes into place. A damaged one
   // leaves nothing behind (the Writer goes without its Commit).
-  uint64_t ResCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPayload(const script::TFileRec& f) {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
@@ -132,7 +132,7 @@ class Engine {
   // The source is opened first: a missing one stops the copy before the
   // destination is touched. The source is closed before the new file goes
   // into place, so a file copied onto itself comes out whole.
-  uint64_t PlainCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPlainFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -148,17 +148,17 @@ class Engine {
   }
 
   // A file of the source folder, as it is stored there.
-  uint64_t SourceCopyFile(const script::TFileRec& f) {
+  uint64_t CopySourceFile(const script::TFileRec& f) {
     switch (f.Packed) {
-      case script::Packing::Lzw: return LoadDeLZWCopyFile(f);
+      case script::Packing::Lzw: return CopyPackedFile(f);
       case script::Packing::Stored: break;
     }
-    return PlainCopyFile(f);
+    return CopyPlainFile(f);
   }
 
-  // Read in chunks and decoded on the way, in the order of PlainCopyFile.
+  // Read in chunks and decoded on the way, in the order of CopyPlainFile.
   // An empty source is an empty stream: an empty file, no fault.
-  uint64_t LoadDeLZWCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPackedFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -237,7 +237,7 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
     try {
-      size = f.ResName.empty() ? engine.SourceCopyFile(f) : engine.ResCopyFile(f);
+      size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
@@ -247,4 +247,4 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   progress.End();
 }
 
-}  // namespace copyfiles
+}  // namespace copy
