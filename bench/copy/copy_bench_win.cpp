@@ -13,6 +13,7 @@
 // difference is what checking the payloads costs.
 #include <windows.h>
 
+#include "support/counting_allocator.h"
 #include "support/remove_tree_win.h"
 
 #include <algorithm>
@@ -29,29 +30,6 @@
 #include "copy/store_names.h"
 #include "lzw/lzw.h"
 #include "script/interpreter.h"
-
-namespace {
-
-size_t liveBytes = 0, peakBytes = 0;
-
-}  // namespace
-
-// Every allocation carries its size in front, so frees can be counted.
-void* operator new(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + 16));
-  if (!p) throw std::bad_alloc();
-  *p = size;
-  liveBytes += size;
-  peakBytes = std::max(peakBytes, liveBytes);
-  return reinterpret_cast<char*>(p) + 16;
-}
-void operator delete(void* q) noexcept {
-  if (!q) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  liveBytes -= *p;
-  std::free(p);
-}
-void operator delete(void* q, size_t) noexcept { operator delete(q); }
 
 namespace {
 
@@ -116,12 +94,12 @@ int main(int argc, char** argv) {
     RemoveTree(engineDir);
     script::InstallState st = shipped;
     st.DstDir = engineDir;
-    const size_t before = liveBytes;
-    peakBytes = liveBytes;
+    const size_t before = testing_support::LiveHeapBytes();
+    testing_support::ResetHeapPeak();
     double t0 = Now();
     copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
     bestEngine = std::min(bestEngine, Now() - t0);
-    if (run == 0) engineMemory = peakBytes - before;
+    if (run == 0) engineMemory = testing_support::PeakHeapBytes() - before;
 
     // The engine again, the payloads unchecked.
     RemoveTree(engineDir);

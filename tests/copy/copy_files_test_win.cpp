@@ -16,15 +16,15 @@
 #include <vector>
 
 #include "copy/copy_files.h"
-#include "errors.h"
 #include "copy/payload_store.h"
-#include "support/fake_window.h"
-#include "wizard/page_ops.h"
+#include "errors.h"
+#include "recording_progress.h"
 
 namespace {
 
 using script::InstallState;
 using script::TFileRec;
+using testing_support::RecordingProgress;
 
 constexpr script::Packing kLzw = script::Packing::Lzw;
 constexpr script::Packing kStored = script::Packing::Stored;
@@ -106,16 +106,15 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-// The copy as the wizard runs it, its progress on the window's gauge.
-void CopyFiles(InstallState& st, testing_support::FakeWindow& window) {
-  wizard::GaugeProgress gauge(window, nullptr);
-  copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
+// The copy as the wizard runs it, its progress recorded.
+void CopyFiles(InstallState& st, RecordingProgress& progress) {
+  copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
 }
 
 // Runs the copy and returns the message of the error it must raise.
-std::string CopyFailing(InstallState& st, testing_support::FakeWindow& window) {
+std::string CopyFailing(InstallState& st, RecordingProgress& progress) {
   try {
-    CopyFiles(st, window);
+    CopyFiles(st, progress);
   } catch (const install::Error& e) {
     return e.what();
   }
@@ -148,8 +147,8 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
       {"big.bin", "big.bin", "", kStored},
       {"packed.lzw", "\\udf\\unpacked.txt", "", kLzw},
   };
-  testing_support::FakeWindow window;
-  CopyFiles(st, window);
+  RecordingProgress progress;
+  CopyFiles(st, progress);
 
   EXPECT_EQ(st.DstDir, s / "dst\\");
   EXPECT_EQ(st.SrcDir, s / "src\\");
@@ -167,9 +166,9 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
                                  << w.bytes.size();
   }
   EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
-  EXPECT_FALSE(window.gauge);
-  EXPECT_EQ(window.gaugePos, 6);
-  EXPECT_EQ(window.repaints, 7);
+  const std::vector<std::string> want = {"begin 6", "done 1", "done 2", "done 3",
+                                         "done 4",  "done 5", "done 6", "end"};
+  EXPECT_EQ(progress.log, want);
 }
 
 TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
@@ -178,8 +177,8 @@ TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
     Scratch s("empty");
     InstallState st;
     st.DstDir = s / tail;
-    testing_support::FakeWindow window;
-    CopyFiles(st, window);
+    RecordingProgress progress;
+    CopyFiles(st, progress);
     EXPECT_EQ(st.DstDir, s / "a\\b\\") << tail;
     DWORD a = GetFileAttributesA((s / "a\\b").c_str());
     EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << tail;
@@ -192,8 +191,8 @@ TEST(CopyFilesOnDisk, ALongerFileIsReplacedByAShorterOne) {
   InstallState st;
   st.DstDir = s.path();
   st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
-  testing_support::FakeWindow window;
-  CopyFiles(st, window);
+  RecordingProgress progress;
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "raw.bin").size(), 300000u);
 }
 
@@ -205,14 +204,14 @@ TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
   InstallState st;
   st.DstDir = "timoran";
   st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
-  testing_support::FakeWindow window;
-  EXPECT_EQ(CopyFailing(st, window), "Unable to create directory");
+  RecordingProgress progress;
+  EXPECT_EQ(CopyFailing(st, progress), "Unable to create directory");
   EXPECT_FALSE(Exists(s / "timoran"));
-  EXPECT_FALSE(window.gauge);  // refused before the gauge was shown
+  EXPECT_FALSE(progress.begun);  // refused before the progress began
 
   CreateDirectoryA((s / "timoran").c_str(), nullptr);
   st.DstDir = "timoran";
-  CopyFiles(st, window);
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "timoran\\raw.bin").size(), 300000u);
   SetCurrentDirectoryA(old);
 }
@@ -239,8 +238,8 @@ TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
     st.SrcDir = s.path();
     st.DstDir = s.path();
     st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", kStored}};
-    testing_support::FakeWindow window;
-    std::string message = CopyFailing(st, window);
+    RecordingProgress progress;
+    std::string message = CopyFailing(st, progress);
     EXPECT_CONTAINS(message, s.path()) << c.name;
     for (const std::string& w : c.wantInMessage) EXPECT_CONTAINS(message, w) << c.name;
     EXPECT_EQ(Get(s / "old.bin"), old) << c.name;
@@ -280,8 +279,8 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
   InstallState st;
   st.DstDir = s.path();
   st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", kStored}};
-  testing_support::FakeWindow window;
-  std::string message = CopyFailing(st, window);
+  RecordingProgress progress;
+  std::string message = CopyFailing(st, progress);
   EXPECT_CONTAINS(message, s / "held.bin");
   EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
 
@@ -294,7 +293,7 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
   EXPECT_EQ(Get(s / "held.bin"), old);
   EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
 
-  CopyFiles(st, window);
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "held.bin").size(), 300000u);
 }
 
@@ -314,8 +313,8 @@ TEST(CopyFilesOnDisk, AFullDisk) {
   st.SrcDir = s.path();
   st.DstDir = disk;
   st.FileList = {{"big.bin", "big.bin", "", kStored}};
-  testing_support::FakeWindow window;
-  std::string message = CopyFailing(st, window);
+  RecordingProgress progress;
+  std::string message = CopyFailing(st, progress);
   EXPECT_CONTAINS(message, disk + "\\big.bin");
   EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
   EXPECT_EQ(Get(disk + "\\big.bin"), old);

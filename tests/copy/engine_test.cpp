@@ -1,7 +1,6 @@
-// The copy engine against an in-memory file system and a recording window
-// (through the wizard's gauge):
-// order of work, folders, streaming, the gauge, and every failure leaving
-// what was on disk as it was.
+// The copy engine against an in-memory file system and a recording
+// progress: order of work, folders, streaming, the progress told, and
+// every failure leaving what was on disk as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,8 +13,7 @@
 #include "copy/digest.h"
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
-#include "support/fake_window.h"
-#include "wizard/page_ops.h"
+#include "recording_progress.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ using copy::Payload;
 using script::InstallState;
 using script::TFileRec;
 using testing_support::FakeFileSystem;
-using testing_support::FakeWindow;
+using testing_support::RecordingProgress;
 using Bytes = std::vector<unsigned char>;
 
 Bytes Sample(size_t size, uint32_t seed) {
@@ -41,10 +39,9 @@ std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Env {
   FakeFileSystem fs;
-  FakeWindow window;
+  RecordingProgress progress;
   std::map<std::string, Bytes> payloads;
   InstallState st;
-  wizard::Report* report = nullptr;
 
   copy::PayloadLookup Lookup() {
     return [this](const std::string& name) -> std::optional<Payload> {
@@ -53,11 +50,7 @@ struct Env {
       return Payload{it->second.data(), it->second.size()};
     };
   }
-  // The engine as the wizard runs it, its progress on the window's gauge.
-  void Run() {
-    wizard::GaugeProgress gauge(window, report);
-    CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, gauge, fs, Lookup());
-  }
+  void Run() { CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, progress, fs, Lookup()); }
   // Runs and returns the message of the install::Error it must throw.
   std::string RunFailing() {
     try {
@@ -96,15 +89,15 @@ TFileRec Src(const std::string& src, const std::string& dst, script::Packing pac
   return TFileRec{src, dst, "", packed};
 }
 
-TEST(CopyFiles, EmptyListStillMakesTheFolderAndRunsTheGauge) {
+TEST(CopyFiles, EmptyListStillMakesTheFolderAndTellsItsProgress) {
   Env e;
   e.fs.AddDir("c:");
   e.st.DstDir = "c:\\timoran";
   e.Run();
   EXPECT_EQ(e.st.DstDir, "c:\\timoran\\");
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran"));
-  std::vector<std::string> want = {"gauge=1", "gaugePos=0", "gaugeMax=0", "repaint", "gauge=0"};
-  EXPECT_EQ(e.window.log, want);
+  std::vector<std::string> want = {"begin 0", "end"};
+  EXPECT_EQ(e.progress.log, want);
 }
 
 TEST(CopyFiles, FoldersGetTheirBackslashOnce) {
@@ -154,8 +147,8 @@ TEST(CopyFiles, FolderCreation) {
     e.payloads["A"] = Bytes{'x'};
     if (c.wantError) {
       EXPECT_EQ(e.RunFailing(), "Unable to create directory") << c.name;
-      // Refused before the gauge is shown: nothing copied.
-      EXPECT_TRUE(e.window.log.empty()) << c.name;
+      // Refused before the progress begins: nothing copied.
+      EXPECT_TRUE(e.progress.log.empty()) << c.name;
       EXPECT_TRUE(e.fs.files.empty()) << c.name;
     } else {
       e.Run();
@@ -231,12 +224,10 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
   }
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran\\skinz"));
   EXPECT_EQ(e.fs.TempFilesLeft(), 0u);
-  // One step and one repaint per entry, the gauge hidden at the end.
-  std::vector<std::string> want = {"gauge=1",    "gaugePos=0", "gaugeMax=5", "repaint",
-                                   "gaugePos=1", "repaint",    "gaugePos=2", "repaint",
-                                   "gaugePos=3", "repaint",    "gaugePos=4", "repaint",
-                                   "gaugePos=5", "repaint",    "gauge=0"};
-  EXPECT_EQ(e.window.log, want);
+  // The count first, one step per entry, the end last.
+  std::vector<std::string> want = {"begin 5", "done 1", "done 2", "done 3",
+                                   "done 4",  "done 5", "end"};
+  EXPECT_EQ(e.progress.log, want);
 }
 
 TEST(CopyFiles, ALongerFileIsReplacedByAShorterOne) {
@@ -266,7 +257,7 @@ TEST(CopyFiles, APlainFileCopiedOntoItselfStaysWhole) {
 
 // Each failure stops the copy with a message naming the file; the file that
 // was there keeps its old bytes, no temporary file is left, the entries
-// after it are not touched and the gauge stays where it got to.
+// after it are not touched and the progress stays where it got to.
 TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   using Op = FakeFileSystem::Op;
   Bytes good = Sample(3000, 11);
@@ -315,8 +306,8 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     e.st.DstDir = "c:\\t";
     e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     ExpectRefusedLosingNothing(e, c.wantInMessage, dst, old, c.name);
-    EXPECT_TRUE(e.window.gauge) << c.name;
-    EXPECT_EQ(e.window.gaugePos, 1) << c.name;
+    EXPECT_FALSE(e.progress.ended) << c.name;
+    EXPECT_EQ(e.progress.done, 1) << c.name;
   }
 }
 
@@ -431,27 +422,23 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
   }
 }
 
-// What the run's report hears of each file: its path, as the system was
-// given it (a sub-folder's own backslash doubles the one before it), and
-// its size, once it is in place.
+// What the progress hears of each file: its path, as the system was given
+// it (a sub-folder's own backslash doubles the one before it), and its
+// size, once it is in place.
 TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
   Env e;
   e.fs.AddDir("c:");
   e.payloads["A"] = Sample(1500, 24);
   e.payloads["B"] = Packed(Sample(70000, 25));
   e.fs.AddFile("d:\\s\\c.txt", Bytes());
-  std::vector<std::string> lines;
-  wizard::Report report([&lines](const std::string& line) { lines.push_back(line); });
-  e.report = &report;
   e.st.SrcDir = "d:\\s";
   e.st.DstDir = "c:\\t";
   e.st.FileList = {Res("a.bin", "A", kStored), Res("\\sub\\b.bin", "B", kLzw),
                    Src("c.txt", "c.txt", kStored)};
   e.Run();
-  const std::vector<std::string> want = {"file c:\\t\\a.bin: 1500 bytes",
-                                         "file c:\\t\\\\sub\\b.bin: 70000 bytes",
-                                         "file c:\\t\\c.txt: 0 bytes"};
-  EXPECT_EQ(lines, want);
+  const std::vector<std::pair<std::string, uint64_t>> want = {
+      {"c:\\t\\a.bin", 1500}, {"c:\\t\\\\sub\\b.bin", 70000}, {"c:\\t\\c.txt", 0}};
+  EXPECT_EQ(e.progress.wrote, want);
 }
 
 TEST(CopyFiles, MessagesEndWithoutAFullStop) {

@@ -12,6 +12,7 @@
 #include "lzw/lzw.h"
 #include "lzw/reference_decoder.h"
 #include "stream_writer.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
@@ -499,29 +500,6 @@ TEST(StreamDecoder, SameBytesAndVerdictInPiecesOfEverySize) {
   }
 }
 
-// The heap in use while a stream is decoded, counted by the allocator below.
-size_t gLive = 0, gPeak = 0;
-
-}  // namespace
-
-void* operator new(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + 16));
-  if (!p) throw std::bad_alloc();
-  *p = size;
-  gLive += size;
-  gPeak = std::max(gPeak, gLive);
-  return reinterpret_cast<char*>(p) + 16;
-}
-void operator delete(void* q) noexcept {
-  if (!q) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  gLive -= *p;
-  std::free(p);
-}
-void operator delete(void* q, size_t) noexcept { operator delete(q); }
-
-namespace {
-
 // Counts what it is given, keeps nothing.
 struct Count : lzw::Sink {
   uint64_t bytes = 0;
@@ -543,10 +521,10 @@ TEST(StreamDecoder, MemoryDoesNotGrowWithTheOutput) {
     for (bool stop : {false, true}) {
       Count sink;
       lzw::DecodeReport report;
-      const size_t before = gLive;
-      gPeak = gLive;
+      const size_t before = testing_support::LiveHeapBytes();
+      testing_support::ResetHeapPeak();
       lzw::Decode(stream->data(), stream->size(), sink, &report, stop);
-      EXPECT_LE(gPeak - before, bound) << (stream == &bomb ? "bomb" : "damaged bomb") << ", stop " << stop;
+      EXPECT_LE(testing_support::PeakHeapBytes() - before, bound) << (stream == &bomb ? "bomb" : "damaged bomb") << ", stop " << stop;
       if (stream == &bomb) {
         EXPECT_EQ(sink.bytes, 64u << 20);
       }

@@ -5,9 +5,11 @@ virtual display, read and driven through wizdrive.
 Run one case: e2e_test.py Road.test_shipped_road. CTest passes the paths in
 WIZ_* variables (tests/wizard/CMakeLists.txt).
 """
+import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -35,35 +37,43 @@ GAUGE_BAR = (182, 64, 238)
 BUTTON_FACE = (170, 192, 221)
 
 
+SHIPPED = os.path.join(SOURCE, "resources", "install.rules.cfg.ini")
+
+
 def shipped_script():
-    with open(os.path.join(SOURCE, "resources/install.rules.cfg.ini"), "rb") as f:
+    with open(SHIPPED, "rb") as f:
         return f.read()
 
 
-def info_text(script):
-    """The !info lines of a one-block script, joined with CR LF."""
-    lines = script.split(b"\r\n")
-    start = lines.index(b"!info") + 1
-    end = start
-    while end < len(lines) and lines[end][:1] not in (b"!", b"<"):
-        end += 1
-    return b"\r\n".join(l for l in lines[start:end] if not l.startswith(b"#"))
+def shown_pages(script_path):
+    """The pages of a script as mkinstall show --json reads them: with the
+    wizard's own interpreter, so no test reads the script format again."""
+    r = subprocess.run([ENV["WIZ_MKINSTALL"], "show", "--json", script_path],
+                       capture_output=True, check=True)
+    return [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
 
 
-def shipped_files(script):
-    """(name, sub-folder, resource name) of every file line of the script."""
-    lines = script.split(b"\r\n")
-    i = lines.index(b"!files") + 1
+_shipped_page = []
+
+
+def shipped_page():
+    """The shipped script's destination page, read once."""
+    if not _shipped_page:
+        _shipped_page.append(next(p for p in shown_pages(SHIPPED) if p["page"] == "destination"))
+    return _shipped_page[0]
+
+
+def shipped_info():
+    """The text of the shipped script's page, as the window holds it."""
+    return cp(shipped_page()["info"])
+
+
+def shipped_files():
+    """(name, sub-folder, resource name) of every file of the shipped page."""
     files = []
-    while i < len(lines) and lines[i][:1] not in (b"!", b"<"):
-        line = lines[i]
-        i += 1
-        if not line.strip() or line.startswith(b"#"):
-            continue
-        fields = [f.strip() for f in line.decode("cp1251").split("|")]
-        sub = fields[1] if len(fields) > 1 and fields[1].startswith("\\") else ""
-        res = next((f[2:].upper() for f in fields[1:] if f.lower().startswith("r:")), "")
-        files.append((fields[0], sub, res))
+    for f in shipped_page()["files"]:
+        name = f["dst"].rsplit("\\", 1)[-1]
+        files.append((name, f["dst"][:len(f["dst"]) - len(name)], f["res"]))
     return files
 
 
@@ -150,8 +160,7 @@ class WizardCase(unittest.TestCase):
     def shipped_road_setup(self):
         """The shipped executable when it carries its payloads; before
         that, the same road from a script file with plain entries."""
-        script = shipped_script()
-        files = shipped_files(script)
+        files = shipped_files()
         exe = ENV["WIZ_INSTALL"]
         if has_rules_resource(exe):
             standins = ENV["WIZ_STANDINS"]
@@ -170,10 +179,12 @@ class WizardCase(unittest.TestCase):
                 f.write(data)
             want[(name, sub)] = data
             plain.append(("%s | %s" % (name, sub) if sub else name).encode("cp1251"))
-        text = script.replace(b"data\\bin\\", winpath(src).encode("cp1251") + b"\\")
-        head, _, tail = text.partition(b"!files\r\n")
-        rest = tail[tail.index(b"\r\n!ico"):]
-        self.write_script(head + b"!files\r\n" + b"\r\n".join(plain) + rest)
+        # The shipped page again, its files read from the source folder.
+        page = shipped_page()
+        lines = [b"<cf>", b"!info", shipped_info(), b"!src", winpath(src).encode("cp1251") + b"\\",
+                 b"!dst", cp(page["dst"]), b"!files"] + plain + [
+                 b"!ico", cp(page["link_default"] + "|" + page["link_target"]), b"<end>", b""]
+        self.write_script(b"\r\n".join(lines))
         return ENV["WIZ_NOSCRIPT"], want
 
     def assert_missing_script(self, form):
@@ -195,7 +206,7 @@ class Road(WizardCase):
         form = self.start(exe)
         self.assertEqual(form.caption, cp("  установка программы"))
         self.assertEqual(form.client, (632, 303))
-        self.assertEqual(form["Message"].text, info_text(shipped_script()))
+        self.assertEqual(form["Message"].text, shipped_info())
         self.assertEqual(form["FolderEdit"].text, b"c:\\timoran\\")
         self.assertTrue(form["ShortcutCheck"].checked and form["ShortcutCheck"].enabled)
         self.assertTrue(form["DestinationPanel"].visible)
@@ -246,7 +257,7 @@ class Road(WizardCase):
 class Scripts(WizardCase):
     def test_where_the_script_comes_from(self):
         script = shipped_script()
-        info = info_text(script)
+        info = shipped_info()
         beside = os.path.join(self.work, "beside")
         os.makedirs(beside)
         shutil.copy(ENV["WIZ_NOSCRIPT"], beside)
@@ -428,7 +439,7 @@ class Skin(WizardCase):
         self.assertEqual(pressed, (released[0] + 1, released[1] + 1, released[2] + 1, released[3] + 1),
                          "pressed text box vs released %s" % (released,))
         self.assertEqual(pressed_pic.pixel(ox + 438 + 3, oy + 267 + 3), BUTTON_FACE, "the face moved")
-        self.assertEqual(self.session.form()["Message"].text, info_text(shipped_script()),
+        self.assertEqual(self.session.form()["Message"].text, shipped_info(),
                          "a press released outside the button must not click it")
 
         # Painted over again, as when the window is uncovered: the skin
@@ -498,7 +509,7 @@ class Layout(WizardCase):
         time.sleep(1.5)
         self.assertIsNone(self.session.installer.poll(), "Escape closed the window")
         form = self.session.form()
-        self.assertEqual(form["Message"].text, info_text(shipped_script()), "Enter pressed Next")
+        self.assertEqual(form["Message"].text, shipped_info(), "Enter pressed Next")
 
 
 class SafeStart(WizardCase):

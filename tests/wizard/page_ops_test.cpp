@@ -9,6 +9,7 @@
 
 #include "support/fake_window.h"
 #include "support/script_text.h"
+#include "wizard/report.h"
 #include "wizard/texts.h"
 
 namespace wizard {
@@ -47,6 +48,42 @@ TEST(ApplyNextBlock, PageOperationsInOrder) {
     testing_support::FakeWindow w;
     ApplyNextBlock(st, w);
     EXPECT_EQ(w.log, c.wantLog) << c.name;
+  }
+}
+
+// The copy's progress on the gauge: shown at 0 of the entry count and
+// painted at once, moved and painted after each entry, hidden at the end;
+// each file put in place goes to the run's report, when there is one.
+TEST(GaugeProgress, ShowsTheCopyAndReportsEachFile) {
+  struct Case {
+    const char* name;
+    int count;
+    std::vector<std::string> wantLog;
+  } cases[] = {
+      {"no entries", 0, {"gauge=1", "gaugePos=0", "gaugeMax=0", "repaint", "gauge=0"}},
+      {"three entries", 3,
+       {"gauge=1", "gaugePos=0", "gaugeMax=3", "repaint", "gaugePos=1", "repaint", "gaugePos=2",
+        "repaint", "gaugePos=3", "repaint", "gauge=0"}},
+  };
+  for (const Case& c : cases) {
+    for (bool reported : {true, false}) {
+      testing_support::FakeWindow w;
+      std::vector<std::string> lines;
+      Report report([&lines](const std::string& line) { lines.push_back(line); });
+      GaugeProgress gauge(w, reported ? &report : nullptr);
+      gauge.Begin(c.count);
+      for (int i = 1; i <= c.count; ++i) {
+        gauge.Wrote("c:\\t\\\\sub\\f" + std::to_string(i), 1000u * i);
+        gauge.Done(i);
+      }
+      gauge.End();
+      EXPECT_EQ(w.log, c.wantLog) << c.name;
+      std::vector<std::string> want;
+      for (int i = 1; reported && i <= c.count; ++i)
+        want.push_back("file c:\\t\\\\sub\\f" + std::to_string(i) + ": " +
+                       std::to_string(1000 * i) + " bytes");
+      EXPECT_EQ(lines, want) << c.name << (reported ? ", reported" : ", no report");
+    }
   }
 }
 
