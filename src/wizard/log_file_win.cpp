@@ -1,7 +1,6 @@
 #include "wizard/log_file.h"
 
-#include <windows.h>
-
+#include "win/clock.h"
 #include "win/file.h"
 #include "win/system_error.h"
 #include "win/text.h"
@@ -16,18 +15,17 @@ void TwoDigits(std::string& out, unsigned value) {
 }
 
 std::string LocalTimeStamp() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  std::string s = std::to_string(t.wYear) + "-";
-  TwoDigits(s, t.wMonth);
+  const win::LocalTime t = win::LocalNow();
+  std::string s = std::to_string(t.year) + "-";
+  TwoDigits(s, t.month);
   s += '-';
-  TwoDigits(s, t.wDay);
+  TwoDigits(s, t.day);
   s += ' ';
-  TwoDigits(s, t.wHour);
+  TwoDigits(s, t.hour);
   s += ':';
-  TwoDigits(s, t.wMinute);
+  TwoDigits(s, t.minute);
   s += ':';
-  TwoDigits(s, t.wSecond);
+  TwoDigits(s, t.second);
   return s;
 }
 
