@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "copy/engine.h"
 #include "copy/copy_files.h"
 #include "copy/digest.h"
+#include "copy/engine.h"
 #include "copy/payload_store.h"
 #include "copy/store_names.h"
 #include "lzw/lzw.h"

@@ -2,8 +2,8 @@
 #include <string>
 #include <utility>
 
-#include "copy/engine.h"
 #include "copy/copy_errors.h"
+#include "copy/engine.h"
 #include "copy/file_system.h"
 #include "win/file.h"
 #include "win/process.h"

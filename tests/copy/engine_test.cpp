@@ -7,10 +7,10 @@
 #include <map>
 #include <random>
 
-#include "copy/engine.h"
 #include "copy/copy_errors.h"
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
+#include "copy/engine.h"
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
 #include "recording_progress.h"
