@@ -30,7 +30,7 @@ endfunction()
 # One library per module folder of src/, named TARGET, its headers included
 # as "<folder>/name.h" by what links it. PUBLIC_LINKS are the libraries
 # its own headers include; LINKS and WINDOWS_LINKS only its sources use.
-#   install_module(copyfiles SOURCES a.cpp WINDOWS a_win.cpp HOST a_host.cpp
+#   install_module(copy SOURCES a.cpp WINDOWS a_win.cpp HOST a_host.cpp
 #                  PUBLIC_LINKS script  LINKS lzw  WINDOWS_LINKS win)
 function(install_module target)
   cmake_parse_arguments(M "" "" "SOURCES;WINDOWS;HOST;PUBLIC_LINKS;LINKS;WINDOWS_LINKS" ${ARGN})

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "fuzz_checks.h"
-#include "lzw/beep.h"
 
 namespace {
 
@@ -30,13 +29,7 @@ void Replay(const char* target, std::string (*check)(const uint8_t*, size_t)) {
   EXPECT_GT(count, 0) << "no inputs in " << dir.string();
 }
 
-void Silent(unsigned, unsigned) {}
-
-TEST(FuzzCorpus, DecodeInputs) {
-  lzw::BeepFn old = lzw::SetBeepHook(Silent);
-  Replay("decode", fuzzchecks::CheckDecode);
-  lzw::SetBeepHook(old);
-}
+TEST(FuzzCorpus, DecodeInputs) { Replay("decode", fuzzchecks::CheckDecode); }
 
 TEST(FuzzCorpus, RoundTripInputs) { Replay("roundtrip", fuzzchecks::CheckRoundTrip); }
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "lzw/lzw.h"
-#include "lzw/reference_decoder.h"
+#include "reference_decoder.h"  // tests/lzw/, the tests' own
 
 namespace fuzzchecks {
 
@@ -33,7 +33,8 @@ inline std::string CheckStreaming(const uint8_t* data, size_t size, const lzw::t
     }
     d.Finish();
     if (report.wellFormed != wantReport.wellFormed || report.problem != wantReport.problem ||
-        report.offset != wantReport.offset)
+        report.offset != wantReport.offset ||
+        (!stop && report.codesAboveNext != wantReport.codesAboveNext))
       return stop ? "streaming, stopping at the fault, gives another verdict"
                   : "streaming gives another verdict";
     if (stop ? sink.bytes.size() > want.size() ||
@@ -61,8 +62,10 @@ inline std::string CheckDecode(const uint8_t* data, size_t size) {
   if (out.size() > codes * 4096) return "output longer than the codes can produce";
   if (!report.wellFormed && report.problem.empty()) return "damaged without a problem text";
   if (report.offset < 0 || report.offset > static_cast<int64_t>(size)) return "problem offset outside the input";
-  lzw::ReferenceResult want = lzw::ReferenceDecode(src, static_cast<int32_t>(size));
+  lzwtest::ReferenceResult want = lzwtest::ReferenceDecode(src, static_cast<int32_t>(size));
   if (out != want.out) return "output differs from the step-by-step decoder";
+  if (report.codesAboveNext != want.codesAboveNext)
+    return "counts other codes above NextCode than the step-by-step decoder";
   lzw::tabyte again;
   lzw::DecodeReport report2;
   lzw::DeLZW(src, static_cast<int32_t>(size), again, &report2);

@@ -13,6 +13,7 @@
 // difference is what checking the payloads costs.
 #include <windows.h>
 
+#include "support/counting_allocator.h"
 #include "support/remove_tree_win.h"
 
 #include <algorithm>
@@ -22,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_core.h"
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "copy/digest.h"
+#include "copy/engine.h"
 #include "copy/payload_store.h"
 #include "copy/store_names.h"
 #include "lzw/lzw.h"
@@ -32,31 +33,8 @@
 
 namespace {
 
-size_t liveBytes = 0, peakBytes = 0;
-
-}  // namespace
-
-// Every allocation carries its size in front, so frees can be counted.
-void* operator new(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + 16));
-  if (!p) throw std::bad_alloc();
-  *p = size;
-  liveBytes += size;
-  peakBytes = std::max(peakBytes, liveBytes);
-  return reinterpret_cast<char*>(p) + 16;
-}
-void operator delete(void* q) noexcept {
-  if (!q) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  liveBytes -= *p;
-  std::free(p);
-}
-void operator delete(void* q, size_t) noexcept { operator delete(q); }
-
-namespace {
-
 // The engine's progress goes nowhere: the window is not what is measured.
-class NoProgress : public copyfiles::Progress {
+class NoProgress : public copy::Progress {
  public:
   void Begin(int) override {}
   void Done(int) override {}
@@ -87,7 +65,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
   CreateDirectoryA(work.c_str(), nullptr);
 
-  auto rules = copyfiles::FindPayload(copyfiles::kScriptResource);
+  auto rules = copy::FindPayload(copy::kScriptResource);
   if (!rules) {
     std::fprintf(stderr, "copy_bench: no RULES resource\n");
     return 1;
@@ -97,13 +75,13 @@ int main(int argc, char** argv) {
   script::ReadRule(shipped);
   const std::vector<script::TFileRec>& files = shipped.FileList;
 
-  const bool hasDigests = copyfiles::FindPayload(copyfiles::kDigestResource).has_value();
+  const bool hasDigests = copy::FindPayload(copy::kDigestResource).has_value();
   // The same store as the engine sees it in an installer built without
   // the table of digests: the cost of checking them is the difference.
-  const copyfiles::PayloadLookup withoutDigests = [](const std::string& name) {
-    return name == copyfiles::kDigestResource ? std::nullopt : copyfiles::FindPayload(name);
+  const copy::PayloadLookup withoutDigests = [](const std::string& name) {
+    return name == copy::kDigestResource ? std::nullopt : copy::FindPayload(name);
   };
-  std::unique_ptr<copyfiles::FileSystem> system = copyfiles::SystemFileSystem();
+  std::unique_ptr<copy::FileSystem> system = copy::SystemFileSystem();
 
   size_t total = 0, largestStored = 0, largestDecoded = 0;
   double bestEngine = 1e9, bestUnchecked = 1e9, bestDecode = 1e9, bestWrite = 1e9, bestCrc = 1e9;
@@ -116,19 +94,19 @@ int main(int argc, char** argv) {
     RemoveTree(engineDir);
     script::InstallState st = shipped;
     st.DstDir = engineDir;
-    const size_t before = liveBytes;
-    peakBytes = liveBytes;
+    const size_t before = testing_support::LiveHeapBytes();
+    testing_support::ResetHeapPeak();
     double t0 = Now();
-    copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
+    copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
     bestEngine = std::min(bestEngine, Now() - t0);
-    if (run == 0) engineMemory = peakBytes - before;
+    if (run == 0) engineMemory = testing_support::PeakHeapBytes() - before;
 
     // The engine again, the payloads unchecked.
     RemoveTree(engineDir);
     st = shipped;
     st.DstDir = engineDir;
     t0 = Now();
-    copyfiles::CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, progress, *system, withoutDigests);
+    copy::CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, progress, *system, withoutDigests);
     bestUnchecked = std::min(bestUnchecked, Now() - t0);
 
     // The check alone: the CRC of every stored payload, which is the work
@@ -137,8 +115,8 @@ int main(int argc, char** argv) {
     uint32_t sum = 0;
     size_t stored = 0;
     for (const script::TFileRec& f : files) {
-      if (auto p = copyfiles::FindPayload(f.ResName)) {
-        sum ^= copyfiles::Crc32Of(p->data, p->size);
+      if (auto p = copy::FindPayload(f.ResName)) {
+        sum ^= copy::Crc32Of(p->data, p->size);
         stored += p->size;
       }
     }
@@ -150,10 +128,10 @@ int main(int argc, char** argv) {
     std::vector<lzw::tabyte> decoded(files.size());
     t0 = Now();
     for (size_t i = 0; i < files.size(); ++i) {
-      auto p = copyfiles::FindPayload(files[i].ResName);
+      auto p = copy::FindPayload(files[i].ResName);
       if (!p) continue;
       lzw::tabyte in(p->data, p->data + p->size);
-      if (files[i].Packed == 'y') {
+      if (files[i].Packed == script::Packing::Lzw) {
         lzw::DeLZW(in, static_cast<int32_t>(in.size()), decoded[i]);
       } else {
         decoded[i] = std::move(in);
@@ -162,10 +140,10 @@ int main(int argc, char** argv) {
     bestDecode = std::min(bestDecode, Now() - t0);
     if (run == 0) {
       for (size_t i = 0; i < files.size(); ++i) {
-        auto p = copyfiles::FindPayload(files[i].ResName);
+        auto p = copy::FindPayload(files[i].ResName);
         total += decoded[i].size();
         if (p && p->size + decoded[i].size() > largestStored + largestDecoded) {
-          largestStored = files[i].Packed == 'y' ? p->size : 0;
+          largestStored = files[i].Packed == script::Packing::Lzw ? p->size : 0;
           largestDecoded = decoded[i].size();
         }
       }

@@ -83,7 +83,7 @@ def install(build, work, exe, wine_root, want_files):
                 f = s.form()
             except AssertionError:
                 continue
-            if f["Mess"].text == CLOSING:
+            if f["Message"].text == CLOSING:
                 ok = True
                 break
             time.sleep(0.5)

@@ -2,7 +2,7 @@
 
 #include "copy/copy_texts.h"
 
-namespace copyfiles {
+namespace copy {
 
 const char* FileActionText(FileAction action) {
   switch (action) {
@@ -52,4 +52,4 @@ PayloadError PayloadError::DigestMissing(const std::string& resource, const std:
 
 PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }
 
-}  // namespace copyfiles
+}  // namespace copy

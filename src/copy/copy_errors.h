@@ -7,7 +7,7 @@
 
 #include "errors.h"
 
-namespace copyfiles {
+namespace copy {
 
 // The folder creation's refusal of an empty path ("Unable to create
 // directory"), kept in the platform's words.
@@ -56,4 +56,4 @@ class PayloadError : public install::Error {
   using install::Error::Error;
 };
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -4,7 +4,7 @@
 // stop: the message box adds it.
 #pragma once
 
-namespace copyfiles {
+namespace copy {
 
 // "не удалось открыть файл"
 inline constexpr char kCannotOpen[] = "\xED\xE5 \xF3\xE4\xE0\xEB\xEE\xF1\xFC \xEE\xF2\xEA\xF0\xFB\xF2\xFC \xF4\xE0\xE9\xEB";
@@ -58,4 +58,4 @@ inline constexpr char kByte[] = "\xE1\xE0\xE9\xF2";
 // relative one whose first folder is missing). Users have always seen this.
 inline constexpr char kUnableToCreateDirectory[] = "Unable to create directory";
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace copyfiles {
+namespace copy {
 namespace {
 
 // Slicing by eight: eight table lookups per eight bytes, no loop-carried
@@ -98,4 +98,4 @@ std::optional<std::map<std::string, Digest>> ParseDigests(const std::string& tex
   return out;
 }
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace copyfiles {
+namespace copy {
 
 // The digests' own store resource.
 inline constexpr char kDigestResource[] = "DIGESTS";
@@ -39,4 +39,4 @@ std::string FormatDigests(const std::map<std::string, Digest>& digests);
 // nullopt when the text is not such a table.
 std::optional<std::map<std::string, Digest>> ParseDigests(const std::string& text);
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace copyfiles {
+namespace copy {
 
 class InputFile {
  public:
@@ -48,4 +48,4 @@ class FileSystem {
 // The system's own file system (Windows only).
 std::unique_ptr<FileSystem> SystemFileSystem();
 
-}  // namespace copyfiles
+}  // namespace copy

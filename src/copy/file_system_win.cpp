@@ -1,87 +1,67 @@
-#include <windows.h>
-
+// The copy engine's file system: the system's own, through the Win32 layer.
 #include <string>
+#include <utility>
 
-#include "copy/copy_core.h"
 #include "copy/copy_errors.h"
+#include "copy/engine.h"
 #include "copy/file_system.h"
-#include "win/scoped.h"
+#include "win/file.h"
+#include "win/process.h"
 #include "win/system_error.h"
 
-namespace copyfiles {
+namespace copy {
 namespace {
 
-[[noreturn]] void Fail(FileAction action, const std::string& path) {
-  const DWORD code = GetLastError();
-  throw FileError(win::ErrorText(FileActionText(action), path, code));
+[[noreturn]] void ThrowFileError(FileAction action, const std::string& path) {
+  win::ThrowLastError<FileError>(FileActionText(action), path);
 }
 
-class Win32Input : public InputFile {
+class SystemInput : public InputFile {
  public:
-  Win32Input(HANDLE h, const std::string& path) : h_(h), path_(path) {}
+  SystemInput(win::File file, const std::string& path) : file_(std::move(file)), path_(path) {}
 
   size_t Read(unsigned char* buffer, size_t size) override {
-    size_t done = 0;
-    // One call for the usual chunk; the loop only matters beyond 4 GB.
-    while (done < size) {
-      DWORD want = static_cast<DWORD>(size - done > 0x40000000 ? 0x40000000 : size - done);
-      DWORD got = 0;
-      if (!ReadFile(h_.get(), buffer + done, want, &got, nullptr)) Fail(FileAction::Read, path_);
-      if (got == 0) break;
-      done += got;
-    }
-    return done;
+    size_t got = 0;
+    if (!file_.Read(buffer, size, got)) ThrowFileError(FileAction::Read, path_);
+    return got;
   }
 
  private:
-  win::Handle h_;
+  win::File file_;
   std::string path_;
 };
 
-class Win32Output : public OutputFile {
+class SystemOutput : public OutputFile {
  public:
-  Win32Output(HANDLE h, const std::string& finalPath) : h_(h), finalPath_(finalPath) {}
+  SystemOutput(win::File file, const std::string& finalPath)
+      : file_(std::move(file)), finalPath_(finalPath) {}
 
   void Write(const unsigned char* data, size_t size) override {
-    while (size) {
-      DWORD want = static_cast<DWORD>(size > 0x40000000 ? 0x40000000 : size);
-      DWORD put = 0;
-      if (!WriteFile(h_.get(), data, want, &put, nullptr)) Fail(FileAction::Write, finalPath_);
-      if (put == 0) {
-        SetLastError(ERROR_WRITE_FAULT);
-        Fail(FileAction::Write, finalPath_);
-      }
-      data += put;
-      size -= put;
-    }
+    if (!file_.Write(data, size)) ThrowFileError(FileAction::Write, finalPath_);
   }
 
   // Closing is the last chance for the system to say a write did not land.
   void Close() override {
-    if (!h_.Close()) Fail(FileAction::Write, finalPath_);
+    if (!file_.Close()) ThrowFileError(FileAction::Write, finalPath_);
   }
 
  private:
-  win::Handle h_;
+  win::File file_;
   std::string finalPath_;
 };
 
-class Win32FileSystem : public FileSystem {
+class WindowsFileSystem : public FileSystem {
  public:
   bool DirectoryExists(const std::string& path) override {
-    DWORD a = GetFileAttributesA(path.c_str());
-    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+    return win::KindOf(path) == win::PathKind::Directory;
   }
 
-  bool CreateDir(const std::string& path) override {
-    return CreateDirectoryA(path.c_str(), nullptr) != 0;
-  }
+  bool CreateDir(const std::string& path) override { return win::CreateFolder(path); }
 
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Fail(FileAction::Open, path);
-    return std::make_unique<Win32Input>(h, path);
+    win::File file;
+    if (!file.OpenRead(path, win::Share::Nobody)) ThrowFileError(FileAction::Open, path);
+    return std::make_unique<SystemInput>(std::move(file), path);
   }
 
   // "~ins<process>_<n>.tmp" beside the destination: the same folder keeps
@@ -89,30 +69,28 @@ class Win32FileSystem : public FileSystem {
   std::unique_ptr<OutputFile> CreateTemp(const std::string& finalPath,
                                          std::string& tempPath) override {
     const std::string folder = FolderOf(finalPath);
-    const std::string stem =
-        folder + "~ins" + std::to_string(GetCurrentProcessId()) + "_";
+    const std::string stem = folder + "~ins" + std::to_string(win::CurrentProcessId()) + "_";
     for (unsigned n = 0;; ++n) {
       std::string name = stem + std::to_string(counter_++) + ".tmp";
-      HANDLE h = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      if (h != INVALID_HANDLE_VALUE) {
+      win::File file;
+      if (file.CreateNew(name)) {
         tempPath = name;
-        return std::make_unique<Win32Output>(h, finalPath);
+        return std::make_unique<SystemOutput>(std::move(file), finalPath);
       }
-      DWORD code = GetLastError();
-      if ((code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) || n >= 1000) {
-        SetLastError(code);
-        Fail(FileAction::Create, finalPath);
+      const uint32_t code = win::LastError();
+      if (!win::IsAlreadyExists(code) || n >= 1000) {
+        win::ThrowError<FileError>(code, FileActionText(FileAction::Create), finalPath);
       }
     }
   }
 
   void Replace(const std::string& tempPath, const std::string& finalPath) override {
-    if (!MoveFileExA(tempPath.c_str(), finalPath.c_str(), MOVEFILE_REPLACE_EXISTING))
-      Fail(FileAction::Replace, finalPath);
+    if (!win::MoveReplacing(tempPath, finalPath)) ThrowFileError(FileAction::Replace, finalPath);
   }
 
-  void Remove(const std::string& path) noexcept override { DeleteFileA(path.c_str()); }
+  // Only ever a temporary file after a failure, whose own error is the one
+  // the user is told; one that stays behind is named as ours.
+  void Remove(const std::string& path) noexcept override { win::RemoveFile(path); }
 
  private:
   unsigned counter_ = 0;
@@ -120,6 +98,6 @@ class Win32FileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<Win32FileSystem>(); }
+std::unique_ptr<FileSystem> SystemFileSystem() { return std::make_unique<WindowsFileSystem>(); }
 
-}  // namespace copyfiles
+}  // namespace copy

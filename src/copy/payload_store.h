@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace copyfiles {
+namespace copy {
 
 // Read-only bytes that stay valid for the life of the process.
 struct Payload {
@@ -18,4 +18,4 @@ struct Payload {
 // none. The name is looked up as given (script names are already upper case).
 std::optional<Payload> FindPayload(const std::string& name);
 
-}  // namespace copyfiles
+}  // namespace copy

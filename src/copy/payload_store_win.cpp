@@ -2,7 +2,7 @@
 #include "copy/store_names.h"
 #include "win/resource.h"
 
-namespace copyfiles {
+namespace copy {
 
 std::optional<Payload> FindPayload(const std::string& name) {
   std::optional<win::ResourceBytes> r = win::FindOwnResource(kStoreType, name);
@@ -10,4 +10,4 @@ std::optional<Payload> FindPayload(const std::string& name) {
   return Payload{r->data, r->size};
 }
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace copyfiles {
+namespace copy {
 
 // The resource type is this *name*, a string: not the numeric type 10
 // that bears the same name in the system's headers.
@@ -17,4 +17,4 @@ inline constexpr char kScriptResource[] = "RULES";
 // name none.
 inline constexpr uint16_t kStoreLanguage = 1049;
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -39,7 +39,6 @@
 #include <memory>
 #include <string>
 
-#include "lzw/beep.h"
 #include "lzw/format.h"
 #include "lzw/lzw.h"
 
@@ -440,8 +439,8 @@ bool Decoder::Step() {
   } else if (code > nextCode_) {
     Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_),
           codeAt_);
+    if (report_) ++report_->codesAboveNext;
     if (stopped_) return false;
-    SoundBeep(440, 500);
     if (clean_) {
       clean_ = false;
       cleanLimit_ = nextCode_;

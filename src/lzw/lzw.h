@@ -26,10 +26,16 @@ namespace lzw {
 
 using tabyte = std::vector<uint8_t>;
 
+// What the decoder found wrong with a stream; the caller decides what a
+// fault means (the installer refuses the payload, mkinstall says where).
+// README.md says what happens on each fault.
 struct DecodeReport {
   bool wellFormed = true;
   std::string problem;  // short English text, the first fault found
   int64_t offset = 0;   // byte offset in the input where it was found
+  // Codes above NextCode met on the way, each a fault of its own; more
+  // than one only when decoding goes on past the first fault.
+  int64_t codesAboveNext = 0;
 };
 
 // Where decoded bytes go, in order, in pieces of the decoder's piece size

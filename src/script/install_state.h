@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,30 @@
 
 namespace script {
 
+// How a file's bytes are kept, in the installer or beside it. A new
+// method is one more enumerator (and the key that selects it): the
+// compiler then names every switch that must learn it.
+enum class Packing : unsigned char {
+  Stored,  // the bytes as they are
+  Lzw,     // an LZW stream (the "lzw" key)
+};
+
+// What a page of the wizard is, and so what kind of block a script's
+// block is.
+enum class PageKind {
+  None,         // no block marker where one was looked for: nothing changes
+  Destination,  // a "<cf>" block
+  Start,        // a "<start>" block
+  Closing,      // the end of the script
+};
+
+const char* PageKindName(PageKind kind);  // "none", "destination", ...
+
 struct TFileRec {
   std::string SrcName;  // as the script gives it; may start with a path piece
   std::string DstName;  // relative to DstDir: name, or \sub\path\ + name
   std::string ResName;  // upper-case resource name, empty: from SrcDir
-  char Packed = 'n';    // 'y': the bytes are an LZW stream
+  Packing Packed = Packing::Stored;
 
   bool operator==(const TFileRec& o) const {
     return SrcName == o.SrcName && DstName == o.DstName && ResName == o.ResName &&
@@ -24,20 +44,24 @@ struct TFileRec {
 };
 
 struct InstallState {
-  // Install settings. The defaults start as NUL, which counts as no.
+  // Install settings.
   std::string InfoText;
   std::string SrcDir;
   std::string DstDir;
   std::vector<TFileRec> FileList;  // only appended to, never emptied
   std::string LinkTarget;
-  char LinkDefault = '\0';
+  // Whether the shortcut and the start options start ticked: unset until
+  // the script's "!ico" or "!start" says, which counts as unticked.
+  std::optional<bool> LinkDefault;
   std::string StartCmd;
-  char StartDefault = '\0';
+  std::optional<bool> StartDefault;
 
   // Script position.
   ScriptText RuleText;  // the whole script, with its index of lines
   int32_t RuleLine = 1;   // next line to read, counted from 1
-  std::string RuleBlock;  // "<cf>", "<start>", or empty before any block
+  // The kind of the block read last (Destination or Start); None before
+  // any block.
+  PageKind RuleBlock = PageKind::None;
 };
 
 }  // namespace script

@@ -6,12 +6,18 @@
 namespace script {
 namespace {
 
+using Line = std::optional<std::string>;  // nullopt: the end of the text
+
 bool StartsWith(const std::string& s, char c) { return !s.empty() && s[0] == c; }
 
-// Collections stop at a line that opens a section or a block; the block
-// loop then reads that line again.
-bool EndsCollection(const std::string& line) {
-  return line == "eof" || StartsWith(line, '!') || StartsWith(line, '<');
+// The script ends at the end of its text, and at a line that reads "eof"
+// wherever it stands: the format says so.
+bool EndsScript(const Line& line) { return !line || *line == "eof"; }
+
+// Collections stop at the script's end and at a line that opens a section
+// or a block; the block loop then reads that line again.
+bool EndsCollection(const Line& line) {
+  return EndsScript(line) || StartsWith(*line, '!') || StartsWith(*line, '<');
 }
 
 std::string LowerTrim(const std::string& field) {
@@ -20,9 +26,9 @@ std::string LowerTrim(const std::string& field) {
   return k;
 }
 
-void TestKey(const std::string& key, char& packed, std::string& res) {
+void TestKey(const std::string& key, Packing& packed, std::string& res) {
   switch (ClassifyKey(key)) {
-    case KeyKind::Lzw: packed = 'y'; break;
+    case KeyKind::Lzw: packed = Packing::Lzw; break;
     case KeyKind::Resource: res = key.substr(2); break;
     case KeyKind::Other: break;
   }
@@ -33,12 +39,12 @@ TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
   CutToken(line, "|", field);
   fields.source = Trim(field);
   const std::string& src = fields.source;
-  char packed = 'n';
+  Packing packed = Packing::Stored;
   std::string res;
 
   CutToken(line, "|", fields.keys[0]);
   std::string key = LowerTrim(fields.keys[0]);
-  std::string dst = GetFiName(src);
+  std::string dst = FileNameOf(src);
   if (IsSubPath(key)) dst = key + dst;
   TestKey(key, packed, res);
 
@@ -60,8 +66,8 @@ class Reader {
   RuleResult Read();
 
  private:
-  std::string NextLine() {
-    std::string line = st_.RuleText.Line(st_.RuleLine);
+  Line NextLine() {
+    Line line = st_.RuleText.Line(st_.RuleLine);
     ++st_.RuleLine;
     return line;
   }
@@ -80,15 +86,16 @@ class Reader {
     observer_->OnLine(e);
   }
 
-  // The next line, untrimmed, whatever it holds.
+  // The next line, untrimmed, whatever it holds; at the end of the text,
+  // nothing.
   std::string Value() {
-    std::string value = NextLine();
+    std::string value = NextLine().value_or(std::string());
     Tell(LineRole::Value, value);
     return value;
   }
 
   // A collection's stop line is read again by the block loop and told there.
-  bool StopsCollection(const std::string& line) {
+  bool StopsCollection(const Line& line) {
     if (!EndsCollection(line)) return false;
     --st_.RuleLine;
     return true;
@@ -97,56 +104,58 @@ class Reader {
   void CollectInfo() {
     st_.InfoText.clear();
     for (;;) {
-      std::string line = NextLine();
+      const Line line = NextLine();
       if (StopsCollection(line)) return;
-      if (StartsWith(line, '#')) {
-        Tell(LineRole::Comment, line);
+      if (StartsWith(*line, '#')) {
+        Tell(LineRole::Comment, *line);
         continue;
       }
-      Tell(LineRole::InfoLine, line);
+      Tell(LineRole::InfoLine, *line);
       // An empty line is a line like any other: joined with CR LF once some
       // text is there. Before the first text it adds nothing, which keeps a
       // leading empty line from shifting the vertically centred block.
       if (!st_.InfoText.empty()) st_.InfoText += "\r\n";
-      st_.InfoText += line;
+      st_.InfoText += *line;
     }
   }
 
   void CollectFiles() {
     for (;;) {
-      std::string line = NextLine();
-      if (line.empty() || StartsWith(line, '#')) {
-        Tell(LineRole::Skipped, line);
+      const Line line = NextLine();
+      if (line && (line->empty() || StartsWith(*line, '#'))) {
+        Tell(LineRole::Skipped, *line);
         continue;
       }
       if (StopsCollection(line)) return;
       FileLineFields fields;
-      st_.FileList.push_back(ParseFileLine(line, fields));
-      Tell(LineRole::FileLine, line, &fields, &st_.FileList.back());
+      st_.FileList.push_back(ParseFileLine(*line, fields));
+      Tell(LineRole::FileLine, *line, &fields, &st_.FileList.back());
     }
   }
 
   // The value line of "!ico" and "!start": a default before the first bar,
   // a target after it.
-  void ReadDefaultAndTarget(char& deflt, std::string& target) {
+  void ReadDefaultAndTarget(std::optional<bool>& deflt, std::string& target) {
     std::string value = Value();
     std::string d;
     CutToken(value, "|", d);
-    deflt = (d == "y") ? 'y' : 'n';
+    deflt = d == "y";
     target = Trim(value);
   }
 
-  // The block loop: comments skipped, "eof" and "<end>" complete the block,
-  // and only the headers the block kind knows are read; every other line,
-  // another kind's header or a marker included, is ignored.
+  // The block loop: comments skipped, the script's end and "<end>"
+  // complete the block, and only the headers the block kind knows are
+  // read; every other line, another kind's header or a marker included,
+  // is ignored.
   void ReadBlock() {
     for (;;) {
-      std::string line = NextLine();
+      const Line next = NextLine();
+      if (EndsScript(next)) return Tell(LineRole::EndOfScript, next.value_or(std::string()));
+      const std::string& line = *next;
       if (StartsWith(line, '#')) {
         Tell(LineRole::Comment, line);
         continue;
       }
-      if (line == "eof") return Tell(LineRole::EndOfScript, line);
       if (line == "<end>") return Tell(LineRole::BlockEnd, line);
       const bool known = line == "!info" ||
                          (copyBlock_ ? line == "!src" || line == "!dst" || line == "!files" ||
@@ -177,67 +186,70 @@ PageOp Op(PageOp::Kind k) { return PageOp{k, std::string(), false}; }
 
 std::vector<PageOp> DestinationPage(const InstallState& st) {
   std::vector<PageOp> ops = {
-      Text(PageOp::SetMessText, st.InfoText),
-      Flag(PageOp::ShowPanelSTA, false),
-      Flag(PageOp::ShowPanelDST, true),
-      Text(PageOp::SetEditDST, st.DstDir),
+      Text(PageOp::SetMessage, st.InfoText),
+      Flag(PageOp::ShowStartPanel, false),
+      Flag(PageOp::ShowDestinationPanel, true),
+      Text(PageOp::SetFolder, st.DstDir),
   };
   if (st.LinkTarget.empty()) {
-    ops.push_back(Flag(PageOp::SetCheckSC, false));
-    ops.push_back(Flag(PageOp::EnableCheckSC, false));
+    ops.push_back(Flag(PageOp::TickShortcut, false));
+    ops.push_back(Flag(PageOp::EnableShortcut, false));
   } else {
-    ops.push_back(Flag(PageOp::SetCheckSC, st.LinkDefault == 'y'));
-    ops.push_back(Flag(PageOp::EnableCheckSC, true));
+    ops.push_back(Flag(PageOp::TickShortcut, st.LinkDefault.value_or(false)));
+    ops.push_back(Flag(PageOp::EnableShortcut, true));
   }
   return ops;
 }
 
 std::vector<PageOp> StartPage(const InstallState& st) {
   return {
-      Text(PageOp::SetMessText, st.InfoText),
-      Flag(PageOp::ShowPanelSTA, true),
-      Flag(PageOp::ShowPanelDST, false),
+      Text(PageOp::SetMessage, st.InfoText),
+      Flag(PageOp::ShowStartPanel, true),
+      Flag(PageOp::ShowDestinationPanel, false),
       Flag(PageOp::ShowGauge, false),
-      Flag(PageOp::SetCheckSTA, st.StartDefault == 'y'),
+      Flag(PageOp::TickStart, st.StartDefault.value_or(false)),
   };
 }
 
 std::vector<PageOp> ClosingPage() {
   return {
-      Op(PageOp::SetMessClosingText),
-      Flag(PageOp::ShowPanelDST, false),
-      Flag(PageOp::ShowPanelSTA, false),
+      Op(PageOp::SetClosingMessage),
+      Flag(PageOp::ShowDestinationPanel, false),
+      Flag(PageOp::ShowStartPanel, false),
       Flag(PageOp::ShowNext, false),
-      Op(PageOp::SetCancelClose),
+      Op(PageOp::CancelBecomesClose),
       Op(PageOp::FocusCancel),
   };
 }
 
 RuleResult Reader::Read() {
   // Between blocks lines are trimmed, and empty and comment lines skipped.
-  std::string line;
-  while (line.empty()) {
-    line = Trim(NextLine());
-    if (line == "eof") break;
-    if (StartsWith(line, '#')) line.clear();
-    if (line.empty()) Tell(LineRole::Skipped, line);
+  Line line;
+  for (;;) {
+    line = NextLine();
+    if (!line) break;
+    *line = Trim(*line);
+    if (StartsWith(*line, '#')) line->clear();
+    if (!line->empty()) break;
+    Tell(LineRole::Skipped, *line);
   }
 
   RuleResult r;
-  if (line == "<cf>" || line == "<start>") {
-    st_.RuleBlock = line;
-    copyBlock_ = line == "<cf>";
-    Tell(LineRole::BlockStart, line);
-    ReadBlock();
-    r.page = copyBlock_ ? PageKind::Destination : PageKind::Start;
-    r.ops = copyBlock_ ? DestinationPage(st_) : StartPage(st_);
-  } else if (line == "eof") {
-    Tell(LineRole::EndOfScript, line);
+  if (EndsScript(line)) {
+    Tell(LineRole::EndOfScript, line.value_or(std::string()));
     r.page = PageKind::Closing;
     r.ops = ClosingPage();
+  } else if (*line == BlockMarker(PageKind::Destination) || *line == BlockMarker(PageKind::Start)) {
+    st_.RuleBlock = *line == BlockMarker(PageKind::Destination) ? PageKind::Destination
+                                                                 : PageKind::Start;
+    copyBlock_ = st_.RuleBlock == PageKind::Destination;
+    Tell(LineRole::BlockStart, *line);
+    ReadBlock();
+    r.page = st_.RuleBlock;
+    r.ops = copyBlock_ ? DestinationPage(st_) : StartPage(st_);
   } else {
     // Consumed, and nothing else changes.
-    Tell(LineRole::NotAMarker, line);
+    Tell(LineRole::NotAMarker, *line);
   }
   return r;
 }
@@ -252,6 +264,16 @@ const char* PageKindName(PageKind kind) {
     case PageKind::None: break;
   }
   return "none";
+}
+
+const char* BlockMarker(PageKind kind) {
+  switch (kind) {
+    case PageKind::Destination: return "<cf>";
+    case PageKind::Start: return "<start>";
+    case PageKind::Closing:
+    case PageKind::None: break;
+  }
+  return "";
 }
 
 RuleResult ReadRule(InstallState& state, ReadObserver* observer) {

@@ -13,28 +13,23 @@
 
 namespace script {
 
-enum class PageKind {
-  None,         // no block marker where one was looked for: nothing changes
-  Destination,  // a "<cf>" block
-  Start,        // a "<start>" block
-  Closing,      // the end of the script
-};
-
-const char* PageKindName(PageKind kind);  // "none", "destination", ...
+// The marker that opens a block of that kind: "<cf>", "<start>"; empty
+// for the other kinds.
+const char* BlockMarker(PageKind kind);
 
 struct PageOp {
   enum Kind {
-    SetMessText,        // text
-    SetMessClosingText, // the closing page's own words, which the window knows
-    ShowPanelDST,       // flag: shown
-    ShowPanelSTA,       // flag
-    ShowGauge,          // flag
-    ShowNext,           // flag
-    SetEditDST,         // text
-    SetCheckSC,         // flag: ticked
-    EnableCheckSC,      // flag
-    SetCheckSTA,        // flag: ticked
-    SetCancelClose,     // Cancel takes its closing-page caption
+    SetMessage,            // text
+    SetClosingMessage,     // the closing page's own words, which the window knows
+    ShowDestinationPanel,  // flag: shown
+    ShowStartPanel,        // flag
+    ShowGauge,             // flag
+    ShowNext,              // flag
+    SetFolder,             // text: the destination folder
+    TickShortcut,          // flag: ticked
+    EnableShortcut,        // flag
+    TickStart,             // flag: ticked
+    CancelBecomesClose,    // Cancel takes its closing-page caption
     FocusCancel,
   };
   Kind kind;
@@ -58,7 +53,8 @@ enum class LineRole {
   NotAMarker,   // between blocks: no marker; consumed, nothing else changes
   BlockStart,   // "<cf>" or "<start>", trimmed
   BlockEnd,     // "<end>"
-  EndOfScript,  // "eof": a line that reads so, or the end of the text
+  EndOfScript,  // a line that reads "eof", or the end of the text (then the
+                // event's text is empty and its line is past the last)
   Header,       // a section header that the block knows
   Value,        // the value line of "!src", "!dst", "!ico" or "!start"
   InfoLine,     // a line of the info text
@@ -90,7 +86,9 @@ class ReadObserver {
 };
 
 // Reads from state.RuleLine on to the end of the next block (or of the
-// script), updating RuleLine, RuleBlock and the settings. Every line read
+// script), updating RuleLine, RuleBlock and the settings. The script ends
+// at the end of its text, or at a line that reads "eof" wherever it
+// stands. Every line read
 // is told to `observer`, when there is one, in reading order.
 RuleResult ReadRule(InstallState& state, ReadObserver* observer = nullptr);
 

@@ -20,12 +20,12 @@ std::string LineAt(std::string_view text, size_t p) {
 
 }  // namespace
 
-std::string GetLine(std::string_view text, int32_t n) {
+std::optional<std::string> GetLine(std::string_view text, int32_t n) {
   // No index of lines: this counts from the start, as the format defines
   // it. Whoever reads a text line by line keeps a ScriptText instead.
   size_t p = 0;
   for (int32_t i = 1; i < n && p < text.size(); ++i) p = NextLineStart(text, p);
-  if (p >= text.size()) return "eof";
+  if (p >= text.size()) return std::nullopt;
   return LineAt(text, p);
 }
 
@@ -40,9 +40,9 @@ void ScriptText::Index() {
   for (size_t p = 0; p < text_.size(); p = NextLineStart(text_, p)) starts_.push_back(p);
 }
 
-std::string ScriptText::Line(int32_t n) const {
+std::optional<std::string> ScriptText::Line(int32_t n) const {
   const size_t k = n <= 1 ? 0 : static_cast<size_t>(n) - 1;
-  if (k >= starts_.size()) return "eof";
+  if (k >= starts_.size()) return std::nullopt;
   return LineAt(text_, starts_[k]);
 }
 
@@ -62,7 +62,7 @@ void CutToken(std::string& s, std::string_view seps, std::string& token) {
   s.clear();
 }
 
-std::string GetFiName(std::string_view path) {
+std::string FileNameOf(std::string_view path) {
   size_t slash = path.rfind('\\');
   if (slash == std::string_view::npos) return std::string(path);
   return std::string(path.substr(slash + 1));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ class ScriptText {
   bool empty() const { return text_.empty(); }
   size_t size() const { return text_.size(); }
 
-  std::string Line(int32_t n) const;  // GetLine(text, n)
+  std::optional<std::string> Line(int32_t n) const;  // GetLine(text, n)
   int32_t LineCount() const { return static_cast<int32_t>(starts_.size()); }
 
  private:
@@ -35,12 +36,12 @@ class ScriptText {
   std::vector<size_t> starts_;  // where line k + 1 begins
 };
 
-// Line n of text (from 1; n <= 1 gives line 1) without its line end, or
-// "eof" past the last line. A CR ends a line and the byte after it is
-// skipped unseen, so a lone CR swallows one byte.
-std::string GetLine(std::string_view text, int32_t n);
+// Line n of text (from 1; n <= 1 gives line 1) without its line end;
+// nullopt past the last line, the end of the text. A CR ends a line and
+// the byte after it is skipped unseen, so a lone CR swallows one byte.
+std::optional<std::string> GetLine(std::string_view text, int32_t n);
 
-// The number of lines as GetLine counts them: GetLine(text, n) is "eof"
+// The number of lines as GetLine counts them: GetLine(text, n) is nullopt
 // for every n above it.
 int32_t LineCount(std::string_view text);
 
@@ -50,8 +51,9 @@ bool CharIn(char c, std::string_view set);
 // Without a separator, token takes all of s and s becomes empty.
 void CutToken(std::string& s, std::string_view seps, std::string& token);
 
-// The bytes after the last backslash; only "\" separates.
-std::string GetFiName(std::string_view path);
+// The file name of a path: the bytes after the last backslash; only "\"
+// separates.
+std::string FileNameOf(std::string_view path);
 
 // Removes the bytes of value 0x20 or less at both ends.
 std::string Trim(std::string_view s);

@@ -26,12 +26,6 @@ std::string LinkPathFor(const std::string& desktop, const std::string& target) {
   return desktop + "\\" + name + ".lnk";
 }
 
-TAChar StrToAChar(const std::string& text) {
-  TAChar chars(text.begin(), text.end());
-  chars.push_back('\0');
-  return chars;
-}
-
 std::string FolderPart(const std::string& path) {
   return path.substr(0, AfterLastSeparator(path));
 }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "errors.h"
 
@@ -10,21 +9,17 @@ namespace shell {
 
 // A program that could not be started; the text names the program and
 // gives the system's reason.
-class EStartError : public install::Error {
+class StartError : public install::Error {
  public:
   using install::Error::Error;
 };
-
-// A zero-terminated copy of a text, to hand to the system.
-using TAChar = std::vector<char>;
-TAChar StrToAChar(const std::string& text);
 
 // The folder part of a path: its text up to and including the last
 // backslash or colon; empty when there is none.
 std::string FolderPart(const std::string& path);
 
 // Runs the program at `path` (ANSI text, taken whole, no arguments) in its
-// own folder and waits for it without a time limit. Throws EStartError
+// own folder and waits for it without a time limit. Throws StartError
 // when it cannot be started; returns the program's exit code.
 unsigned long StartAndWait(const std::string& path);
 

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+#include "win/system_error.h"
+
 namespace win {
 
 // A kernel handle (file, process, thread).
@@ -32,6 +34,8 @@ class Handle {
 
   // Closes now and says whether the system was content; for a file that
   // was written, this is its last chance to say a write did not land.
+  // Whoever wants to know calls this; the destructor's close goes
+  // unexamined, since by then there is no one left to tell.
   bool Close() {
     if (!valid()) return true;
     return CloseHandle(std::exchange(h_, nullptr)) != 0;
@@ -39,6 +43,25 @@ class Handle {
 
  private:
   HANDLE h_ = nullptr;
+};
+
+// An open registry key. Closing a key we only read cannot lose anything,
+// so its result goes unexamined.
+class RegistryKeyHandle {
+ public:
+  RegistryKeyHandle() = default;
+  ~RegistryKeyHandle() { Reset(); }
+  RegistryKeyHandle(const RegistryKeyHandle&) = delete;
+  RegistryKeyHandle& operator=(const RegistryKeyHandle&) = delete;
+
+  HKEY get() const { return key_; }
+  void Reset(HKEY key = nullptr) {
+    if (key_) RegCloseKey(key_);
+    key_ = key;
+  }
+
+ private:
+  HKEY key_ = nullptr;
 };
 
 // A GDI object of ours: a brush, a font, a bitmap.
@@ -165,7 +188,19 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
+// The interface To of the object behind `from`; InterfaceError when the
+// object lacks it.
+template <class To, class From>
+ComPtr<To> RequireInterface(const ComPtr<From>& from) {
+  ComPtr<To> to = from.template As<To>();
+  if (!to) throw InterfaceError();
+  return to;
+}
+
 // COM in a single-threaded apartment on this thread for the scope's life.
+// Where COM cannot be had, nothing is said here: the first COM call then
+// fails with the system's reason, and that call's error is what the user
+// is told.
 class ComApartment {
  public:
   ComApartment() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}

@@ -2,15 +2,30 @@
 
 #include <windows.h>
 
-#include "errors.h"
-
 namespace win {
 namespace {
 
 // "код ошибки"
 constexpr char kErrorCode[] = "\xEA\xEE\xE4 \xEE\xF8\xE8\xE1\xEA\xE8";
 
+std::string ComErrorText(int32_t code) {
+  const DWORD raw = static_cast<DWORD>(code);
+  std::string text = SystemMessage(raw);
+  // A Win32 error wrapped in an HRESULT (0x8007xxxx): not every system
+  // keeps a message under the wrapped code, so ask for the plain one.
+  if (text.empty() && HRESULT_FACILITY(raw) == FACILITY_WIN32) {
+    text = SystemMessage(HRESULT_CODE(raw));
+  }
+  if (text.empty()) {
+    text = "OLE error ";
+    for (int shift = 28; shift >= 0; shift -= 4) text += "0123456789abcdef"[raw >> shift & 15];
+  }
+  return text;
+}
+
 }  // namespace
+
+ComError::ComError(int32_t code) : install::Error(ComErrorText(code)), code_(code) {}
 
 std::string SystemMessage(uint32_t code) {
   char buffer[1024];
@@ -26,6 +41,16 @@ std::string ErrorText(const std::string& action, const std::string& path, uint32
   const auto place = reason.find("%1");
   if (place != std::string::npos) reason.replace(place, 2, path);
   return install::FailureText(action, path, reason);
+}
+
+uint32_t LastError() { return GetLastError(); }
+
+bool IsAlreadyExists(uint32_t code) {
+  return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+}
+
+void CheckHr(int32_t result) {
+  if (FAILED(result)) throw ComError(result);
 }
 
 }  // namespace win

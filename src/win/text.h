@@ -1,5 +1,5 @@
-// Texts between the installer and the system: ANSI to UTF-16 and UTF-8, a window's
-// text, the executable's own path.
+// Texts between the installer and the system: ANSI to UTF-16 and UTF-8, a
+// window's text.
 #pragma once
 
 #include <windows.h>
@@ -18,8 +18,5 @@ std::vector<wchar_t> AnsiToWide(const std::string& text);
 std::string AnsiToUtf8(const std::string& text);
 
 std::string WindowText(HWND window);
-
-// The full path of the running executable.
-std::string ModuleFileName();
 
 }  // namespace win

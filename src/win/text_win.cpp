@@ -29,16 +29,4 @@ std::string WindowText(HWND window) {
   return text;
 }
 
-std::string ModuleFileName() {
-  std::string path(MAX_PATH, '\0');
-  for (;;) {
-    const DWORD got = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (got < path.size()) {
-      path.resize(got);
-      return path;
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
 }  // namespace win

@@ -5,6 +5,11 @@ namespace {
 
 EscapeSink gSink = nullptr;
 
+// SetWindowLongPtrA is SetWindowLongA on 32-bit Windows: a pointer goes
+// through a LONG there, which holds it whole.
+LONG_PTR UserData(HWND window) { return GetWindowLongPtrA(window, GWLP_USERDATA); }
+void SetUserData(HWND window, LONG_PTR value) { SetWindowLongPtrA(window, GWLP_USERDATA, value); }
+
 }  // namespace
 
 namespace detail {
@@ -21,7 +26,19 @@ void CallHook(HWND window, UINT message) {
 // again at once, and again inside the message box's own loop.
 void Escaped(HWND window, UINT message, const char* what) noexcept {
   if (message == WM_PAINT) ValidateRect(window, nullptr);
-  if (gSink) gSink(what);
+  if (gSink) gSink(window, what);
+}
+
+void* Attach(HWND window, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    SetUserData(window, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  return ObjectOf(window);
+}
+
+void* ObjectOf(HWND window) {
+  return window ? reinterpret_cast<void*>(UserData(window)) : nullptr;
 }
 
 }  // namespace detail
@@ -30,11 +47,19 @@ void SetEscapeSink(EscapeSink sink) { gSink = sink; }
 
 void SetMessageHook(MessageHook hook) { detail::messageHook = hook; }
 
-// SetWindowLongPtrA is SetWindowLongA on 32-bit Windows: the procedure's
-// address goes through a LONG there, which holds it whole.
-WNDPROC Subclass(HWND window, WNDPROC procedure) {
-  return reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+// The saved procedure is in place before ours can be called.
+void Subclass(HWND control, WNDPROC procedure) {
+  SetUserData(control, GetWindowLongPtrA(control, GWLP_WNDPROC));
+  SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+}
+
+WNDPROC SubclassedFrom(HWND control) { return reinterpret_cast<WNDPROC>(UserData(control)); }
+
+void Unsubclass(HWND control) {
+  const LONG_PTR old = UserData(control);
+  if (!old) return;
+  SetWindowLongPtrA(control, GWLP_WNDPROC, old);
+  SetUserData(control, 0);
 }
 
 }  // namespace win

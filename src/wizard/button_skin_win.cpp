@@ -1,12 +1,13 @@
-// The button skin: the two buttons' own window procedures replaced by ours,
-// which hand every message on and then, after four kinds of message, paint
-// the face in the wizard's colour and the caption in a font of our own.
+// The button skin: the two buttons' own window procedures stay, with ours
+// in front of them, which hands every message on and then, after four
+// kinds of message, paints the face in the wizard's colour and the caption
+// in a font of our own.
 #include <string>
 
 #include "win/text.h"
 #include "win/window_proc.h"
-#include "wizard/form.h"
 #include "wizard/texts.h"
+#include "wizard/wizard_window.h"
 
 namespace wizard {
 namespace {
@@ -15,37 +16,10 @@ namespace {
 // from it as the buttons' font would report it.
 constexpr int kButtonFontHeight = -11;
 
-void SkinAfter(HWND button, UINT message) {
-  switch (message) {
-    case WM_SETFOCUS:
-    case WM_PAINT:
-    case WM_LBUTTONUP:
-      FormMain->PaintBitBtn(button, BtnColor, 0);
-      break;
-    case WM_LBUTTONDOWN:
-      FormMain->PaintBitBtn(button, BtnColor, 1);
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
-
-void TFormMain::SetNN() {
-  OldNextProc = win::Subclass(Next, win::GuardedProc<NextWndProc>);
-  OldCancelProc = win::Subclass(Cancel, win::GuardedProc<CancelWndProc>);
-}
-
-void TFormMain::FreeNN() {
-  if (OldNextProc) win::Subclass(Next, OldNextProc);
-  if (OldCancelProc) win::Subclass(Cancel, OldCancelProc);
-}
-
 // Paints over what the button itself drew: the face inside a 3-pixel
-// margin and the caption, a new brush and font each time. d is 1 for the
-// pressed look, which moves the text one pixel down and right.
-void TFormMain::PaintBitBtn(HWND button, COLORREF color, int d) {
+// margin and the caption, a new brush and font each time. Pressed, the
+// caption moves one pixel down and right.
+void PaintButtonFace(HWND button, COLORREF color, bool pressed) {
   RECT wr{};
   GetWindowRect(button, &wr);
   const int width = wr.right - wr.left;
@@ -66,6 +40,7 @@ void TFormMain::PaintBitBtn(HWND button, COLORREF color, int d) {
   win::GdiObject<HBRUSH> brush(CreateSolidBrush(color));
   win::Selection brushSelection(dc.get(), brush.get());
   PatBlt(dc.get(), 3, 3, width - 6, height - 6, PATCOPY);
+  const int d = pressed ? 1 : 0;
   RECT text{3 * d + 3, d + (height - s - 6) / 2, width - d - 6, height - d - 6};
   win::GdiObject<HFONT> font(MakeFont(s, weight, RUSSIAN_CHARSET));
   win::Selection fontSelection(dc.get(), font.get());
@@ -73,17 +48,30 @@ void TFormMain::PaintBitBtn(HWND button, COLORREF color, int d) {
   DrawTextA(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text, DT_CENTER);
 }
 
+}  // namespace
+
+void SkinButton(HWND button) { win::Subclass(button, win::GuardedProc<SkinnedButtonProc>); }
+
+void UnskinButton(HWND button) { win::Unsubclass(button); }
+
 // The click handler runs inside the saved procedure when the mouse button
 // is released; the form's own procedure catches what it throws.
-LRESULT NextWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = CallWindowProcA(FormMain->OldNextProc, window, message, wParam, lParam);
-  SkinAfter(FormMain->Next, message);
-  return result;
-}
-
-LRESULT CancelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  LRESULT result = CallWindowProcA(FormMain->OldCancelProc, window, message, wParam, lParam);
-  SkinAfter(FormMain->Cancel, message);
+LRESULT SkinnedButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  const WNDPROC own = win::SubclassedFrom(button);
+  const LRESULT result = own ? CallWindowProcA(own, button, message, wParam, lParam)
+                             : DefWindowProcA(button, message, wParam, lParam);
+  switch (message) {
+    case WM_SETFOCUS:
+    case WM_PAINT:
+    case WM_LBUTTONUP:
+      PaintButtonFace(button, kButtonColor, false);
+      break;
+    case WM_LBUTTONDOWN:
+      PaintButtonFace(button, kButtonColor, true);
+      break;
+    default:
+      break;
+  }
   return result;
 }
 

@@ -1,5 +1,6 @@
 // Control identifiers of the wizard window. The window creates its controls
-// with them, and the end-to-end driver finds the controls by them.
+// with them, and other programs (the end-to-end driver, accessibility
+// tools) find the controls by their numbers, which therefore stay.
 #pragma once
 
 namespace wizard {
@@ -9,17 +10,17 @@ namespace wizard {
 enum ControlId : int {
   kIdNext = 101,
   kIdCancel = 102,
-  kIdMess = 103,
-  kIdPanelDST = 104,
-  kIdLabel1 = 105,
-  kIdEditDST = 106,
-  kIdGaugeST = 107,
-  kIdCheckSC = 108,
-  kIdBevel1 = 109,
-  kIdPanelSTA = 110,
-  kIdCheckSTA = 111,
-  kIdPanel1 = 112,
-  kIdImage1 = 113,
+  kIdMessage = 103,           // the page's text
+  kIdDestinationPanel = 104,  // the destination folder and the shortcut option
+  kIdFolderLabel = 105,
+  kIdFolderEdit = 106,
+  kIdGauge = 107,             // the copy's progress
+  kIdShortcutCheck = 108,
+  kIdSeparator = 109,         // the etched line between folder and shortcut
+  kIdStartPanel = 110,        // the start option
+  kIdStartCheck = 111,
+  kIdPictureFrame = 112,      // the raised frame around the side picture
+  kIdPicture = 113,
 };
 
 }  // namespace wizard

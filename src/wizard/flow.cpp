@@ -13,13 +13,13 @@ namespace {
 // script's, told to the report.
 script::PageKind OpenNextPage(script::InstallState& state, WindowOps& window,
                               const FlowActions& actions) {
-  const script::PageKind page = MakeRule(state, window);
+  const script::PageKind page = ApplyNextBlock(state, window);
   if (page == script::PageKind::Destination && actions.destination) {
-    window.SetEditDST(*actions.destination);
+    window.SetFolder(*actions.destination);
   }
   if (actions.report) {
     std::string detail;
-    if (page == script::PageKind::Destination) detail = window.EditDSTText();
+    if (page == script::PageKind::Destination) detail = window.Folder();
     if (page == script::PageKind::Start) detail = state.StartCmd;
     actions.report->Page(page, detail);
   }
@@ -55,7 +55,7 @@ std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOp
     state.RuleText = *file;
     return OpenNextPage(state, window, actions);
   }
-  window.SetMessText(kNoScriptText);
+  window.SetMessage(kNoScriptText);
   window.DisableNext();
   if (actions.report) actions.report->Failed(ExitCode::NoScript, kNoScriptText);
   return std::nullopt;
@@ -66,14 +66,14 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // The skin repaints after the click only when this handler has returned;
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
-  if (state.RuleBlock == "<cf>") {
-    state.DstDir = window.EditDSTText();
-    window.SetMessText(kCopyingText);
+  if (state.RuleBlock == script::PageKind::Destination) {
+    state.DstDir = window.Folder();
+    window.SetMessage(kCopyingText);
     Reported(actions, ExitCode::CopyFailed, [&] {
       GaugeProgress gauge(window, actions.report);
       actions.copyFiles(state, gauge);
     });
-    if (window.CheckSCTicked()) {
+    if (window.ShortcutTicked()) {
       const std::string target = state.DstDir + state.LinkTarget;
       Reported(actions, ExitCode::ShortcutFailed, [&] {
         const std::string link = actions.createDesktopLink(target);
@@ -82,8 +82,8 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
     }
     return OpenNextPage(state, window, actions);
   }
-  if (state.RuleBlock == "<start>") {
-    if (window.CheckSTATicked()) {
+  if (state.RuleBlock == script::PageKind::Start) {
+    if (window.StartTicked()) {
       Reported(actions, ExitCode::StartFailed, [&] {
         const unsigned long code = actions.startAndWait(state.StartCmd);
         if (actions.report) actions.report->Started(state.StartCmd, code);

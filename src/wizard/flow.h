@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "script/install_state.h"
 #include "script/interpreter.h"
 #include "wizard/report.h"
@@ -25,7 +25,7 @@ struct FlowActions {
   // A file's bytes; nullopt when it does not exist, empty when it exists
   // but cannot be read.
   std::function<std::optional<std::string>(const std::string& name)> readFile;
-  std::function<void(script::InstallState&, copyfiles::Progress&)> copyFiles;
+  std::function<void(script::InstallState&, copy::Progress&)> copyFiles;
   // Returns the link file's path.
   std::function<std::string(const std::string& target)> createDesktopLink;
   // Returns the program's exit code.
@@ -37,13 +37,13 @@ struct FlowActions {
   Report* report = nullptr;
 };
 
-// The script part of FormCreate: resource, else script file, else the
+// The script part of the window's creation: resource, else script file, else the
 // missing-script state. Says which page it set up; nullopt when there is
 // no script.
 std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
                                            const FlowActions& actions);
 
-// NextClick: the current page's action, then the next page, which it
+// Next: the current page's action, then the next page, which it
 // returns; nullopt when no page is open and the press does nothing. A
 // failed step is reported and its error goes on to the caller with the
 // page left as it was.

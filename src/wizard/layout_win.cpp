@@ -1,69 +1,64 @@
 // The window's controls, as its design lays them out: place, size, text,
 // style and font of each, in tab order.
+#include "win/process.h"
 #include "wizard/control_ids.h"
-#include "wizard/form.h"
 #include "wizard/texts.h"
+#include "wizard/wizard_window.h"
 
 namespace wizard {
-namespace {
 
-using Font = win::GdiObject<HFONT> TFormMain::*;
-
-struct ControlSpec {
-  HWND TFormMain::*control;
-  HWND TFormMain::*parent;
-  const char* cls;
-  const char* text;
-  DWORD style;  // WS_CHILD is added
-  DWORD exStyle;
-  int id, left, top, width, height;
-  Font font;  // null: the parent's default
-};
-
-// The panels take no focus themselves (WS_EX_CONTROLPARENT): Tab walks into
-// their controls. Tab order: Next, Cancel, PanelDST (EditDST, CheckSC),
-// PanelSTA (CheckSTA), Panel1.
-constexpr DWORD kVisible = WS_VISIBLE;
-constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
-const ControlSpec kLayout[] = {
-    {&TFormMain::Next, &TFormMain::Form, "BUTTON", kNextCaption, kTab | BS_PUSHBUTTON, 0, kIdNext,
-     438, 267, 91, 31, &TFormMain::nextFont},
-    {&TFormMain::Cancel, &TFormMain::Form, "BUTTON", kCancelCaption, kTab | BS_PUSHBUTTON, 0,
-     kIdCancel, 534, 267, 91, 31, &TFormMain::formFont},
-    {&TFormMain::Mess, &TFormMain::Form, kLabelClass, "", kVisible, 0, kIdMess, 120, 0, 505, 137,
-     &TFormMain::messFont},
-    {&TFormMain::GaugeST, &TFormMain::Form, kGaugeClass, "", 0, 0, kIdGaugeST, 120, 154, 505, 8,
-     nullptr},
-    {&TFormMain::PanelDST, &TFormMain::Form, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-     kIdPanelDST, 120, 166, 505, 95, nullptr},
-    {&TFormMain::Label1, &TFormMain::PanelDST, "STATIC", kLabel1Caption,
-     kVisible | SS_LEFTNOWORDWRAP, 0, kIdLabel1, 20, 19, 132, 16, &TFormMain::editFont},
-    {&TFormMain::EditDST, &TFormMain::PanelDST, "EDIT", "", kTab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
-     kIdEditDST, 160, 16, 329, 24, &TFormMain::editFont},
-    {&TFormMain::CheckSC, &TFormMain::PanelDST, "BUTTON", kCheckSCCaption, kTab | BS_AUTOCHECKBOX,
-     0, kIdCheckSC, 16, 64, 249, 17, &TFormMain::editFont},
-    {&TFormMain::Bevel1, &TFormMain::PanelDST, kBevelClass, "", kVisible, 0, kIdBevel1, 16, 53,
-     481, 2, nullptr},
-    {&TFormMain::PanelSTA, &TFormMain::Form, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
-     kIdPanelSTA, 120, 166, 505, 95, nullptr},
-    {&TFormMain::CheckSTA, &TFormMain::PanelSTA, "BUTTON", kCheckSTACaption,
-     kTab | BS_AUTOCHECKBOX, 0, kIdCheckSTA, 16, 40, 361, 17, &TFormMain::formFont},
-    {&TFormMain::Panel1, &TFormMain::Form, kPanelClass, "", kVisible | WS_CLIPCHILDREN, 0,
-     kIdPanel1, 0, 0, 102, 302, nullptr},
-    {&TFormMain::Image1, &TFormMain::Panel1, kImageClass, "", kVisible, 0, kIdImage1, 1, 1, 100,
-     300, nullptr},
-};
-
-}  // namespace
-
-void TFormMain::CreateControls() {
-  HINSTANCE instance = GetModuleHandleA(nullptr);
+void WizardWindow::CreateControls() {
+  using W = WizardWindow;
+  struct ControlSpec {
+    HWND W::*control;
+    HWND W::*parent;
+    const char* cls;
+    const char* text;
+    DWORD style;  // WS_CHILD is added
+    DWORD exStyle;
+    int id, left, top, width, height;
+    win::GdiObject<HFONT> W::*font;  // null: the parent's default
+  };
+  // The panels take no focus themselves (WS_EX_CONTROLPARENT): Tab walks
+  // into their controls. Tab order: Next, Cancel, the destination panel
+  // (folder, shortcut), the start panel (start option), the picture.
+  constexpr DWORD kVisible = WS_VISIBLE;
+  constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
+  static const ControlSpec kLayout[] = {
+      {&W::next_, &W::form_, "BUTTON", kNextCaption, kTab | BS_PUSHBUTTON, 0, kIdNext, 438, 267,
+       91, 31, &W::nextFont_},
+      {&W::cancel_, &W::form_, "BUTTON", kCancelCaption, kTab | BS_PUSHBUTTON, 0, kIdCancel, 534,
+       267, 91, 31, &W::formFont_},
+      {&W::message_, &W::form_, kLabelClass, "", kVisible, 0, kIdMessage, 120, 0, 505, 137,
+       &W::messageFont_},
+      {&W::gauge_, &W::form_, kGaugeClass, "", 0, 0, kIdGauge, 120, 154, 505, 8, nullptr},
+      {&W::destinationPanel_, &W::form_, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+       kIdDestinationPanel, 120, 166, 505, 95, nullptr},
+      {&W::folderLabel_, &W::destinationPanel_, "STATIC", kFolderLabelCaption,
+       kVisible | SS_LEFTNOWORDWRAP, 0, kIdFolderLabel, 20, 19, 132, 16, &W::destinationFont_},
+      {&W::folderEdit_, &W::destinationPanel_, "EDIT", "", kTab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+       kIdFolderEdit, 160, 16, 329, 24, &W::destinationFont_},
+      {&W::shortcutCheck_, &W::destinationPanel_, "BUTTON", kShortcutCaption,
+       kTab | BS_AUTOCHECKBOX, 0, kIdShortcutCheck, 16, 64, 249, 17, &W::destinationFont_},
+      {&W::separator_, &W::destinationPanel_, kBevelClass, "", kVisible, 0, kIdSeparator, 16, 53,
+       481, 2, nullptr},
+      {&W::startPanel_, &W::form_, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
+       kIdStartPanel, 120, 166, 505, 95, nullptr},
+      {&W::startCheck_, &W::startPanel_, "BUTTON", kStartCaption, kTab | BS_AUTOCHECKBOX, 0,
+       kIdStartCheck, 16, 40, 361, 17, &W::formFont_},
+      {&W::pictureFrame_, &W::form_, kPanelClass, "", kVisible | WS_CLIPCHILDREN, 0,
+       kIdPictureFrame, 0, 0, 102, 302, nullptr},
+      {&W::picture_, &W::pictureFrame_, kImageClass, "", kVisible, 0, kIdPicture, 1, 1, 100, 300,
+       nullptr},
+  };
+  const HINSTANCE module = win::ThisModule();
   for (const ControlSpec& c : kLayout) {
     HWND w = CreateWindowExA(c.exStyle, c.cls, c.text, WS_CHILD | c.style, c.left, c.top, c.width,
                              c.height, this->*c.parent,
-                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance,
-                             nullptr);
-    if (w && c.font) SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>((this->*c.font).get()), FALSE);
+                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), module, nullptr);
+    if (w && c.font) {
+      SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>((this->*c.font).get()), FALSE);
+    }
     this->*c.control = w;
   }
 }

@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "win/scoped.h"
+#include "win/file.h"
 
 namespace wizard {
 
 class LogFile {
  public:
-  // False when the file cannot be opened for appending; the system's
-  // reason is in `error`.
-  bool Open(const std::string& name, std::string& error);
+  // Opens the file for appending; throws win::SystemError, naming the
+  // file and the system's reason, when it cannot.
+  explicit LogFile(const std::string& name);
   // `line` is in the ANSI code page, without its line end.
   void Write(const std::string& line);
 
  private:
-  win::Handle file_;
+  win::File file_;
 };
 
 }  // namespace wizard

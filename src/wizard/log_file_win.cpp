@@ -1,7 +1,7 @@
 #include "wizard/log_file.h"
 
-#include <windows.h>
-
+#include "win/clock.h"
+#include "win/file.h"
 #include "win/system_error.h"
 #include "win/text.h"
 #include "wizard/texts.h"
@@ -15,40 +15,40 @@ void TwoDigits(std::string& out, unsigned value) {
 }
 
 std::string LocalTimeStamp() {
-  SYSTEMTIME t;
-  GetLocalTime(&t);
-  std::string s = std::to_string(t.wYear) + "-";
-  TwoDigits(s, t.wMonth);
+  const win::LocalTime t = win::LocalNow();
+  std::string s = std::to_string(t.year) + "-";
+  TwoDigits(s, t.month);
   s += '-';
-  TwoDigits(s, t.wDay);
+  TwoDigits(s, t.day);
   s += ' ';
-  TwoDigits(s, t.wHour);
+  TwoDigits(s, t.hour);
   s += ':';
-  TwoDigits(s, t.wMinute);
+  TwoDigits(s, t.minute);
   s += ':';
-  TwoDigits(s, t.wSecond);
+  TwoDigits(s, t.second);
   return s;
 }
 
 }  // namespace
 
-bool LogFile::Open(const std::string& name, std::string& error) {
-  // Appending only, so two runs that log to the same file never write
-  // over each other's lines; others may read it meanwhile.
-  file_ = win::Handle(CreateFileA(name.c_str(), FILE_APPEND_DATA,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file_.valid()) return true;
-  error = win::ErrorText(kCannotOpenLogText, "\"" + name + "\"", GetLastError());
-  return false;
+// Appending only, so two runs that log to the same file never write over
+// each other's lines; others may read it meanwhile.
+LogFile::LogFile(const std::string& name) {
+  if (!file_.OpenAppend(name)) win::ThrowLastError(kCannotOpenLogText, "\"" + name + "\"");
 }
 
 void LogFile::Write(const std::string& line) {
-  if (!file_.valid()) return;
   // Written through at once, not kept in a buffer of ours.
   const std::string text = LocalTimeStamp() + " " + win::AnsiToUtf8(line) + "\r\n";
-  DWORD put = 0;
-  WriteFile(file_.get(), text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  if (!file_.Write(text.data(), text.size())) {
+    // The line is lost, and the run goes on: the log reports on the
+    // install, which matters more than its report, and there is no sound
+    // way left to say so. The log is what failed, /S promises no box, and
+    // the exit code tells how the install ended, which a deployment tool
+    // acts on: a good install must not read as a failed one. The next
+    // line is tried all the same, so a passing fault (a disk full for a
+    // moment) loses only its own lines.
+  }
 }
 
 }  // namespace wizard

@@ -8,23 +8,23 @@ void ApplyPageOps(const std::vector<script::PageOp>& ops, WindowOps& w) {
   using script::PageOp;
   for (const PageOp& op : ops) {
     switch (op.kind) {
-      case PageOp::SetMessText: w.SetMessText(op.text); break;
-      case PageOp::SetMessClosingText: w.SetMessText(kClosingText); break;
-      case PageOp::ShowPanelDST: w.ShowPanelDST(op.flag); break;
-      case PageOp::ShowPanelSTA: w.ShowPanelSTA(op.flag); break;
+      case PageOp::SetMessage: w.SetMessage(op.text); break;
+      case PageOp::SetClosingMessage: w.SetMessage(kClosingText); break;
+      case PageOp::ShowDestinationPanel: w.ShowDestinationPanel(op.flag); break;
+      case PageOp::ShowStartPanel: w.ShowStartPanel(op.flag); break;
       case PageOp::ShowGauge: w.ShowGauge(op.flag); break;
       case PageOp::ShowNext: w.ShowNext(op.flag); break;
-      case PageOp::SetEditDST: w.SetEditDST(op.text); break;
-      case PageOp::SetCheckSC: w.SetCheckSC(op.flag); break;
-      case PageOp::EnableCheckSC: w.EnableCheckSC(op.flag); break;
-      case PageOp::SetCheckSTA: w.SetCheckSTA(op.flag); break;
-      case PageOp::SetCancelClose: w.SetCancelCaption(kCloseCaption); break;
+      case PageOp::SetFolder: w.SetFolder(op.text); break;
+      case PageOp::TickShortcut: w.TickShortcut(op.flag); break;
+      case PageOp::EnableShortcut: w.EnableShortcut(op.flag); break;
+      case PageOp::TickStart: w.TickStart(op.flag); break;
+      case PageOp::CancelBecomesClose: w.SetCancelCaption(kCloseCaption); break;
       case PageOp::FocusCancel: w.FocusCancel(); break;
     }
   }
 }
 
-script::PageKind MakeRule(script::InstallState& state, WindowOps& window) {
+script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window) {
   const script::RuleResult rule = script::ReadRule(state);
   ApplyPageOps(rule.ops, window);
   return rule.page;

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "win/text.h"
-#include "wizard/form.h"
+#include "win/window_proc.h"
+#include "wizard/wizard_window.h"
 
 namespace wizard {
 namespace {
@@ -37,15 +38,18 @@ class BufferedPaint {
   std::optional<win::Selection> select_;
 };
 
-// Each painted control paints itself through the form, never erases (the
-// paint covers everything), and the message area lets the mouse through
-// to the window beneath it, as a label does.
-template <void (TFormMain::*Paint)(), bool MouseThrough = false>
-LRESULT PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
+}  // namespace
+
+// Each painted control paints itself through the window's object, never
+// erases (the paint covers everything), and the message area lets the
+// mouse through to the window beneath it, as a label does.
+template <void (WizardWindow::*Paint)(), bool MouseThrough>
+LRESULT WizardWindow::PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WizardWindow* self = win::RootObject<WizardWindow>(window);
+  if (!self) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
-      (FormMain->*Paint)();
+      (self->*Paint)();
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -57,38 +61,37 @@ LRESULT PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-}  // namespace
-
-LRESULT MessWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return PaintedProc<&TFormMain::PaintMess, true>(w, m, wp, lp);
+LRESULT WizardWindow::MessageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&WizardWindow::PaintMessage, true>(w, m, wp, lp);
 }
-LRESULT GaugeWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return PaintedProc<&TFormMain::PaintGauge>(w, m, wp, lp);
+LRESULT WizardWindow::GaugeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&WizardWindow::PaintGauge, false>(w, m, wp, lp);
 }
-LRESULT BevelWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return PaintedProc<&TFormMain::PaintBevel>(w, m, wp, lp);
+LRESULT WizardWindow::SeparatorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&WizardWindow::PaintSeparator, false>(w, m, wp, lp);
 }
-LRESULT ImageWndProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  return PaintedProc<&TFormMain::PaintImage>(w, m, wp, lp);
+LRESULT WizardWindow::PictureProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  return PaintedProc<&WizardWindow::PaintPicture, false>(w, m, wp, lp);
 }
 
-LRESULT PanelWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!FormMain) return DefWindowProcA(window, message, wParam, lParam);
+LRESULT WizardWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WizardWindow* self = win::RootObject<WizardWindow>(window);
+  if (!self) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
-      FormMain->PaintPanel(window);
+      self->PaintPanel(window);
       return 0;
     case WM_ERASEBKGND:
       return 1;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      return FormMain->ControlColor(window, reinterpret_cast<HDC>(wParam));
+      return self->ControlColor(window, reinterpret_cast<HDC>(wParam));
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }
 }
 
-LRESULT TFormMain::EraseBackground(HWND window, HDC dc) {
+LRESULT WizardWindow::EraseBackground(HWND window, HDC dc) {
   RECT rc{};
   GetClientRect(window, &rc);
   FillRect(dc, &rc, BrushBehind(window));
@@ -96,22 +99,22 @@ LRESULT TFormMain::EraseBackground(HWND window, HDC dc) {
 }
 
 // The system's labels and check boxes show the colour of their parent.
-LRESULT TFormMain::ControlColor(HWND parent, HDC dc) {
+LRESULT WizardWindow::ControlColor(HWND parent, HDC dc) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  SetBkColor(dc, parent == Form ? kFormColor : kPanelColor);
+  SetBkColor(dc, parent == form_ ? kFormColor : kPanelColor);
   return reinterpret_cast<LRESULT>(BrushBehind(parent));
 }
 
-void TFormMain::PaintPanel(HWND panel) {
+void WizardWindow::PaintPanel(HWND panel) {
   win::PaintScope paint(panel);
   RECT rc{};
   GetClientRect(panel, &rc);
-  if (panel == Panel1) {
+  if (panel == pictureFrame_) {
     FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
     DrawEdge(paint.get(), &rc, BDR_RAISEDINNER, BF_RECT);
   } else {
-    FillRect(paint.get(), &rc, panelBrush.get());
+    FillRect(paint.get(), &rc, panelBrush_.get());
     // Outer bevel lowered, inner raised: one pixel each.
     DrawEdge(paint.get(), &rc, BDR_SUNKENOUTER, BF_RECT);
     InflateRect(&rc, -1, -1);
@@ -119,14 +122,14 @@ void TFormMain::PaintPanel(HWND panel) {
   }
 }
 
-void TFormMain::PaintMess() {
-  BufferedPaint buffer(Mess, doubleBuffered);
+void WizardWindow::PaintMessage() {
+  BufferedPaint buffer(message_, doubleBuffered_);
   HDC dc = buffer.get();
   const RECT& area = buffer.area();
-  FillRect(dc, &area, formBrush.get());
-  const std::string text = win::WindowText(Mess);
+  FillRect(dc, &area, formBrush_.get());
+  const std::string text = win::WindowText(message_);
   if (text.empty()) return;
-  win::Selection font(dc, messFont.get());
+  win::Selection font(dc, messageFont_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   // Lines break only at the text's own line breaks; "&" underlines the
@@ -141,43 +144,43 @@ void TFormMain::PaintMess() {
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
 }
 
-void TFormMain::PaintGauge() {
-  BufferedPaint buffer(GaugeST, doubleBuffered);
+void WizardWindow::PaintGauge() {
+  BufferedPaint buffer(gauge_, doubleBuffered_);
   HDC dc = buffer.get();
   RECT rc = buffer.area();
   FrameRect(dc, &rc, GetSysColorBrush(COLOR_WINDOWFRAME));
   InflateRect(&rc, -1, -1);
   win::GdiObject<HBRUSH> back(CreateSolidBrush(kGaugeBackColor));
   FillRect(dc, &rc, back.get());
-  if (gaugeMax > 0 && gaugePosition > 0) {
+  if (gaugeMax_ > 0 && gaugePosition_ > 0) {
     RECT bar = rc;
-    bar.right = rc.left + MulDiv(rc.right - rc.left, gaugePosition, gaugeMax);
+    bar.right = rc.left + MulDiv(rc.right - rc.left, gaugePosition_, gaugeMax_);
     win::GdiObject<HBRUSH> fill(CreateSolidBrush(kGaugeBarColor));
     FillRect(dc, &bar, fill.get());
   }
 }
 
-void TFormMain::PaintBevel() {
-  win::PaintScope paint(Bevel1);
+void WizardWindow::PaintSeparator() {
+  win::PaintScope paint(separator_);
   RECT rc{};
-  GetClientRect(Bevel1, &rc);
-  FillRect(paint.get(), &rc, panelBrush.get());
+  GetClientRect(separator_, &rc);
+  FillRect(paint.get(), &rc, panelBrush_.get());
   // A lowered box two pixels high: shadow above, highlight below, which
   // reads as an etched line.
   DrawEdge(paint.get(), &rc, BDR_SUNKENOUTER, BF_RECT);
 }
 
-void TFormMain::PaintImage() {
-  win::PaintScope paint(Image1);
+void WizardWindow::PaintPicture() {
+  win::PaintScope paint(picture_);
   RECT rc{};
-  GetClientRect(Image1, &rc);
-  if (!sidePicture.get()) {
+  GetClientRect(picture_, &rc);
+  if (!sidePicture_.get()) {
     FillRect(paint.get(), &rc, GetSysColorBrush(COLOR_BTNFACE));
     return;
   }
   win::MemoryDC memory(paint.get());
   if (!memory.get()) return;
-  win::Selection picture(memory.get(), sidePicture.get());
+  win::Selection picture(memory.get(), sidePicture_.get());
   BitBlt(paint.get(), 0, 0, rc.right, rc.bottom, memory.get(), 0, 0, SRCCOPY);
 }
 

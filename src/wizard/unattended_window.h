@@ -11,18 +11,18 @@ namespace wizard {
 
 class UnattendedWindow final : public WindowOps {
  public:
-  void SetMessText(const std::string&) override {}
-  void ShowPanelDST(bool) override {}
-  void ShowPanelSTA(bool) override {}
+  void SetMessage(const std::string&) override {}
+  void ShowDestinationPanel(bool) override {}
+  void ShowStartPanel(bool) override {}
   void ShowGauge(bool) override {}
   void ShowNext(bool) override {}
-  void SetEditDST(const std::string& text) override { editDST_ = text; }
-  std::string EditDSTText() override { return editDST_; }
-  void SetCheckSC(bool ticked) override { checkSC_ = ticked; }
-  void EnableCheckSC(bool) override {}
-  bool CheckSCTicked() override { return checkSC_; }
-  void SetCheckSTA(bool ticked) override { checkSTA_ = ticked; }
-  bool CheckSTATicked() override { return checkSTA_; }
+  void SetFolder(const std::string& text) override { folder_ = text; }
+  std::string Folder() override { return folder_; }
+  void TickShortcut(bool ticked) override { shortcut_ = ticked; }
+  void EnableShortcut(bool) override {}
+  bool ShortcutTicked() override { return shortcut_; }
+  void TickStart(bool ticked) override { start_ = ticked; }
+  bool StartTicked() override { return start_; }
   void DisableNext() override {}
   void SetCancelCaption(const std::string&) override {}
   void FocusCancel() override {}
@@ -32,9 +32,9 @@ class UnattendedWindow final : public WindowOps {
   void RepaintNextSkin() override {}
 
  private:
-  std::string editDST_;
-  bool checkSC_ = false;
-  bool checkSTA_ = false;
+  std::string folder_;
+  bool shortcut_ = false;
+  bool start_ = false;
 };
 
 }  // namespace wizard

@@ -1,7 +1,7 @@
 // The operations through which the wizard's logic drives its one window.
 // The interpreter's pages are set up with them, the copy engine's progress
-// moves the gauge, the handlers read the user's choices. The real window implements them on
-// Win32; tests use a recording fake.
+// moves the gauge, the handlers read the user's choices. The real window
+// implements them on Win32; tests use a recording fake.
 #pragma once
 
 #include <string>
@@ -12,23 +12,25 @@ class WindowOps {
  public:
   virtual ~WindowOps() = default;
 
-  // Mess: the whole text, CR LF line breaks allowed.
-  virtual void SetMessText(const std::string& text) = 0;
+  // The page's text, whole; CR LF line breaks allowed.
+  virtual void SetMessage(const std::string& text) = 0;
 
-  virtual void ShowPanelDST(bool shown) = 0;
-  virtual void ShowPanelSTA(bool shown) = 0;
+  virtual void ShowDestinationPanel(bool shown) = 0;
+  virtual void ShowStartPanel(bool shown) = 0;
   virtual void ShowGauge(bool shown) = 0;
   virtual void ShowNext(bool shown) = 0;
 
-  virtual void SetEditDST(const std::string& text) = 0;
-  virtual std::string EditDSTText() = 0;
+  // The destination folder, as the page proposes it and as the user left it.
+  virtual void SetFolder(const std::string& text) = 0;
+  virtual std::string Folder() = 0;
 
-  virtual void SetCheckSC(bool ticked) = 0;
-  virtual void EnableCheckSC(bool enabled) = 0;
-  virtual bool CheckSCTicked() = 0;
+  // The desktop shortcut option, and the start page's "run it" option.
+  virtual void TickShortcut(bool ticked) = 0;
+  virtual void EnableShortcut(bool enabled) = 0;
+  virtual bool ShortcutTicked() = 0;
 
-  virtual void SetCheckSTA(bool ticked) = 0;
-  virtual bool CheckSTATicked() = 0;
+  virtual void TickStart(bool ticked) = 0;
+  virtual bool StartTicked() = 0;
 
   virtual void DisableNext() = 0;
   virtual void SetCancelCaption(const std::string& caption) = 0;

@@ -15,16 +15,19 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_engine.h"
-#include "errors.h"
+#include "copy/copy_files.h"
 #include "copy/payload_store.h"
-#include "support/fake_window.h"
-#include "wizard/page_ops.h"
+#include "errors.h"
+#include "recording_progress.h"
 
 namespace {
 
 using script::InstallState;
 using script::TFileRec;
+using testing_support::RecordingProgress;
+
+constexpr script::Packing kLzw = script::Packing::Lzw;
+constexpr script::Packing kStored = script::Packing::Stored;
 
 using testing_support::RemoveTree;
 
@@ -92,7 +95,7 @@ std::string Get(const std::string& path) {
 }
 
 std::string PayloadBytes(const char* name) {
-  auto p = copyfiles::FindPayload(name);
+  auto p = copy::FindPayload(name);
   if (!p) return "(missing " + std::string(name) + ")";
   return std::string(reinterpret_cast<const char*>(p->data), p->size);
 }
@@ -103,16 +106,15 @@ std::string Pattern(size_t size) {
   return s;
 }
 
-// The copy as the wizard runs it, its progress on the window's gauge.
-void CopyFiles(InstallState& st, testing_support::FakeWindow& window) {
-  wizard::GaugeProgress gauge(window, nullptr);
-  copyfiles::CopyFiles(st.SrcDir, st.DstDir, st.FileList, gauge);
+// The copy as the wizard runs it, its progress recorded.
+void CopyFiles(InstallState& st, RecordingProgress& progress) {
+  copy::CopyFiles(st.SrcDir, st.DstDir, st.FileList, progress);
 }
 
 // Runs the copy and returns the message of the error it must raise.
-std::string CopyFailing(InstallState& st, testing_support::FakeWindow& window) {
+std::string CopyFailing(InstallState& st, RecordingProgress& progress) {
   try {
-    CopyFiles(st, window);
+    CopyFiles(st, progress);
   } catch (const install::Error& e) {
     return e.what();
   }
@@ -138,15 +140,15 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
   st.SrcDir = s / "src";
   st.DstDir = s / "dst";  // without its backslash
   st.FileList = {
-      {"x", "\\skinz\\raw.bin", "RAW_PAYLOAD", 'n'},
-      {"x", "packed.bin", "PACKED_PAYLOAD", 'y'},
-      {"zero.bin", "zero.bin", "", 'n'},
-      {"million.bin", "\\sub\\million.bin", "", 'n'},
-      {"big.bin", "big.bin", "", 'n'},
-      {"packed.lzw", "\\udf\\unpacked.txt", "", 'y'},
+      {"x", "\\skinz\\raw.bin", "RAW_PAYLOAD", kStored},
+      {"x", "packed.bin", "PACKED_PAYLOAD", kLzw},
+      {"zero.bin", "zero.bin", "", kStored},
+      {"million.bin", "\\sub\\million.bin", "", kStored},
+      {"big.bin", "big.bin", "", kStored},
+      {"packed.lzw", "\\udf\\unpacked.txt", "", kLzw},
   };
-  testing_support::FakeWindow window;
-  CopyFiles(st, window);
+  RecordingProgress progress;
+  CopyFiles(st, progress);
 
   EXPECT_EQ(st.DstDir, s / "dst\\");
   EXPECT_EQ(st.SrcDir, s / "src\\");
@@ -164,9 +166,9 @@ TEST(CopyFilesOnDisk, EveryKindOfEntry) {
                                  << w.bytes.size();
   }
   EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
-  EXPECT_FALSE(window.gauge);
-  EXPECT_EQ(window.gaugePos, 6);
-  EXPECT_EQ(window.repaints, 7);
+  const std::vector<std::string> want = {"begin 6", "done 1", "done 2", "done 3",
+                                         "done 4",  "done 5", "done 6", "end"};
+  EXPECT_EQ(progress.log, want);
 }
 
 TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
@@ -175,8 +177,8 @@ TEST(CopyFilesOnDisk, FolderIsMadeEvenForAnEmptyList) {
     Scratch s("empty");
     InstallState st;
     st.DstDir = s / tail;
-    testing_support::FakeWindow window;
-    CopyFiles(st, window);
+    RecordingProgress progress;
+    CopyFiles(st, progress);
     EXPECT_EQ(st.DstDir, s / "a\\b\\") << tail;
     DWORD a = GetFileAttributesA((s / "a\\b").c_str());
     EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << tail;
@@ -188,9 +190,9 @@ TEST(CopyFilesOnDisk, ALongerFileIsReplacedByAShorterOne) {
   Put(s / "raw.bin", Pattern(2500000));
   InstallState st;
   st.DstDir = s.path();
-  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
-  testing_support::FakeWindow window;
-  CopyFiles(st, window);
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
+  RecordingProgress progress;
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "raw.bin").size(), 300000u);
 }
 
@@ -201,15 +203,15 @@ TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
   ASSERT_TRUE(SetCurrentDirectoryA(s.path().c_str()));
   InstallState st;
   st.DstDir = "timoran";
-  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", 'n'}};
-  testing_support::FakeWindow window;
-  EXPECT_EQ(CopyFailing(st, window), "Unable to create directory");
+  st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
+  RecordingProgress progress;
+  EXPECT_EQ(CopyFailing(st, progress), "Unable to create directory");
   EXPECT_FALSE(Exists(s / "timoran"));
-  EXPECT_FALSE(window.gauge);  // refused before the gauge was shown
+  EXPECT_FALSE(progress.begun);  // refused before the progress began
 
   CreateDirectoryA((s / "timoran").c_str(), nullptr);
   st.DstDir = "timoran";
-  CopyFiles(st, window);
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "timoran\\raw.bin").size(), 300000u);
   SetCurrentDirectoryA(old);
 }
@@ -223,10 +225,10 @@ TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
     std::vector<std::string> wantInMessage;  // besides the destination or source path
   };
   const Case cases[] = {
-      {"missing plain source", {"gone.bin", "old.bin", "", 'n'}, {"gone.bin"}},
-      {"missing packed source", {"gone.lzw", "old.bin", "", 'y'}, {"gone.lzw"}},
-      {"missing resource", {"x", "old.bin", "NO_SUCH_PAYLOAD", 'y'}, {"NO_SUCH_PAYLOAD", "old.bin"}},
-      {"damaged payload", {"x", "old.bin", "DAMAGED_PAYLOAD", 'y'}, {"DAMAGED_PAYLOAD", "old.bin"}},
+      {"missing plain source", {"gone.bin", "old.bin", "", kStored}, {"gone.bin"}},
+      {"missing packed source", {"gone.lzw", "old.bin", "", kLzw}, {"gone.lzw"}},
+      {"missing resource", {"x", "old.bin", "NO_SUCH_PAYLOAD", kLzw}, {"NO_SUCH_PAYLOAD", "old.bin"}},
+      {"damaged payload", {"x", "old.bin", "DAMAGED_PAYLOAD", kLzw}, {"DAMAGED_PAYLOAD", "old.bin"}},
   };
   for (const Case& c : cases) {
     Scratch s("faults");
@@ -235,9 +237,9 @@ TEST(CopyFilesOnDisk, FaultsAreReportedAndTheOldFileIsKept) {
     InstallState st;
     st.SrcDir = s.path();
     st.DstDir = s.path();
-    st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", 'n'}};
-    testing_support::FakeWindow window;
-    std::string message = CopyFailing(st, window);
+    st.FileList = {c.entry, {"x", "after.bin", "RAW_PAYLOAD", kStored}};
+    RecordingProgress progress;
+    std::string message = CopyFailing(st, progress);
     EXPECT_CONTAINS(message, s.path()) << c.name;
     for (const std::string& w : c.wantInMessage) EXPECT_CONTAINS(message, w) << c.name;
     EXPECT_EQ(Get(s / "old.bin"), old) << c.name;
@@ -276,9 +278,9 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
 
   InstallState st;
   st.DstDir = s.path();
-  st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", 'n'}};
-  testing_support::FakeWindow window;
-  std::string message = CopyFailing(st, window);
+  st.FileList = {{"x", "held.bin", "RAW_PAYLOAD", kStored}};
+  RecordingProgress progress;
+  std::string message = CopyFailing(st, progress);
   EXPECT_CONTAINS(message, s / "held.bin");
   EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
 
@@ -291,7 +293,7 @@ TEST(CopyFilesOnDisk, ADestinationHeldOpenByAnotherProgram) {
   EXPECT_EQ(Get(s / "held.bin"), old);
   EXPECT_EQ(TempFilesIn(s.path()), std::vector<std::string>());
 
-  CopyFiles(st, window);
+  CopyFiles(st, progress);
   EXPECT_EQ(Get(s / "held.bin").size(), 300000u);
 }
 
@@ -310,9 +312,9 @@ TEST(CopyFilesOnDisk, AFullDisk) {
   InstallState st;
   st.SrcDir = s.path();
   st.DstDir = disk;
-  st.FileList = {{"big.bin", "big.bin", "", 'n'}};
-  testing_support::FakeWindow window;
-  std::string message = CopyFailing(st, window);
+  st.FileList = {{"big.bin", "big.bin", "", kStored}};
+  RecordingProgress progress;
+  std::string message = CopyFailing(st, progress);
   EXPECT_CONTAINS(message, disk + "\\big.bin");
   EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
   EXPECT_EQ(Get(disk + "\\big.bin"), old);

@@ -15,7 +15,7 @@
 
 namespace testing_support {
 
-class FakeFileSystem : public copyfiles::FileSystem {
+class FakeFileSystem : public copy::FileSystem {
  public:
   using Bytes = std::vector<unsigned char>;
 
@@ -80,22 +80,22 @@ class FakeFileSystem : public copyfiles::FileSystem {
     return true;
   }
 
-  std::unique_ptr<copyfiles::InputFile> OpenRead(const std::string& path) override {
+  std::unique_ptr<copy::InputFile> OpenRead(const std::string& path) override {
     log.push_back("open " + Norm(path));
-    Check(Op::Open, path, copyfiles::FileAction::Open);
+    Check(Op::Open, path, copy::FileAction::Open);
     if (!files.count(Norm(path)))
-      throw copyfiles::FileError(copyfiles::FileAction::Open, path, "no such file.");
+      throw copy::FileError(copy::FileAction::Open, path, "no such file.");
     return std::make_unique<Input>(*this, path);
   }
 
-  std::unique_ptr<copyfiles::OutputFile> CreateTemp(const std::string& finalPath,
+  std::unique_ptr<copy::OutputFile> CreateTemp(const std::string& finalPath,
                                                     std::string& tempPath) override {
-    Check(Op::CreateTemp, finalPath, copyfiles::FileAction::Create);
-    tempPath = copyfiles::FolderOf(finalPath) + "~tmp" + std::to_string(next_++);
-    std::string folder = Norm(copyfiles::FolderOf(finalPath));
+    Check(Op::CreateTemp, finalPath, copy::FileAction::Create);
+    tempPath = copy::FolderOf(finalPath) + "~tmp" + std::to_string(next_++);
+    std::string folder = Norm(copy::FolderOf(finalPath));
     while (!folder.empty() && folder.back() == '\\') folder.pop_back();
     if (!folder.empty() && folder.back() != ':' && !dirs.count(folder))
-      throw copyfiles::FileError(copyfiles::FileAction::Create, finalPath, "no such folder");
+      throw copy::FileError(copy::FileAction::Create, finalPath, "no such folder");
     log.push_back("create " + Norm(finalPath));
     files[Norm(tempPath)];
     return std::make_unique<Output>(*this, tempPath, finalPath);
@@ -103,9 +103,9 @@ class FakeFileSystem : public copyfiles::FileSystem {
 
   void Replace(const std::string& tempPath, const std::string& finalPath) override {
     log.push_back("replace " + Norm(finalPath));
-    Check(Op::Replace, finalPath, copyfiles::FileAction::Replace);
+    Check(Op::Replace, finalPath, copy::FileAction::Replace);
     if (held.count(Norm(finalPath)))
-      throw copyfiles::FileError(copyfiles::FileAction::Replace, finalPath, "in use");
+      throw copy::FileError(copy::FileAction::Replace, finalPath, "in use");
     files[Norm(finalPath)] = files.at(Norm(tempPath));
     files.erase(Norm(tempPath));
   }
@@ -116,22 +116,22 @@ class FakeFileSystem : public copyfiles::FileSystem {
   }
 
  private:
-  void Check(Op op, const std::string& path, copyfiles::FileAction action) {
+  void Check(Op op, const std::string& path, copy::FileAction action) {
     for (const Failure& f : failures)
       if (f.op == op && Norm(f.path) == Norm(path)) {
         if (f.outOfMemory) throw std::bad_alloc();
-        throw copyfiles::FileError(action, path, f.reason);
+        throw copy::FileError(action, path, f.reason);
       }
   }
 
-  class Input : public copyfiles::InputFile {
+  class Input : public copy::InputFile {
    public:
     Input(FakeFileSystem& fs, const std::string& path) : fs_(fs), path_(path) {
       fs_.held.insert(Norm(path_));
     }
     ~Input() override { fs_.held.erase(Norm(path_)); }
     size_t Read(unsigned char* buffer, size_t size) override {
-      fs_.Check(Op::Read, path_, copyfiles::FileAction::Read);
+      fs_.Check(Op::Read, path_, copy::FileAction::Read);
       const Bytes& b = fs_.files.at(Norm(path_));
       size_t n = std::min(size, b.size() - pos_);
       if (n) std::memcpy(buffer, b.data() + pos_, n);
@@ -146,16 +146,16 @@ class FakeFileSystem : public copyfiles::FileSystem {
     size_t pos_ = 0;
   };
 
-  class Output : public copyfiles::OutputFile {
+  class Output : public copy::OutputFile {
    public:
     Output(FakeFileSystem& fs, const std::string& temp, const std::string& final)
         : fs_(fs), temp_(temp), final_(final) {}
     void Write(const unsigned char* data, size_t size) override {
-      fs_.Check(Op::Write, final_, copyfiles::FileAction::Write);
+      fs_.Check(Op::Write, final_, copy::FileAction::Write);
       Bytes& b = fs_.files[Norm(temp_)];
       b.insert(b.end(), data, data + size);
     }
-    void Close() override { fs_.Check(Op::Close, final_, copyfiles::FileAction::Write); }
+    void Close() override { fs_.Check(Op::Close, final_, copy::FileAction::Write); }
 
    private:
     FakeFileSystem& fs_;

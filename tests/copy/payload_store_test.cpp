@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Bytes(const copyfiles::Payload& p) {
+std::string Bytes(const copy::Payload& p) {
   return std::string(reinterpret_cast<const char*>(p.data), p.size);
 }
 
@@ -25,7 +25,7 @@ TEST(FindPayload, OnlyTheStringTypeCounts) {
       {"NO_SUCH_PAYLOAD", false, ""},
   };
   for (const Case& c : cases) {
-    auto p = copyfiles::FindPayload(c.name);
+    auto p = copy::FindPayload(c.name);
     ASSERT_EQ(p.has_value(), c.wantFound) << c.name;
     if (p) {
       EXPECT_EQ(Bytes(*p), c.wantBytes) << c.name;
@@ -34,8 +34,8 @@ TEST(FindPayload, OnlyTheStringTypeCounts) {
 }
 
 TEST(FindPayload, GivesTheWholeFileAndTheSameBytesEveryTime) {
-  auto first = copyfiles::FindPayload("RAW_PAYLOAD");
-  auto second = copyfiles::FindPayload("RAW_PAYLOAD");
+  auto first = copy::FindPayload("RAW_PAYLOAD");
+  auto second = copy::FindPayload("RAW_PAYLOAD");
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->size, 300000u);
   EXPECT_EQ(first->data, second->data);  // read-only, never copied or freed

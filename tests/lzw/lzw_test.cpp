@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "lzw/beep.h"
 #include "lzw/lzw.h"
-#include "lzw/reference_decoder.h"
+#include "reference_decoder.h"
 #include "stream_writer.h"
+#include "support/counting_allocator.h"
 
 namespace {
 
 using lzw::tabyte;
 using lzwtest::CodeWriter;
-using lzw::ReferenceDecode;
+using lzwtest::ReferenceDecode;
 using lzwtest::StreamWriter;
 
 tabyte Bytes(const std::string& s) { return tabyte(s.begin(), s.end()); }
@@ -84,17 +84,14 @@ std::vector<uint32_t> ReadCodes(const tabyte& s) {
   return codes;
 }
 
-// Beeps heard while a test runs.
-int gBeeps = 0;
-void CountBeep(unsigned frequency, unsigned milliseconds) {
-  EXPECT_EQ(frequency, 440u);
-  EXPECT_EQ(milliseconds, 500u);
-  ++gBeeps;
-}
-struct BeepRecorder {
-  lzw::BeepFn old;
-  BeepRecorder() : old(lzw::SetBeepHook(CountBeep)) { gBeeps = 0; }
-  ~BeepRecorder() { lzw::SetBeepHook(old); }
+// Collects a stream's output.
+struct Collect : lzw::Sink {
+  tabyte bytes;
+  size_t pieces = 0;
+  void Write(const uint8_t* data, size_t size) override {
+    bytes.insert(bytes.end(), data, data + size);
+    ++pieces;
+  }
 };
 
 TEST(Compress, WorkedExamples) {
@@ -236,7 +233,7 @@ struct DamagedCase {
   tabyte want;          // empty: only compared with the reference
   std::string problem;  // empty: well formed
   int64_t offset;
-  int beeps;
+  int64_t codesAboveNext;
 };
 
 std::vector<DamagedCase> DamagedCases() {
@@ -298,7 +295,6 @@ std::vector<DamagedCase> DamagedCases() {
 
 TEST(DeLZW, DamagedStreams) {
   for (const DamagedCase& c : DamagedCases()) {
-    BeepRecorder beeps;
     lzw::DecodeReport report;
     tabyte have = Decode(c.stream, &report);
     auto ref = ReferenceDecode(c.stream, static_cast<int32_t>(c.stream.size()));
@@ -311,8 +307,8 @@ TEST(DeLZW, DamagedStreams) {
     if (!c.problem.empty()) {
       EXPECT_EQ(report.offset, c.offset) << c.name;
     }
-    EXPECT_EQ(gBeeps, c.beeps) << c.name;
-    EXPECT_EQ(ref.beeps, c.beeps) << c.name;
+    EXPECT_EQ(report.codesAboveNext, c.codesAboveNext) << c.name;
+    EXPECT_EQ(ref.codesAboveNext, c.codesAboveNext) << c.name;
   }
 }
 
@@ -337,7 +333,6 @@ TEST(DeLZW, LoopingChainStopsAt4096Bytes) {
   StreamWriter loop;
   loop.Code(256).Code('a').Code(259).Code('b').Code(259).Code(257);
   lzw::DecodeReport report;
-  BeepRecorder beeps;
   tabyte have = Decode(loop.Bytes(), &report);
   // a, then "aa" for 259, then b, then 4096 b's from the loop.
   tabyte want = Bytes("aaab");
@@ -371,19 +366,25 @@ TEST(DeLZW, OutputReplacesDstAndMayBeSrc) {
   EXPECT_EQ(stream, Bytes("Z"));
 }
 
-TEST(DeLZW, BeepsOncePerCodeAboveNextCode) {
-  BeepRecorder beeps;
+// The report counts every code above NextCode, though it names only the
+// first; a stopping decoder meets only that one.
+TEST(DeLZW, CountsEveryCodeAboveNextCode) {
   StreamWriter s;
   s.Code(256).Code('a').Code(300).Code('b').Code(400).Code('c').Code(257);
   tabyte out;
   lzw::DecodeReport report;
   lzw::DeLZW(s.Bytes(), static_cast<int32_t>(s.Bytes().size()), out, &report);
-  EXPECT_EQ(gBeeps, 2);
+  EXPECT_EQ(report.codesAboveNext, 2);
   EXPECT_EQ(report.problem, "code 300 above the next free code 258");
   tabyte good = lzw::Compress(out.data(), out.size());
-  gBeeps = 0;
-  Decode(good);
-  EXPECT_EQ(gBeeps, 0);
+  lzw::DecodeReport clean;
+  Decode(good, &clean);
+  EXPECT_EQ(clean.codesAboveNext, 0);
+  Collect sink;
+  lzw::DecodeReport stopped;
+  lzw::Decode(s.Bytes().data(), s.Bytes().size(), sink, &stopped, true);
+  EXPECT_EQ(stopped.codesAboveNext, 1);
+  EXPECT_EQ(stopped.problem, report.problem);
 }
 
 // Arbitrary code sequences, damaged ones most of all, against the
@@ -408,25 +409,14 @@ TEST(DeLZW, SameAsTheStepByStepDecoder) {
       if (round % 7) s.Code(257);
       stream = s.Bytes();
     }
-    BeepRecorder beeps;
     lzw::DecodeReport report;
     tabyte have = Decode(stream, &report);
     auto want = ReferenceDecode(stream, static_cast<int32_t>(stream.size()));
     ASSERT_TRUE(have == want.out) << "round " << round << ": have " << have.size() << " bytes, want "
                                   << want.out.size();
-    ASSERT_EQ(gBeeps, want.beeps) << "round " << round;
+    ASSERT_EQ(report.codesAboveNext, want.codesAboveNext) << "round " << round;
   }
 }
-
-// Collects a stream's output.
-struct Collect : lzw::Sink {
-  tabyte bytes;
-  size_t pieces = 0;
-  void Write(const uint8_t* data, size_t size) override {
-    bytes.insert(bytes.end(), data, data + size);
-    ++pieces;
-  }
-};
 
 // The stream decoder fed `in` bytes at a time (0: all at once), handing
 // its output on in pieces of at least `out` bytes.
@@ -471,7 +461,6 @@ std::vector<std::pair<std::string, tabyte>> StreamCases() {
 TEST(StreamDecoder, SameBytesAndVerdictInPiecesOfEverySize) {
   const size_t sizes[] = {1, 2, 3, 4095, 4096, 65536, 0};
   for (const auto& [name, stream] : StreamCases()) {
-    BeepRecorder beeps;
     lzw::DecodeReport want;
     const tabyte whole = Decode(stream, &want);
     for (size_t in : sizes) {
@@ -484,6 +473,7 @@ TEST(StreamDecoder, SameBytesAndVerdictInPiecesOfEverySize) {
         EXPECT_EQ(report.wellFormed, want.wellFormed) << at;
         EXPECT_EQ(report.problem, want.problem) << at;
         EXPECT_EQ(report.offset, want.offset) << at;
+        EXPECT_EQ(report.codesAboveNext, want.codesAboveNext) << at;
 
         lzw::DecodeReport stopped;
         have = StreamDecode(stream, in, out, &stopped, true);
@@ -498,29 +488,6 @@ TEST(StreamDecoder, SameBytesAndVerdictInPiecesOfEverySize) {
     }
   }
 }
-
-// The heap in use while a stream is decoded, counted by the allocator below.
-size_t gLive = 0, gPeak = 0;
-
-}  // namespace
-
-void* operator new(size_t size) {
-  auto* p = static_cast<size_t*>(std::malloc(size + 16));
-  if (!p) throw std::bad_alloc();
-  *p = size;
-  gLive += size;
-  gPeak = std::max(gPeak, gLive);
-  return reinterpret_cast<char*>(p) + 16;
-}
-void operator delete(void* q) noexcept {
-  if (!q) return;
-  auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-  gLive -= *p;
-  std::free(p);
-}
-void operator delete(void* q, size_t) noexcept { operator delete(q); }
-
-namespace {
 
 // Counts what it is given, keeps nothing.
 struct Count : lzw::Sink {
@@ -543,10 +510,10 @@ TEST(StreamDecoder, MemoryDoesNotGrowWithTheOutput) {
     for (bool stop : {false, true}) {
       Count sink;
       lzw::DecodeReport report;
-      const size_t before = gLive;
-      gPeak = gLive;
+      const size_t before = testing_support::LiveHeapBytes();
+      testing_support::ResetHeapPeak();
       lzw::Decode(stream->data(), stream->size(), sink, &report, stop);
-      EXPECT_LE(gPeak - before, bound) << (stream == &bomb ? "bomb" : "damaged bomb") << ", stop " << stop;
+      EXPECT_LE(testing_support::PeakHeapBytes() - before, bound) << (stream == &bomb ? "bomb" : "damaged bomb") << ", stop " << stop;
       if (stream == &bomb) {
         EXPECT_EQ(sink.bytes, 64u << 20);
       }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "script/text.h"
 
 namespace script {
@@ -10,27 +13,27 @@ TEST(GetLine, Table) {
     const char* name;
     std::string text;
     int n;
-    std::string want;
+    std::optional<std::string> want;  // nullopt: the end of the text
   } cases[] = {
-      {"empty text", "", 1, "eof"},
-      {"empty text, n 0", "", 0, "eof"},
-      {"empty text, n 5", "", 5, "eof"},
+      {"empty text", "", 1, std::nullopt},
+      {"empty text, n 0", "", 0, std::nullopt},
+      {"empty text, n 5", "", 5, std::nullopt},
       {"n 0 is line 1", "abc\r\n", 0, "abc"},
       {"negative n is line 1", "abc\r\n", -7, "abc"},
       {"one line", "abc\r\n", 1, "abc"},
-      {"final CR LF opens no line", "abc\r\n", 2, "eof"},
+      {"final CR LF opens no line", "abc\r\n", 2, std::nullopt},
       {"two CR LF: empty line", "abc\r\n\r\n", 2, ""},
-      {"two CR LF: then eof", "abc\r\n\r\n", 3, "eof"},
+      {"two CR LF: then the end", "abc\r\n\r\n", 3, std::nullopt},
       {"lone CR, line 1", "a\rbc\r\nd", 1, "a"},
       {"lone CR swallows one byte", "a\rbc\r\nd", 2, "c"},
       {"after lone CR", "a\rbc\r\nd", 3, "d"},
-      {"after lone CR, eof", "a\rbc\r\nd", 4, "eof"},
+      {"after lone CR, the end", "a\rbc\r\nd", 4, std::nullopt},
       {"LF only is one line", "a\nb\nc", 1, "a\nb\nc"},
-      {"LF only, no line 2", "a\nb\nc", 2, "eof"},
+      {"LF only, no line 2", "a\nb\nc", 2, std::nullopt},
       {"last line without CR LF", "x\r\nyz", 2, "yz"},
       {"not trimmed", "  a \t\r\n", 1, "  a \t"},
-      {"CR at the very end", "abc\r", 2, "eof"},
-      {"line that reads eof", "eof\r\nx", 1, "eof"},
+      {"CR at the very end", "abc\r", 2, std::nullopt},
+      {"a line that reads eof is a line", "eof\r\nx", 1, "eof"},
       {"zero byte is data", std::string("a\0b\r\nc", 6), 1, std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {
@@ -47,7 +50,7 @@ TEST(ScriptText, FollowsItsTextAndCountsAsGetLine) {
   EXPECT_EQ(t.Line(3), "c");
   t = std::string("xyz");
   EXPECT_EQ(t.Line(1), "xyz");
-  EXPECT_EQ(t.Line(2), "eof");
+  EXPECT_EQ(t.Line(2), std::nullopt);
   EXPECT_EQ(t.LineCount(), LineCount("xyz"));
   for (const char* text : {"", "a", "a\r", "a\rb", "\r\n\r\n", "a\r\n\r\nb\r\n"}) {
     EXPECT_EQ(ScriptText(text).LineCount(), LineCount(text)) << text;
@@ -74,7 +77,7 @@ TEST(CutToken, Table) {
   }
 }
 
-TEST(GetFiName, Table) {
+TEST(FileNameOf, Table) {
   struct Case {
     std::string path, want;
   } cases[] = {
@@ -86,7 +89,7 @@ TEST(GetFiName, Table) {
       {"\\", ""},
       {"c:x.exe", "c:x.exe"},  // only the backslash separates
   };
-  for (const Case& c : cases) EXPECT_EQ(GetFiName(c.path), c.want) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(FileNameOf(c.path), c.want) << c.path;
 }
 
 TEST(CharIn, Table) {

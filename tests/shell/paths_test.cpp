@@ -57,18 +57,5 @@ TEST(FolderPart, UpToTheLastBackslashOrColon) {
   }
 }
 
-TEST(StrToAChar, TextThenOneZero) {
-  const TextCase cases[] = {
-      {"empty", "", std::string(1, '\0')},
-      {"text", "c:\\a b", std::string("c:\\a b\0", 7)},
-      {"inner zero kept", std::string("a\0b", 3), std::string("a\0b\0", 4)},
-  };
-  for (const auto& c : cases) {
-    TAChar have = StrToAChar(c.input);
-    EXPECT_EQ(std::string(have.begin(), have.end()), c.want) << c.name;
-    EXPECT_EQ(have.size(), c.input.size() + 1) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace shell

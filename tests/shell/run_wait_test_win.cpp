@@ -112,7 +112,7 @@ TEST_F(RunWaitTest, AProgramThatCannotStartIsReported) {
     try {
       StartAndWait(c.command);
       ADD_FAILURE() << "started: " << c.command;
-    } catch (const EStartError& e) {
+    } catch (const StartError& e) {
       const std::string have = e.what();
       EXPECT_EQ(have.substr(0, prefix.size()), prefix) << "have: " << have;
       EXPECT_GT(have.size(), prefix.size()) << "no reason given: " << have;

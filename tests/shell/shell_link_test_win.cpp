@@ -15,7 +15,6 @@
 
 #include "scratch.h"
 #include "shell/shell_link.h"
-#include "shell/supports.h"
 #include "win/scoped.h"
 #include "win/system_error.h"
 
@@ -26,7 +25,11 @@ using shell_test::FileExists;
 using shell_test::ListFolder;
 using shell_test::ReadWholeFile;
 using shell_test::ScratchFolder;
+using win::ComError;
 using win::ComPtr;
+using win::InterfaceError;
+using win::RegistryError;
+using win::RequireInterface;
 using win::SystemMessage;
 
 constexpr char kKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
@@ -143,7 +146,7 @@ std::string TargetReadByShell(const std::string& linkPath) {
                              reinterpret_cast<void**>(link.Receive())),
             S_OK);
   if (!link) return "<no link object>";
-  ComPtr<IPersistFile> file = Supports<IPersistFile>(link);
+  ComPtr<IPersistFile> file = RequireInterface<IPersistFile>(link);
   std::wstring wide(MAX_PATH, L'\0');
   wide.resize(MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, &wide[0], MAX_PATH));
   if (FAILED(file->Load(wide.c_str(), STGM_READ))) return "<cannot load>";
@@ -279,9 +282,9 @@ TEST_F(DesktopLinkTest, RegistryFaultsRaiseTheirMessageAndWriteNothing) {
     key_.SetText("Desktop", REG_SZ, desk);
     c.arrange(key_);
 
-    EXPECT_EQ(MessageOf<ERegistryException>([] { CreateDesktopLink("c:\\timoran\\timoran.exe"); }),
+    EXPECT_EQ(MessageOf<RegistryError>([] { CreateDesktopLink("c:\\timoran\\timoran.exe"); }),
               c.want);
-    EXPECT_EQ(MessageOf<ERegistryException>([] { GetShellFolder("Desktop"); }), c.want);
+    EXPECT_EQ(MessageOf<RegistryError>([] { GetShellFolder("Desktop"); }), c.want);
     EXPECT_EQ(ListFolder(desk), "");
   }
 }
@@ -311,14 +314,14 @@ TEST_F(DesktopLinkTest, ASaveThatFailsIsReported) {
   try {
     CreateDesktopLink("c:\\timoran\\timoran.exe");
     ADD_FAILURE() << "no error for a desktop folder that does not exist";
-  } catch (const EOleSysError& e) {
-    EXPECT_EQ(static_cast<uint32_t>(e.ErrorCode()), 0x80070003u);  // path not found
+  } catch (const ComError& e) {
+    EXPECT_EQ(static_cast<uint32_t>(e.code()), 0x80070003u);  // path not found
     EXPECT_EQ(std::string(e.what()), SystemMessage(ERROR_PATH_NOT_FOUND));
   }
   EXPECT_EQ(ListFolder(scratch_.Path()), "");
 }
 
-TEST(OleSysError, TextIsTheSystemsOrTheCode) {
+TEST(ComError, TextIsTheSystemsOrTheCode) {
   const struct {
     const char* name;
     uint32_t code;
@@ -331,13 +334,13 @@ TEST(OleSysError, TextIsTheSystemsOrTheCode) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(c.want.empty()) << c.name;
-    EOleSysError error(static_cast<int32_t>(c.code));
+    ComError error(static_cast<int32_t>(c.code));
     EXPECT_EQ(std::string(error.what()), c.want) << c.name;
-    EXPECT_EQ(static_cast<uint32_t>(error.ErrorCode()), c.code) << c.name;
+    EXPECT_EQ(static_cast<uint32_t>(error.code()), c.code) << c.name;
   }
 }
 
-TEST(OleSysError, SystemTextLosesItsFullStopAndLineBreak) {
+TEST(ComError, SystemTextLosesItsFullStopAndLineBreak) {
   const std::string text = SystemMessage(ERROR_FILE_NOT_FOUND);
   ASSERT_FALSE(text.empty());
   EXPECT_NE(text.back(), '.');
@@ -364,9 +367,9 @@ TEST(ComPtr, MissingInterfaceRaisesAndReleasesEverything) {
   {
     object.AddRef();
     ComPtr<IUnknown> unknown(&object);
-    EXPECT_EQ(MessageOf<EIntfCastError>([&] { Supports<IPersistFile>(unknown); }),
+    EXPECT_EQ(MessageOf<InterfaceError>([&] { RequireInterface<IPersistFile>(unknown); }),
               "Interface not supported");
-    ComPtr<IUnknown> again = Supports<IUnknown>(unknown);
+    ComPtr<IUnknown> again = RequireInterface<IUnknown>(unknown);
     EXPECT_EQ(object.refs, 3u);
   }
   EXPECT_EQ(object.refs, 1u);

@@ -13,28 +13,28 @@ class FakeWindow : public wizard::WindowOps {
  public:
   std::vector<std::string> log;  // one line per operation, in call order
 
-  std::string mess;
-  bool panelDST = false, panelSTA = false, gauge = false, next = true;
+  std::string message;
+  bool destinationPanel = false, startPanel = false, gauge = false, next = true;
   bool nextEnabled = true;
-  std::string editDST;
-  bool checkSC = false, checkSCEnabled = true, checkSTA = false;
+  std::string folder;
+  bool shortcut = false, shortcutEnabled = true, start = false;
   std::string cancelCaption = "cancel";
   bool cancelFocused = false;
   int gaugePos = 0, gaugeMax = 100;
   int repaints = 0;
 
-  void SetMessText(const std::string& t) override { mess = t; Log("mess", t); }
-  void ShowPanelDST(bool s) override { panelDST = s; Log("panelDST", s); }
-  void ShowPanelSTA(bool s) override { panelSTA = s; Log("panelSTA", s); }
+  void SetMessage(const std::string& t) override { message = t; Log("message", t); }
+  void ShowDestinationPanel(bool s) override { destinationPanel = s; Log("destinationPanel", s); }
+  void ShowStartPanel(bool s) override { startPanel = s; Log("startPanel", s); }
   void ShowGauge(bool s) override { gauge = s; Log("gauge", s); }
   void ShowNext(bool s) override { next = s; Log("next", s); }
-  void SetEditDST(const std::string& t) override { editDST = t; Log("editDST", t); }
-  std::string EditDSTText() override { return editDST; }
-  void SetCheckSC(bool t) override { checkSC = t; Log("checkSC", t); }
-  void EnableCheckSC(bool e) override { checkSCEnabled = e; Log("checkSCEnabled", e); }
-  bool CheckSCTicked() override { return checkSC; }
-  void SetCheckSTA(bool t) override { checkSTA = t; Log("checkSTA", t); }
-  bool CheckSTATicked() override { return checkSTA; }
+  void SetFolder(const std::string& t) override { folder = t; Log("folder", t); }
+  std::string Folder() override { return folder; }
+  void TickShortcut(bool t) override { shortcut = t; Log("shortcut", t); }
+  void EnableShortcut(bool e) override { shortcutEnabled = e; Log("shortcutEnabled", e); }
+  bool ShortcutTicked() override { return shortcut; }
+  void TickStart(bool t) override { start = t; Log("start", t); }
+  bool StartTicked() override { return start; }
   void DisableNext() override { nextEnabled = false; log.push_back("disableNext"); }
   void SetCancelCaption(const std::string& c) override { cancelCaption = c; Log("cancel", c); }
   void FocusCancel() override { cancelFocused = true; log.push_back("focusCancel"); }

@@ -92,10 +92,10 @@ class BuiltInstaller(unittest.TestCase):
             s.start(setup)
             s.wait_window()
             form = s.form()
-            self.assertEqual(form["EditDST"].text, cp(winpath(dest) + "\\"))
+            self.assertEqual(form["FolderEdit"].text, cp(winpath(dest) + "\\"))
             s.click("Next")
             form = s.wait_for(lambda f: not f["Next"].visible, 120, "the closing page")
-            self.assertEqual(form["Mess"].text, cp("Установка завершена"))
+            self.assertEqual(form["Message"].text, cp("Установка завершена"))
             s.click("Cancel")
             s.wait_gone()
 

@@ -5,9 +5,11 @@ virtual display, read and driven through wizdrive.
 Run one case: e2e_test.py Road.test_shipped_road. CTest passes the paths in
 WIZ_* variables (tests/wizard/CMakeLists.txt).
 """
+import json
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -35,35 +37,43 @@ GAUGE_BAR = (182, 64, 238)
 BUTTON_FACE = (170, 192, 221)
 
 
+SHIPPED = os.path.join(SOURCE, "resources", "install.rules.cfg.ini")
+
+
 def shipped_script():
-    with open(os.path.join(SOURCE, "resources/install.rules.cfg.ini"), "rb") as f:
+    with open(SHIPPED, "rb") as f:
         return f.read()
 
 
-def info_text(script):
-    """The !info lines of a one-block script, joined with CR LF."""
-    lines = script.split(b"\r\n")
-    start = lines.index(b"!info") + 1
-    end = start
-    while end < len(lines) and lines[end][:1] not in (b"!", b"<"):
-        end += 1
-    return b"\r\n".join(l for l in lines[start:end] if not l.startswith(b"#"))
+def shown_pages(script_path):
+    """The pages of a script as mkinstall show --json reads them: with the
+    wizard's own interpreter, so no test reads the script format again."""
+    r = subprocess.run([ENV["WIZ_MKINSTALL"], "show", "--json", script_path],
+                       capture_output=True, check=True)
+    return [json.loads(line) for line in r.stdout.decode("utf-8").splitlines()]
 
 
-def shipped_files(script):
-    """(name, sub-folder, resource name) of every file line of the script."""
-    lines = script.split(b"\r\n")
-    i = lines.index(b"!files") + 1
+_shipped_page = []
+
+
+def shipped_page():
+    """The shipped script's destination page, read once."""
+    if not _shipped_page:
+        _shipped_page.append(next(p for p in shown_pages(SHIPPED) if p["page"] == "destination"))
+    return _shipped_page[0]
+
+
+def shipped_info():
+    """The text of the shipped script's page, as the window holds it."""
+    return cp(shipped_page()["info"])
+
+
+def shipped_files():
+    """(name, sub-folder, resource name) of every file of the shipped page."""
     files = []
-    while i < len(lines) and lines[i][:1] not in (b"!", b"<"):
-        line = lines[i]
-        i += 1
-        if not line.strip() or line.startswith(b"#"):
-            continue
-        fields = [f.strip() for f in line.decode("cp1251").split("|")]
-        sub = fields[1] if len(fields) > 1 and fields[1].startswith("\\") else ""
-        res = next((f[2:].upper() for f in fields[1:] if f.lower().startswith("r:")), "")
-        files.append((fields[0], sub, res))
+    for f in shipped_page()["files"]:
+        name = f["dst"].rsplit("\\", 1)[-1]
+        files.append((name, f["dst"][:len(f["dst"]) - len(name)], f["res"]))
     return files
 
 
@@ -137,21 +147,20 @@ class WizardCase(unittest.TestCase):
         # The window is read while its handler may still run: the focus on
         # Cancel is the closing page's last step.
         return self.session.wait_for(
-            lambda f: f["Mess"].text == CLOSING and f["Cancel"].text == CLOSE and f["Cancel"].focus,
+            lambda f: f["Message"].text == CLOSING and f["Cancel"].text == CLOSE and f["Cancel"].focus,
             seconds, "the closing page")
 
     def assert_closing_page(self, form):
-        self.assertEqual(form["Mess"].text, CLOSING)
+        self.assertEqual(form["Message"].text, CLOSING)
         self.assertFalse(form["Next"].visible, "Next must be hidden on the closing page")
         self.assertEqual(form["Cancel"].text, CLOSE)
         self.assertTrue(form["Cancel"].focus, "Cancel must have the focus on the closing page")
-        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
+        self.assertFalse(form["DestinationPanel"].visible or form["StartPanel"].visible or form["Gauge"].visible)
 
     def shipped_road_setup(self):
         """The shipped executable when it carries its payloads; before
         that, the same road from a script file with plain entries."""
-        script = shipped_script()
-        files = shipped_files(script)
+        files = shipped_files()
         exe = ENV["WIZ_INSTALL"]
         if has_rules_resource(exe):
             standins = ENV["WIZ_STANDINS"]
@@ -170,18 +179,20 @@ class WizardCase(unittest.TestCase):
                 f.write(data)
             want[(name, sub)] = data
             plain.append(("%s | %s" % (name, sub) if sub else name).encode("cp1251"))
-        text = script.replace(b"data\\bin\\", winpath(src).encode("cp1251") + b"\\")
-        head, _, tail = text.partition(b"!files\r\n")
-        rest = tail[tail.index(b"\r\n!ico"):]
-        self.write_script(head + b"!files\r\n" + b"\r\n".join(plain) + rest)
+        # The shipped page again, its files read from the source folder.
+        page = shipped_page()
+        lines = [b"<cf>", b"!info", shipped_info(), b"!src", winpath(src).encode("cp1251") + b"\\",
+                 b"!dst", cp(page["dst"]), b"!files"] + plain + [
+                 b"!ico", cp(page["link_default"] + "|" + page["link_target"]), b"<end>", b""]
+        self.write_script(b"\r\n".join(lines))
         return ENV["WIZ_NOSCRIPT"], want
 
     def assert_missing_script(self, form):
-        self.assertEqual(form["Mess"].text, NO_SCRIPT)
+        self.assertEqual(form["Message"].text, NO_SCRIPT)
         self.assertTrue(form["Next"].visible)
         self.assertFalse(form["Next"].enabled, "Next must be disabled without a script")
         self.assertEqual(form["Cancel"].text, CANCEL)
-        self.assertFalse(form["PanelDST"].visible or form["PanelSTA"].visible or form["GaugeST"].visible)
+        self.assertFalse(form["DestinationPanel"].visible or form["StartPanel"].visible or form["Gauge"].visible)
 
 
 class Road(WizardCase):
@@ -195,14 +206,14 @@ class Road(WizardCase):
         form = self.start(exe)
         self.assertEqual(form.caption, cp("  установка программы"))
         self.assertEqual(form.client, (632, 303))
-        self.assertEqual(form["Mess"].text, info_text(shipped_script()))
-        self.assertEqual(form["EditDST"].text, b"c:\\timoran\\")
-        self.assertTrue(form["CheckSC"].checked and form["CheckSC"].enabled)
-        self.assertTrue(form["PanelDST"].visible)
-        self.assertFalse(form["GaugeST"].visible or form["PanelSTA"].visible)
+        self.assertEqual(form["Message"].text, shipped_info())
+        self.assertEqual(form["FolderEdit"].text, b"c:\\timoran\\")
+        self.assertTrue(form["ShortcutCheck"].checked and form["ShortcutCheck"].enabled)
+        self.assertTrue(form["DestinationPanel"].visible)
+        self.assertFalse(form["Gauge"].visible or form["StartPanel"].visible)
 
         # A folder of the user's choice, typed without its backslash.
-        self.session.set_text("EditDST", ("c:\\" + chosen).encode("cp1251"))
+        self.session.set_text("FolderEdit", ("c:\\" + chosen).encode("cp1251"))
         self.session.click("Next")
         form = self.wait_closing_page(120)
         self.assert_closing_page(form)
@@ -236,7 +247,7 @@ class Road(WizardCase):
             self.write_script(script)
             exe = ENV["WIZ_NOSCRIPT"]
         form = self.start(exe)
-        self.assertEqual(form["EditDST"].text, b"c:\\timoran\\")
+        self.assertEqual(form["FolderEdit"].text, b"c:\\timoran\\")
         self.session.click("Cancel")
         self.assert_ended()
         self.assertFalse(os.path.exists(drive_c("timoran")), "Cancel wrote the destination folder")
@@ -246,7 +257,7 @@ class Road(WizardCase):
 class Scripts(WizardCase):
     def test_where_the_script_comes_from(self):
         script = shipped_script()
-        info = info_text(script)
+        info = shipped_info()
         beside = os.path.join(self.work, "beside")
         os.makedirs(beside)
         shutil.copy(ENV["WIZ_NOSCRIPT"], beside)
@@ -278,8 +289,8 @@ class Scripts(WizardCase):
                     self.assertIsNotNone(dark_box(pic, ox + 441, oy + 270, 85, 25),
                                          "the disabled Next shows no black caption")
                 elif want == "page":
-                    self.assertEqual(form["Mess"].text, info)
-                    self.assertTrue(form["PanelDST"].visible)
+                    self.assertEqual(form["Message"].text, info)
+                    self.assertTrue(form["DestinationPanel"].visible)
                 else:
                     self.assert_closing_page(form)
                 self.session.click("Cancel")
@@ -301,10 +312,10 @@ class StartPage(WizardCase):
                 self.write_script(b"<start>\r\n!info\r\n" + info + b"\r\n!start\r\n" +
                                   (b"y|" if ticked else b"n|") + task + b"\r\n<end>\r\n")
                 form = self.start(ENV["WIZ_NOSCRIPT"])
-                self.assertEqual(form["Mess"].text, info)
-                self.assertTrue(form["PanelSTA"].visible)
-                self.assertFalse(form["PanelDST"].visible)
-                self.assertEqual(form["CheckSTA"].checked, ticked)
+                self.assertEqual(form["Message"].text, info)
+                self.assertTrue(form["StartPanel"].visible)
+                self.assertFalse(form["DestinationPanel"].visible)
+                self.assertEqual(form["StartCheck"].checked, ticked)
                 self.session.click("Next")
                 if ticked:
                     started = os.path.join(task_dir, "task-started")
@@ -315,7 +326,7 @@ class StartPage(WizardCase):
                     self.assertTrue(os.path.exists(started), "the task was not started")
                     time.sleep(1)
                     self.assertIsNone(self.session.installer.poll())
-                    self.assertEqual(self.session.form()["Mess"].text, info,
+                    self.assertEqual(self.session.form()["Message"].text, info,
                                      "the wizard went on while its task was running")
                     open(os.path.join(task_dir, "task-release"), "w").close()
                 form = self.wait_closing_page()
@@ -348,7 +359,7 @@ class FailingCopy(WizardCase):
             b"\\\r\n!dst\r\n" + winpath(dst).encode() + b"\\\r\n!files\r\none.txt\r\ntwo.bin | \\sub\\ | lzw\r\n"
             b"three.txt\r\n<end>\r\n")
         form = self.start(ENV["WIZ_NOSCRIPT"])
-        self.assertFalse(form["CheckSC"].enabled or form["CheckSC"].checked,
+        self.assertFalse(form["ShortcutCheck"].enabled or form["ShortcutCheck"].checked,
                          "without a shortcut line the option is unticked and disabled")
 
         held = self.session.hold(os.path.join(src, "two.bin"))
@@ -362,14 +373,14 @@ class FailingCopy(WizardCase):
             self.assertLessEqual(texts[0][-1], ord("."), "have %r: the full stop rule" % texts[0])
 
             form = self.session.form()
-            self.assertEqual(form["Mess"].text, COPYING)
-            self.assertTrue(form["PanelDST"].visible and form["GaugeST"].visible and form["Next"].visible)
+            self.assertEqual(form["Message"].text, COPYING)
+            self.assertTrue(form["DestinationPanel"].visible and form["Gauge"].visible and form["Next"].visible)
             self.assertEqual(form["Cancel"].text, CANCEL)
 
             # The gauge as the failure left it: framed, its own colours.
             pic = self.session.screen()
             ox, oy = form.origin
-            gx, gy = form["GaugeST"].place
+            gx, gy = form["Gauge"].place
             self.assertEqual(pic.pixel(ox + gx + 503, oy + gy + 4), GAUGE_BACK)
             self.assertEqual(pic.pixel(ox + gx + 2, oy + gy + 4), GAUGE_BAR,
                              "the first file was copied: the bar must have started")
@@ -428,7 +439,7 @@ class Skin(WizardCase):
         self.assertEqual(pressed, (released[0] + 1, released[1] + 1, released[2] + 1, released[3] + 1),
                          "pressed text box vs released %s" % (released,))
         self.assertEqual(pressed_pic.pixel(ox + 438 + 3, oy + 267 + 3), BUTTON_FACE, "the face moved")
-        self.assertEqual(self.session.form()["Mess"].text, info_text(shipped_script()),
+        self.assertEqual(self.session.form()["Message"].text, shipped_info(),
                          "a press released outside the button must not click it")
 
         # Painted over again, as when the window is uncovered: the skin
@@ -454,17 +465,17 @@ class Layout(WizardCase):
             # control, parent, place, size
             ("Next", None, (438, 267), (91, 31)),
             ("Cancel", None, (534, 267), (91, 31)),
-            ("Mess", None, (120, 0), (505, 137)),
-            ("GaugeST", None, (120, 154), (505, 8)),
-            ("PanelDST", None, (120, 166), (505, 95)),
-            ("PanelSTA", None, (120, 166), (505, 95)),
-            ("Label1", "PanelDST", (20, 19), (132, 16)),
-            ("EditDST", "PanelDST", (160, 16), (329, 24)),
-            ("CheckSC", "PanelDST", (16, 64), (249, 17)),
-            ("Bevel1", "PanelDST", (16, 53), (481, 2)),
-            ("CheckSTA", "PanelSTA", (16, 40), (361, 17)),
-            ("Panel1", None, (0, 0), (102, 302)),
-            ("Image1", "Panel1", (1, 1), (100, 300)),
+            ("Message", None, (120, 0), (505, 137)),
+            ("Gauge", None, (120, 154), (505, 8)),
+            ("DestinationPanel", None, (120, 166), (505, 95)),
+            ("StartPanel", None, (120, 166), (505, 95)),
+            ("FolderLabel", "DestinationPanel", (20, 19), (132, 16)),
+            ("FolderEdit", "DestinationPanel", (160, 16), (329, 24)),
+            ("ShortcutCheck", "DestinationPanel", (16, 64), (249, 17)),
+            ("Separator", "DestinationPanel", (16, 53), (481, 2)),
+            ("StartCheck", "StartPanel", (16, 40), (361, 17)),
+            ("PictureFrame", None, (0, 0), (102, 302)),
+            ("Picture", "PictureFrame", (1, 1), (100, 300)),
         ]
         for name, parent, place, size in places:
             with self.subTest(name):
@@ -472,9 +483,9 @@ class Layout(WizardCase):
                 self.assertEqual((form[name].parent, form[name].place, form[name].size), (want_parent, place, size))
         self.assertTrue(form["Next"].focus, "Next, first in the tab order, starts with the focus")
 
-        # Tab walks Next, Cancel, EditDST, CheckSC (PanelSTA is hidden), and
+        # Tab walks Next, Cancel, FolderEdit, ShortcutCheck (StartPanel is hidden), and
         # a button that gets the focus wears its skin.
-        want = ["Cancel", "EditDST", "CheckSC", "Next"]
+        want = ["Cancel", "FolderEdit", "ShortcutCheck", "Next"]
         have = []
         for name in want:
             self.session.key(9)  # VK_TAB
@@ -492,13 +503,13 @@ class Layout(WizardCase):
         # Escape in the destination box leave the page as it is.
         for _ in range(2):
             self.session.key(9)
-        self.session.wait_for(lambda f: f["EditDST"].focus, 10, "the focus on EditDST")
+        self.session.wait_for(lambda f: f["FolderEdit"].focus, 10, "the focus on FolderEdit")
         for vk in (13, 27):  # VK_RETURN, VK_ESCAPE
             self.session.key(vk)
         time.sleep(1.5)
         self.assertIsNone(self.session.installer.poll(), "Escape closed the window")
         form = self.session.form()
-        self.assertEqual(form["Mess"].text, info_text(shipped_script()), "Enter pressed Next")
+        self.assertEqual(form["Message"].text, shipped_info(), "Enter pressed Next")
 
 
 class SafeStart(WizardCase):
@@ -533,9 +544,9 @@ class SafeStart(WizardCase):
 class Faults(WizardCase):
     # WM_APP + 0x77: the test build's window procedures throw on it.
     FAULT = 0x8077
-    TARGETS = [("form", 0, "TFormMain"), ("PanelDST", None, "TPanel"), ("PanelSTA", None, "TPanel"),
-               ("Panel1", None, "TPanel"), ("Mess", None, "TLabel"), ("GaugeST", None, "TGauge"),
-               ("Bevel1", None, "TBevel"), ("Image1", None, "TImage"), ("Next", None, "Button"),
+    TARGETS = [("form", 0, "TFormMain"), ("DestinationPanel", None, "TPanel"), ("StartPanel", None, "TPanel"),
+               ("PictureFrame", None, "TPanel"), ("Message", None, "TLabel"), ("Gauge", None, "TGauge"),
+               ("Separator", None, "TBevel"), ("Picture", None, "TImage"), ("Next", None, "Button"),
                ("Cancel", None, "Button")]
 
     def wait_no_message_box(self, seconds=30):
@@ -549,7 +560,7 @@ class Faults(WizardCase):
     def test_every_window_procedure_catches_and_the_program_goes_on(self):
         self.write_script(shipped_script())
         form = self.start(ENV["WIZ_FAULTS"])
-        info = form["Mess"].text
+        info = form["Message"].text
         for name, ident, cls in self.TARGETS:
             with self.subTest(name):
                 self.session.drive("post", CAPTION_HEX, IDS[name] if ident is None else ident, self.FAULT)
@@ -562,8 +573,8 @@ class Faults(WizardCase):
                 self.wait_no_message_box()
                 # Still running, still on its page, still answering.
                 form = self.session.form()
-                self.assertEqual(form["Mess"].text, info)
-                self.assertTrue(form["PanelDST"].visible)
+                self.assertEqual(form["Message"].text, info)
+                self.assertTrue(form["DestinationPanel"].visible)
                 self.assertIsNone(self.session.installer.poll(), "the installer ended")
         self.session.click("Cancel")
         self.assert_ended()
@@ -655,7 +666,7 @@ class Unattended(WizardCase):
         self.fresh(folder[0])
         p = self.session.run_watched(exe, cp("/D=" + dest))
         self.session.wait_window()
-        self.assertEqual(self.session.form()["EditDST"].text, cp(dest))
+        self.assertEqual(self.session.form()["FolderEdit"].text, cp(dest))
         self.session.click("Cancel")
         windows, code = self.session.watched_result(p)
         self.assertEqual(code, 1, "closed before the end")
@@ -718,7 +729,7 @@ class FailedSteps(WizardCase):
                 os.remove(path)
         p = self.session.run_watched(exe, b"/LOG=c:\\steps.log")
         self.session.wait_window()
-        info = self.session.form()["Mess"].text
+        info = self.session.form()["Message"].text
         self.assertTrue(self.session.form()[option].checked)
         for _press in range(2):
             self.session.click("Next")
@@ -726,7 +737,7 @@ class FailedSteps(WizardCase):
             self.assertTrue(texts and message_part in texts[0], texts)
             self.session.message_box_ok()
             form = self.session.wait_for(lambda f: f["Next"].enabled, 30, "the page back")
-            self.assertEqual(form["Mess"].text, mess_after if mess_after is not None else info)
+            self.assertEqual(form["Message"].text, mess_after if mess_after is not None else info)
             self.assertTrue(form["Next"].visible)
         self.session.click(option)
         self.session.wait_for(lambda f: not f[option].checked, 30, "the option unticked")
@@ -758,13 +769,13 @@ class FailedSteps(WizardCase):
         self.addCleanup(shutil.rmtree, blocked, True)
         script = ("<cf>\r\n!info\r\nЯрлык\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\nc:\\steps\\\r\n"
                   "!files\r\ntimoran.exe\r\n!ico\r\ny|timoran.exe\r\n<end>\r\n").encode("cp1251")
-        self.check(script, "CheckSC", COPYING, 5, b"")
+        self.check(script, "ShortcutCheck", COPYING, 5, b"")
         self.assertTrue(os.path.exists(drive_c("steps", "timoran.exe")))
 
     def test_failed_start(self):
         script = ("<start>\r\n!info\r\nЗапуск\r\n!start\r\ny|c:\\nowhere\\task.exe\r\n<end>\r\n"
                   ).encode("cp1251")
-        self.check(script, "CheckSTA", None, 6, b"c:\\nowhere\\task.exe")
+        self.check(script, "StartCheck", None, 6, b"c:\\nowhere\\task.exe")
 
 
 class PeImage(unittest.TestCase):

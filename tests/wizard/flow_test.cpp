@@ -7,13 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "support/fake_window.h"
 #include "wizard/texts.h"
 
 namespace {
 
 using testing_support::FakeWindow;
+
+constexpr script::PageKind kDestination = script::PageKind::Destination;
+constexpr script::PageKind kStart = script::PageKind::Start;
+constexpr script::PageKind kNone = script::PageKind::None;
 
 const char kOneCopyBlock[] =
     "<cf>\r\n!info\r\nhello\r\n!dst\r\nc:\\timoran\\\r\n!files\r\na.txt\r\n!ico\r\n"
@@ -36,10 +40,10 @@ struct Recorder {
       calls.push_back("read " + name);
       return file;
     };
-    a.copyFiles = [this](script::InstallState& st, copyfiles::Progress& progress) {
+    a.copyFiles = [this](script::InstallState& st, copy::Progress& progress) {
       calls.push_back("copy " + st.DstDir);
       if (failCopy) throw std::runtime_error("Range check error");
-      copyfiles::EndWithBackslash(st.DstDir);
+      copy::EndWithBackslash(st.DstDir);
       for (const auto& [name, size] : wrote) progress.Wrote(st.DstDir + name, size);
     };
     a.createDesktopLink = [this](const std::string& t) {
@@ -61,20 +65,19 @@ TEST(LoadScript, WhereTheScriptComesFrom) {
     const char* name;
     std::optional<std::string> resource;
     std::optional<std::string> file;
-    std::string wantMess;
+    std::string wantMessage;
     bool wantNextEnabled;
-    std::string wantBlock;
+    script::PageKind wantBlock;
   };
   const Case cases[] = {
-      {"resource", std::string(kOneCopyBlock), std::nullopt, "hello", true, "<cf>"},
+      {"resource", std::string(kOneCopyBlock), std::nullopt, "hello", true, kDestination},
       {"resource wins over file", std::string(kOneCopyBlock), std::string(kOneStartBlock), "hello",
-       true, "<cf>"},
-      {"file when no resource", std::nullopt, std::string(kOneStartBlock), "run it", true,
-       "<start>"},
+       true, kDestination},
+      {"file when no resource", std::nullopt, std::string(kOneStartBlock), "run it", true, kStart},
       {"empty resource means no script", std::string(), std::string(kOneCopyBlock),
-       wizard::kNoScriptText, false, ""},
-      {"nothing at all", std::nullopt, std::nullopt, wizard::kNoScriptText, false, ""},
-      {"empty file: closing page", std::nullopt, std::string(), wizard::kClosingText, true, ""},
+       wizard::kNoScriptText, false, kNone},
+      {"nothing at all", std::nullopt, std::nullopt, wizard::kNoScriptText, false, kNone},
+      {"empty file: closing page", std::nullopt, std::string(), wizard::kClosingText, true, kNone},
   };
   for (const Case& c : cases) {
     Recorder rec;
@@ -84,11 +87,11 @@ TEST(LoadScript, WhereTheScriptComesFrom) {
     script::InstallState st;
     st.RuleLine = 7;
     wizard::LoadScript(st, w, rec.Actions());
-    EXPECT_EQ(w.mess, c.wantMess) << c.name;
+    EXPECT_EQ(w.message, c.wantMessage) << c.name;
     EXPECT_EQ(w.nextEnabled, c.wantNextEnabled) << c.name;
     EXPECT_EQ(st.RuleBlock, c.wantBlock) << c.name;
     if (!c.wantNextEnabled) {
-      EXPECT_FALSE(w.panelDST || w.panelSTA || w.gauge) << c.name << ": panels must stay hidden";
+      EXPECT_FALSE(w.destinationPanel || w.startPanel || w.gauge) << c.name << ": panels must stay hidden";
     }
     if (c.resource) {
       EXPECT_TRUE(rec.calls.empty()) << c.name << ": the file must not be tried";
@@ -119,15 +122,15 @@ TEST(PerformPage, DestinationPageCopiesLinksAndMovesOn) {
     FakeWindow w;
     script::InstallState st;
     wizard::LoadScript(st, w, rec.Actions());
-    w.editDST = c.typed;
-    w.checkSC = c.ticked;
+    w.folder = c.typed;
+    w.shortcut = c.ticked;
     w.log.clear();
     wizard::PerformPage(st, w, rec.Actions());
     EXPECT_EQ(rec.calls, c.want) << c.name;
     ASSERT_FALSE(w.log.empty());
     EXPECT_EQ(w.log.front(), "repaintNextSkin") << c.name << ": the skin is repainted first";
-    EXPECT_EQ(w.log[1], std::string("mess=") + wizard::kCopyingText) << c.name;
-    EXPECT_EQ(w.mess, wizard::kClosingText) << c.name;
+    EXPECT_EQ(w.log[1], std::string("message=") + wizard::kCopyingText) << c.name;
+    EXPECT_EQ(w.message, wizard::kClosingText) << c.name;
   }
 }
 
@@ -139,20 +142,20 @@ TEST(PerformPage, FailedCopyLeavesThePageAndASecondNextRepeatsIt) {
   script::InstallState st;
   wizard::LoadScript(st, w, rec.Actions());
   const int line = st.RuleLine;
-  w.editDST = "e:\\first";
-  w.checkSC = true;
+  w.folder = "e:\\first";
+  w.shortcut = true;
   EXPECT_THROW(wizard::PerformPage(st, w, rec.Actions()), std::runtime_error);
-  EXPECT_EQ(w.mess, wizard::kCopyingText);
-  EXPECT_EQ(st.RuleBlock, "<cf>");
+  EXPECT_EQ(w.message, wizard::kCopyingText);
+  EXPECT_EQ(st.RuleBlock, kDestination);
   EXPECT_EQ(st.RuleLine, line);
 
   rec.failCopy = false;
-  w.editDST = "e:\\second";
+  w.folder = "e:\\second";
   wizard::PerformPage(st, w, rec.Actions());
   const std::vector<std::string> want = {"copy e:\\first", "copy e:\\second",
                                          "link e:\\second\\timoran.exe"};
   EXPECT_EQ(rec.calls, want);
-  EXPECT_EQ(w.mess, wizard::kClosingText);
+  EXPECT_EQ(w.message, wizard::kClosingText);
 }
 
 TEST(PerformPage, StartPageRunsOnlyWhenTicked) {
@@ -162,12 +165,12 @@ TEST(PerformPage, StartPageRunsOnlyWhenTicked) {
     FakeWindow w;
     script::InstallState st;
     wizard::LoadScript(st, w, rec.Actions());
-    w.checkSTA = ticked;
+    w.start = ticked;
     wizard::PerformPage(st, w, rec.Actions());
     const std::vector<std::string> want =
         ticked ? std::vector<std::string>{"start c:\\t\\task.exe"} : std::vector<std::string>{};
     EXPECT_EQ(rec.calls, want) << "ticked=" << ticked;
-    EXPECT_EQ(w.mess, wizard::kClosingText);
+    EXPECT_EQ(w.message, wizard::kClosingText);
   }
 }
 
@@ -193,15 +196,15 @@ TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
     const char* script;
     bool Recorder::*fail;
     bool FakeWindow::*option;
-    std::string messAfterFailure;
+    std::string messageAfterFailure;
     std::vector<std::string> callsPerPress;
     wizard::ExitCode code;
   };
   const Case cases[] = {
-      {"shortcut", kOneCopyBlock, &Recorder::failLink, &FakeWindow::checkSC,
+      {"shortcut", kOneCopyBlock, &Recorder::failLink, &FakeWindow::shortcut,
        wizard::kCopyingText, {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe"},
        wizard::ExitCode::ShortcutFailed},
-      {"start", kOneStartBlock, &Recorder::failStart, &FakeWindow::checkSTA, "run it",
+      {"start", kOneStartBlock, &Recorder::failStart, &FakeWindow::start, "run it",
        {"start c:\\t\\task.exe"}, wizard::ExitCode::StartFailed},
   };
   for (const Case& c : cases) {
@@ -216,12 +219,12 @@ TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
     script::InstallState st;
     wizard::LoadScript(st, w, actions);
     const int line = st.RuleLine;
-    const std::string block = st.RuleBlock;
+    const script::PageKind block = st.RuleBlock;
     ASSERT_TRUE(w.*(c.option)) << c.name << ": the script ticks the option";
 
     for (int press = 1; press <= 2; ++press) {
       EXPECT_THROW(wizard::PerformPage(st, w, actions), std::runtime_error) << c.name;
-      EXPECT_EQ(w.mess, c.messAfterFailure) << c.name;
+      EXPECT_EQ(w.message, c.messageAfterFailure) << c.name;
       EXPECT_EQ(st.RuleLine, line) << c.name;
       EXPECT_EQ(st.RuleBlock, block) << c.name;
       EXPECT_EQ(report.Result(), c.code) << c.name;
@@ -234,7 +237,7 @@ TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
 
     w.*(c.option) = false;
     EXPECT_EQ(wizard::PerformPage(st, w, actions), script::PageKind::Closing) << c.name;
-    EXPECT_EQ(w.mess, wizard::kClosingText) << c.name;
+    EXPECT_EQ(w.message, wizard::kClosingText) << c.name;
     EXPECT_EQ(report.Result(), wizard::ExitCode::Completed) << c.name;
   }
 }

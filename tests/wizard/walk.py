@@ -20,7 +20,7 @@ COPYING = cp("Подождите, идёт копирование файлов."
 
 
 def page_state(form):
-    return (form["Mess"].text, form["PanelDST"].visible, form["PanelSTA"].visible,
+    return (form["Message"].text, form["DestinationPanel"].visible, form["StartPanel"].visible,
             form["Next"].visible, form["Cancel"].text)
 
 
@@ -66,12 +66,12 @@ def main():
             name = os.path.join(args.screens, "%02d-page.png" % page)
             snap(s, form, name)
             print("page %d: %s" % (page, name))
-            print("  " + form["Mess"].text.decode("cp1251").replace("\r\n", "\n  "))
+            print("  " + form["Message"].text.decode("cp1251").replace("\r\n", "\n  "))
             if not form["Next"].visible or not form["Next"].enabled:
                 break
             state = page_state(form)
             s.click("Next")
-            form = s.wait_for(lambda f: page_state(f) != state and f["Mess"].text != COPYING
+            form = s.wait_for(lambda f: page_state(f) != state and f["Message"].text != COPYING
                               and (f["Next"].visible or f["Cancel"].focus), 600, "the next page")
             time.sleep(0.5)
             form = s.form()

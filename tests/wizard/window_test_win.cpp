@@ -1,6 +1,7 @@
 // The window's Win32 plumbing in this process, on a real display: the door
-// in front of every window procedure, and the skin's saved procedures,
-// which pass through SetWindowLongA on 32-bit Windows.
+// in front of every window procedure, how each procedure finds its window,
+// and the skin's saved procedures, which pass through SetWindowLongA on
+// 32-bit Windows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -10,13 +11,14 @@
 #include <vector>
 
 #include "win/window_proc.h"
-#include "wizard/form.h"
+#include "wizard/control_ids.h"
+#include "wizard/wizard_window.h"
 
 namespace wizard {
 namespace {
 
 std::vector<std::string> escaped;
-void Record(const char* message) noexcept { escaped.push_back(message); }
+void Record(HWND, const char* message) noexcept { escaped.push_back(message); }
 
 LRESULT Throwing(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -80,28 +82,29 @@ TEST_F(Door, AFailedPaintIsTakenAsDoneAndNotAskedForAgain) {
   EXPECT_EQ(escaped.size(), 1u);
 }
 
-// SetNN reads and replaces each button's procedure; on 32-bit Windows the
-// pointers go through SetWindowLongA's LONG, and FreeNN must give the very
-// same ones back.
+// The skin reads and replaces each button's procedure, keeping the one it
+// had in the button's user data; on 32-bit Windows the pointers go through
+// SetWindowLongA's LONG, and removing the skin must give the very same
+// ones back.
 TEST(ButtonSkin, SavedProceduresRoundTrip) {
   script::InstallState state;
   FlowActions actions;
-  TFormMain form(state, actions, "window_test");
-  FormMain = &form;
-  form.Create();
-  ASSERT_NE(form.Form, nullptr) << "no window: is there a display?";
-  const HWND buttons[] = {form.Next, form.Cancel};
+  WizardWindow form(state, actions, "window_test");
+  ASSERT_TRUE(form.Create()) << "no window: is there a display?";
+  const HWND buttons[] = {GetDlgItem(form.handle(), kIdNext), GetDlgItem(form.handle(), kIdCancel)};
   LONG_PTR before[2];
-  for (int i = 0; i < 2; ++i) before[i] = GetWindowLongPtrA(buttons[i], GWLP_WNDPROC);
-
-  form.SetNN();
-  const WNDPROC saved[] = {form.OldNextProc, form.OldCancelProc};
-  const WNDPROC skin[] = {win::GuardedProc<NextWndProc>, win::GuardedProc<CancelWndProc>};
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(reinterpret_cast<LONG_PTR>(saved[i]), before[i]) << i;
-    EXPECT_EQ(GetWindowLongPtrA(buttons[i], GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(skin[i]));
+    ASSERT_NE(buttons[i], nullptr) << i;
+    before[i] = GetWindowLongPtrA(buttons[i], GWLP_WNDPROC);
+  }
+
+  form.SkinButtons();
+  const WNDPROC skin = win::GuardedProc<SkinnedButtonProc>;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(reinterpret_cast<LONG_PTR>(win::SubclassedFrom(buttons[i])), before[i]) << i;
+    EXPECT_EQ(GetWindowLongPtrA(buttons[i], GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(skin));
 #ifndef _WIN64
-    EXPECT_EQ(GetWindowLongA(buttons[i], GWL_WNDPROC), reinterpret_cast<LONG>(skin[i]));
+    EXPECT_EQ(GetWindowLongA(buttons[i], GWL_WNDPROC), reinterpret_cast<LONG>(skin));
 #endif
     // Messages still reach the button itself through the saved procedure.
     SendMessageA(buttons[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("round trip"));
@@ -110,10 +113,33 @@ TEST(ButtonSkin, SavedProceduresRoundTrip) {
     EXPECT_STREQ(text, "round trip");
   }
 
-  form.FreeNN();
+  form.UnskinButtons();
   for (int i = 0; i < 2; ++i) EXPECT_EQ(GetWindowLongPtrA(buttons[i], GWLP_WNDPROC), before[i]) << i;
-  DestroyWindow(form.Form);
-  FormMain = nullptr;
+  DestroyWindow(form.handle());
+}
+
+// Every window procedure finds the window's object through its own window:
+// the form through the user data CreateWindowEx's parameter set, each
+// control through the form that holds it. No global points at the window.
+TEST(WizardWindow, ProceduresFindTheirWindowThroughTheHandle) {
+  script::InstallState state;
+  FlowActions actions;
+  WizardWindow form(state, actions, "window_test");
+  ASSERT_TRUE(form.Create()) << "no window: is there a display?";
+  EXPECT_EQ(win::AttachedObject<WizardWindow>(form.handle(), WM_NULL, 0), &form);
+  for (int id : {kIdMessage, kIdGauge, kIdDestinationPanel, kIdStartPanel, kIdPictureFrame}) {
+    EXPECT_EQ(win::RootObject<WizardWindow>(GetDlgItem(form.handle(), id)), &form) << id;
+  }
+  const HWND panel = GetDlgItem(form.handle(), kIdDestinationPanel);
+  for (int id : {kIdFolderEdit, kIdShortcutCheck, kIdSeparator}) {
+    EXPECT_EQ(win::RootObject<WizardWindow>(GetDlgItem(panel, id)), &form) << id;
+  }
+  // Two windows side by side each find their own.
+  WizardWindow other(state, actions, "window_test");
+  ASSERT_TRUE(other.Create());
+  EXPECT_EQ(win::RootObject<WizardWindow>(GetDlgItem(other.handle(), kIdMessage)), &other);
+  DestroyWindow(other.handle());
+  DestroyWindow(form.handle());
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ class Session:
         state = "no window"
         if last is not None:
             state = "; ".join("%s text=%r visible=%d focus=%d" % (name, last[name].text, last[name].visible, last[name].focus)
-                              for name in ("Mess", "Next", "Cancel"))
+                              for name in ("Message", "Next", "Cancel"))
         raise AssertionError("timed out waiting for %s; have %s" % (what, state))
 
     def message_box(self, seconds=60):

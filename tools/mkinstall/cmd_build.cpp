@@ -107,22 +107,22 @@ int CmdBuild(const Args& args) {
   pe::Image stub(LoadStub(a.stub));
   std::vector<pe::Resource> resources;
   int replaced = 0;
-  const pe::ResKey storeType = pe::ResKey::Name(copyfiles::kStoreType);
+  const pe::ResKey storeType = pe::ResKey::Name(copy::kStoreType);
   for (const pe::Resource& r : stub.resources()) {
     if (r.type == storeType) ++replaced;
     else resources.push_back(r);
   }
   const size_t kept = resources.size();
-  resources.push_back(StoreResource(copyfiles::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
+  resources.push_back(StoreResource(copy::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
   // Each payload's digest as stored, which the installer checks as it
   // copies: a download cut short or a flipped bit is refused.
-  std::map<std::string, copyfiles::Digest> digests;
+  std::map<std::string, copy::Digest> digests;
   for (const StoreItem& it : plan.items) {
     resources.push_back(StoreResource(it.resName, it.stored));
-    digests[it.resName] = {copyfiles::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size()};
+    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size()};
   }
-  const std::string digestTable = copyfiles::FormatDigests(digests);
-  resources.push_back(StoreResource(copyfiles::kDigestResource,
+  const std::string digestTable = copy::FormatDigests(digests);
+  resources.push_back(StoreResource(copy::kDigestResource,
                                     std::vector<uint8_t>(digestTable.begin(), digestTable.end())));
 
   pe::WriteNotes notes;
@@ -136,7 +136,7 @@ int CmdBuild(const Args& args) {
   WriteAll(a.out, image);
 
   StoreItem rules;
-  rules.resName = copyfiles::kScriptResource;
+  rules.resName = copy::kScriptResource;
   rules.file = "(script)";
   rules.original = text.size();
   rules.stored.assign(text.begin(), text.end());

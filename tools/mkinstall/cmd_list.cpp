@@ -50,7 +50,7 @@ ReadBack Read(const std::string& path) {
     }
     it.stored = p->second;
     // Decoded only to be counted: nothing of the output is kept.
-    if (f.Packed == 'y') {
+    if (f.Packed == script::Packing::Lzw) {
       CountSink count;
       lzw::DecodeReport report;
       lzw::Decode(it.stored.data(), it.stored.size(), count, &report);
@@ -130,19 +130,19 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
   std::printf("\ndigests:");
   if (!view.hasDigests) {
     std::printf(" none: the installer carries no table of digests (%s) and installs its payloads "
-                "unchecked\n", copyfiles::kDigestResource);
+                "unchecked\n", copy::kDigestResource);
     if (verify) std::printf("verify: failed: there is nothing to check the payloads against\n");
     return verify;
   }
-  const auto table = copyfiles::ParseDigests(view.digests);
+  const auto table = copy::ParseDigests(view.digests);
   if (!table) {
     std::printf(" the table of digests (%s, %zu bytes) cannot be read: the installer stops before "
-                "it copies any file\n", copyfiles::kDigestResource, view.digests.size());
+                "it copies any file\n", copy::kDigestResource, view.digests.size());
     if (verify) std::printf("verify: failed: the table of digests cannot be read\n");
     return true;
   }
   std::printf(" a table of %zu (%s): CRC-32 and size of each payload as stored\n", table->size(),
-              copyfiles::kDigestResource);
+              copy::kDigestResource);
 
   struct Row {
     std::string name, crc, size, note;
@@ -160,11 +160,11 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
       row.note = "no digest line: the installer refuses this file";
       ++problems;
     } else {
-      const copyfiles::Digest& want = d->second;
+      const copy::Digest& want = d->second;
       row.crc = Hex(want.crc);
       row.size = std::to_string(want.size);
       if (verify) {
-        const uint32_t have = copyfiles::Crc32Of(p->second.data(), p->second.size());
+        const uint32_t have = copy::Crc32Of(p->second.data(), p->second.size());
         if (have == want.crc && p->second.size() == want.size) {
           row.note = "ok";
         } else {
@@ -256,7 +256,7 @@ int CmdExtract(const Args& args) {
     for (const std::string& part : parts) shownPath += "/" + ShownUtf8(part);
     try {
       out.Write(parts, [&](const FolderWriter::Put& put) {
-        if (f.Packed != 'y') return put(p->second.data(), p->second.size());
+        if (f.Packed != script::Packing::Lzw) return put(p->second.data(), p->second.size());
         // Decoded straight into the file, as the installer does.
         PutSink sink(put);
         size = lzw::Decode(p->second.data(), p->second.size(), sink);

@@ -1,6 +1,7 @@
 // mkinstall show: walks a script as the wizard does and prints each page,
 // so an author sees what users will see without running Windows code.
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "commands.h"
@@ -21,7 +22,7 @@ std::string ScriptFieldJson(const std::string& cp1251) {
   return JsonString(script::Cp1251ToUtf8(cp1251));
 }
 
-std::string Default(char d) { return d ? std::string(1, d) : std::string(); }
+std::string Default(std::optional<bool> d) { return d ? (*d ? "y" : "n") : ""; }
 
 void PrintJson(const WalkStep& s) {
   const script::InstallState& st = s.state;
@@ -30,7 +31,7 @@ void PrintJson(const WalkStep& s) {
       "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
       "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
       s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
-      ScriptFieldJson(st.RuleBlock).c_str(), ScriptFieldJson(st.InfoText).c_str(),
+      ScriptFieldJson(script::BlockMarker(st.RuleBlock)).c_str(), ScriptFieldJson(st.InfoText).c_str(),
       ScriptFieldJson(st.SrcDir).c_str(), ScriptFieldJson(st.DstDir).c_str(),
       ScriptFieldJson(Default(st.LinkDefault)).c_str(), ScriptFieldJson(st.LinkTarget).c_str(),
       ScriptFieldJson(Default(st.StartDefault)).c_str(), ScriptFieldJson(st.StartCmd).c_str());
@@ -39,12 +40,12 @@ void PrintJson(const WalkStep& s) {
     std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s}", i ? "," : "",
                 ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
                 ScriptFieldJson(f.ResName).c_str(),
-                ScriptFieldJson(std::string(1, f.Packed)).c_str());
+                ScriptFieldJson(f.Packed == script::Packing::Lzw ? "y" : "n").c_str());
   }
   std::printf("]}\n");
 }
 
-std::string YesNo(char d) { return d == 'y' ? "ticked" : "unticked"; }
+std::string YesNo(std::optional<bool> d) { return d.value_or(false) ? "ticked" : "unticked"; }
 
 void PrintText(const std::string& text) {
   std::string rest = text;
@@ -74,7 +75,7 @@ void PrintFiles(const script::InstallState& st) {
                            : "resource " + Shown(f.ResName);
     std::string dst = Shown(f.DstName);
     std::printf("    %3d  %-*s  %-4s  %s\n", ++n, static_cast<int>(w), dst.c_str(),
-                f.Packed == 'y' ? "lzw" : "raw", from.c_str());
+                f.Packed == script::Packing::Lzw ? "lzw" : "raw", from.c_str());
   }
 }
 
@@ -106,7 +107,7 @@ void PrintPage(const WalkStep& s) {
       PrintText(wizard::kClosingText);
       break;
     case script::PageKind::None:
-      if (st.RuleBlock.empty())
+      if (st.RuleBlock == script::PageKind::None)
         std::printf("no page: line %d is no block marker; Next does nothing\n", st.RuleLine - 1);
       else
         std::printf("no page: line %d is no block marker; the previous page stays and "

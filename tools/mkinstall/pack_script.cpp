@@ -50,7 +50,7 @@ class Checker : public script::ReadObserver {
     // text follows it, which the walk's own copy of the text tells.
     for (int at : eofLines_) {
       for (int i = at + 1; i <= lines_; ++i) {
-        if (!script::Trim(walked.RuleText.Line(i)).empty()) {
+        if (!script::Trim(walked.RuleText.Line(i).value_or("")).empty()) {
           Warn(at, "text-after-eof",
                "a line 'eof' ends the script here: the lines after it are never read");
           break;

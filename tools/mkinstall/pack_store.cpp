@@ -17,9 +17,9 @@
 
 namespace tools {
 
-using copyfiles::kScriptResource;
-using copyfiles::kStoreLanguage;
-using copyfiles::kStoreType;
+using copy::kScriptResource;
+using copy::kStoreLanguage;
+using copy::kStoreType;
 
 namespace {
 
@@ -74,7 +74,7 @@ namespace {
 // resources, and not one the lookup takes for a number.
 bool IsPayloadName(const std::string& resName) {
   return !resName.empty() && resName != kScriptResource &&
-         resName != copyfiles::kDigestResource && resName[0] != '#';
+         resName != copy::kDigestResource && resName[0] != '#';
 }
 
 // Said once, not once for every file that would be looked for in it.
@@ -93,7 +93,7 @@ uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::strin
   uint64_t total = 0;
   std::set<std::string> seen;
   for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != 'y' || !seen.insert(e.rec.ResName).second)
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Lzw || !seen.insert(e.rec.ResName).second)
       continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
@@ -135,7 +135,7 @@ class Packer {
     int line;
     std::string path;
     std::string digest;
-    char packed;
+    script::Packing packed;
   };
 
   void Error(int line, const char* code, std::string text) {
@@ -146,7 +146,7 @@ class Packer {
   // for a number: said, and the entry dropped.
   bool NameRefused(const PackEntry& e) {
     const std::string& name = e.rec.ResName;
-    if (name == kScriptResource || name == copyfiles::kDigestResource) {
+    if (name == kScriptResource || name == copy::kDigestResource) {
       Error(e.line, "resource-name-reserved",
             "the resource name '" + name + "' is the installer's own; choose another");
       return true;
@@ -196,7 +196,7 @@ class Packer {
     item.file = Shown(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
-    if (f.Packed != 'y') {
+    if (f.Packed != script::Packing::Lzw) {
       item.stored = std::move(bytes);
       return item;
     }
@@ -248,7 +248,7 @@ StoreView ReadStore(const pe::Image& image) {
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data.begin(), r.data.end());
-    } else if (name == copyfiles::kDigestResource) {
+    } else if (name == copy::kDigestResource) {
       view.hasDigests = true;
       view.digests.assign(r.data.begin(), r.data.end());
     } else {
@@ -277,7 +277,7 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
     std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
                  (it.shownName.empty() ? Shown(it.resName) : it.shownName).c_str(),
-                 it.packed == 'y' ? "lzw" : "raw", it.original,
+                 it.packed == script::Packing::Lzw ? "lzw" : "raw", it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;

@@ -16,7 +16,7 @@ struct StoreItem {
   std::string resName;  // CP1251, upper case
   std::string shownName;  // UTF-8, for a name outside CP1251 (resName empty)
   std::string file;     // UTF-8, for the table
-  char packed = 'n';
+  script::Packing packed = script::Packing::Stored;
   uint64_t original = 0;
   std::vector<uint8_t> stored;
   std::string problem;  // when read back: "missing", "damaged: ..."

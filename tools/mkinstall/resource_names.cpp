@@ -41,7 +41,7 @@ constexpr size_t kMaxBase = 40;
 }  // namespace
 
 ResourceNames::ResourceNames()
-    : taken_{copyfiles::kScriptResource, copyfiles::kDigestResource} {}
+    : taken_{copy::kScriptResource, copy::kDigestResource} {}
 
 std::string ResourceNames::For(const std::string& relPath) {
   // Every run of other characters becomes one '_' between words, so

@@ -1,6 +1,6 @@
 #include "script_walk.h"
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 
 namespace tools {
 
@@ -13,12 +13,12 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
     const int firstLine = st.RuleLine;
     script::RuleResult r = script::ReadRule(st, observer);
     if (each) each(WalkStep{call, firstLine, r.page, std::move(r.ops), st});
-    if (r.page == script::PageKind::Closing || st.RuleBlock.empty()) break;
+    if (r.page == script::PageKind::Closing || st.RuleBlock == script::PageKind::None) break;
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
-    if (st.RuleBlock == "<cf>") {
-      copyfiles::EndWithBackslash(st.SrcDir);
-      copyfiles::EndWithBackslash(st.DstDir);
+    if (st.RuleBlock == script::PageKind::Destination) {
+      copy::EndWithBackslash(st.SrcDir);
+      copy::EndWithBackslash(st.DstDir);
     }
   }
   return st;
@@ -26,7 +26,7 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
 
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f) {
   std::string dir = st.SrcDir;
-  copyfiles::EndWithBackslash(dir);
+  copy::EndWithBackslash(dir);
   return dir + f.SrcName;
 }
 

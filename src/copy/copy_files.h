@@ -8,7 +8,7 @@
 
 #include "script/install_state.h"
 
-namespace copyfiles {
+namespace copy {
 
 // What the engine tells of its progress: the entry count before the
 // first entry, each file put in place with its size, the number done
@@ -34,4 +34,4 @@ void EndWithBackslash(std::string& dir);
 void CopyFiles(std::string& srcDir, std::string& dstDir,
                const std::vector<script::TFileRec>& files, Progress& progress);
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -1,5 +1,5 @@
-// The application's own texts that are computed, not fixed: its title and
-// the form of an error message in its message box.
+// The texts of the application's message box that are computed, not fixed:
+// its title (the executable's name) and the form of its message.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
 // The copy engine with its seams in view: the file system and the payload
 // lookup are passed in, so the same code runs on Win32 and against fakes.
-// CopyFiles (copy_engine.h) is this with the system's own pair.
+// CopyFiles (copy_files.h) is this with the system's own pair.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 #include "copy/file_system.h"
 #include "copy/payload_store.h"
 
-namespace copyfiles {
+namespace copy {
 
 using PayloadLookup = std::function<std::optional<Payload>(const std::string& name)>;
 
@@ -33,4 +33,4 @@ void ForceDirectories(FileSystem& fs, const std::string& dir);
 // The text of a path up to and including its last backslash or colon.
 std::string FolderOf(const std::string& path);
 
-}  // namespace copyfiles
+}  // namespace copy

@@ -1,8 +1,8 @@
-#include "copy/copy_engine.h"
+#include "copy/copy_files.h"
 
-#include "copy/copy_core.h"
+#include "copy/engine.h"
 
-namespace copyfiles {
+namespace copy {
 
 void CopyFiles(std::string& srcDir, std::string& dstDir,
                const std::vector<script::TFileRec>& files, Progress& progress) {
@@ -10,4 +10,4 @@ void CopyFiles(std::string& srcDir, std::string& dstDir,
   CopyFilesWith(srcDir, dstDir, files, progress, *fs, FindPayload);
 }
 
-}  // namespace copyfiles
+}  // namespace copy

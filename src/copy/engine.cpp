@@ -1,4 +1,4 @@
-#include "copy/copy_core.h"
+#include "copy/engine.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "copy/digest.h"
 #include "lzw/lzw.h"
 
-namespace copyfiles {
+namespace copy {
 namespace {
 
 // Writes the whole of a file beside its destination and only then moves it
@@ -85,7 +85,7 @@ class Engine {
   // table of digests, the stored bytes' CRC is taken piece by piece on the
   // way and must match before the file goes into place. A damaged one
   // leaves nothing behind (the Writer goes without its Commit).
-  uint64_t ResCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPayload(const script::TFileRec& f) {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
@@ -99,9 +99,9 @@ class Engine {
     Writer w(fs_, dst);
     Crc32 crc;
     lzw::DecodeReport report;
-    if (f.Packed == 'y') {
-      WriterSink sink(w);
-      {
+    switch (f.Packed) {
+      case script::Packing::Lzw: {
+        WriterSink sink(w);
         lzw::StreamDecoder decoder(sink, &report);
         bool decoding = true;
         for (size_t at = 0; at < p->size; at += kDigestPiece) {
@@ -111,14 +111,16 @@ class Engine {
           if (!decoding && !want) break;
         }
         decoder.Finish();
+        break;
       }
-    } else {
-      // The resource's bytes stay valid for the whole run: no copy needed.
-      for (size_t at = 0; at < p->size; at += kPlainChunk) {
-        const size_t n = std::min(kPlainChunk, p->size - at);
-        if (want) crc.Update(p->data + at, n);
-        w.Write(p->data + at, n);
-      }
+      case script::Packing::Stored:
+        // The resource's bytes stay valid for the whole run: no copy needed.
+        for (size_t at = 0; at < p->size; at += kPlainChunk) {
+          const size_t n = std::min(kPlainChunk, p->size - at);
+          if (want) crc.Update(p->data + at, n);
+          w.Write(p->data + at, n);
+        }
+        break;
     }
     // Damage that the digest sees is named as such, even where it also
     // broke the code stream: the stored bytes are not the packager's.
@@ -130,7 +132,7 @@ class Engine {
   // The source is opened first: a missing one stops the copy before the
   // destination is touched. The source is closed before the new file goes
   // into place, so a file copied onto itself comes out whole.
-  uint64_t PlainCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPlainFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -145,9 +147,18 @@ class Engine {
     return w.Commit();
   }
 
-  // Read in chunks and decoded on the way, in the order of PlainCopyFile.
+  // A file of the source folder, as it is stored there.
+  uint64_t CopySourceFile(const script::TFileRec& f) {
+    switch (f.Packed) {
+      case script::Packing::Lzw: return CopyPackedFile(f);
+      case script::Packing::Stored: break;
+    }
+    return CopyPlainFile(f);
+  }
+
+  // Read in chunks and decoded on the way, in the order of CopyPlainFile.
   // An empty source is an empty stream: an empty file, no fault.
-  uint64_t LoadDeLZWCopyFile(const script::TFileRec& f) {
+  uint64_t CopyPackedFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
     std::vector<unsigned char> buffer(kPlainChunk);
@@ -224,21 +235,16 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
-    std::optional<uint64_t> size;
+    uint64_t size = 0;
     try {
-      if (!f.ResName.empty()) {
-        size = engine.ResCopyFile(f);
-      } else {
-        if (f.Packed == 'n') size = engine.PlainCopyFile(f);
-        if (f.Packed == 'y') size = engine.LoadDeLZWCopyFile(f);
-      }
+      size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
-    if (size) progress.Wrote(engine.DstPath(f), *size);
+    progress.Wrote(engine.DstPath(f), size);
     progress.Done(i + 1);
   }
   progress.End();
 }
 
-}  // namespace copyfiles
+}  // namespace copy

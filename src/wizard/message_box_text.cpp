@@ -1,4 +1,4 @@
-#include "wizard/app_text.h"
+#include "wizard/message_box_text.h"
 
 #include "script/ansi_case.h"
 

@@ -1,20 +1,21 @@
 // The decoder as the format describes it, step by step and without tricks:
 // InitDict clears the whole table, every string is walked backwards through
 // Prefix into a 4096-byte scratch buffer and reversed into the output, and
-// the output grows 100000 bytes at a time. The tests and the fuzzers hold
-// DeLZW to it byte for byte; nothing in the installer includes it. Our
-// three open choices are made the same way: missing bytes are zero bits, a
-// full table makes no entry, a walk stops at 4096 bytes.
+// the output grows 100000 bytes at a time. The tests and the fuzzers
+// (which include it from here) hold DeLZW to it byte for byte, and to its
+// count of codes above NextCode. Our three open choices are made the same
+// way: missing bytes are zero bits, a full table makes no entry, a walk
+// stops at 4096 bytes.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace lzw {
+namespace lzwtest {
 
 struct ReferenceResult {
   std::vector<uint8_t> out;
-  int beeps = 0;
+  int64_t codesAboveNext = 0;
 };
 
 inline ReferenceResult ReferenceDecode(const std::vector<uint8_t>& src, int32_t srcLen) {
@@ -82,7 +83,7 @@ inline ReferenceResult ReferenceDecode(const std::vector<uint8_t>& src, int32_t 
       append(Dict[code].Ch);
       continue;
     }
-    if (code > NextCode) ++r.beeps;
+    if (code > NextCode) ++r.codesAboveNext;
     int k;
     if (code < NextCode) {
       k = walk(code, 0);
@@ -109,4 +110,4 @@ inline ReferenceResult ReferenceDecode(const std::vector<uint8_t>& src, int32_t 
   return r;
 }
 
-}  // namespace lzw
+}  // namespace lzwtest

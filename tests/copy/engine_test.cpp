@@ -1,30 +1,28 @@
-// The copy engine against an in-memory file system and a recording window
-// (through the wizard's gauge):
-// order of work, folders, streaming, the gauge, and every failure leaving
-// what was on disk as it was.
+// The copy engine against an in-memory file system and a recording
+// progress: order of work, folders, streaming, the progress told, and
+// every failure leaving what was on disk as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <map>
 #include <random>
 
-#include "copy/copy_core.h"
 #include "copy/copy_errors.h"
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
+#include "copy/engine.h"
 #include "fake_file_system.h"
 #include "lzw/lzw.h"
-#include "support/fake_window.h"
-#include "wizard/page_ops.h"
+#include "recording_progress.h"
 
 namespace {
 
-using copyfiles::CopyFilesWith;
-using copyfiles::Payload;
+using copy::CopyFilesWith;
+using copy::Payload;
 using script::InstallState;
 using script::TFileRec;
 using testing_support::FakeFileSystem;
-using testing_support::FakeWindow;
+using testing_support::RecordingProgress;
 using Bytes = std::vector<unsigned char>;
 
 Bytes Sample(size_t size, uint32_t seed) {
@@ -41,23 +39,18 @@ std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 struct Env {
   FakeFileSystem fs;
-  FakeWindow window;
+  RecordingProgress progress;
   std::map<std::string, Bytes> payloads;
   InstallState st;
-  wizard::Report* report = nullptr;
 
-  copyfiles::PayloadLookup Lookup() {
+  copy::PayloadLookup Lookup() {
     return [this](const std::string& name) -> std::optional<Payload> {
       auto it = payloads.find(name);
       if (it == payloads.end()) return std::nullopt;
       return Payload{it->second.data(), it->second.size()};
     };
   }
-  // The engine as the wizard runs it, its progress on the window's gauge.
-  void Run() {
-    wizard::GaugeProgress gauge(window, report);
-    CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, gauge, fs, Lookup());
-  }
+  void Run() { CopyFilesWith(st.SrcDir, st.DstDir, st.FileList, progress, fs, Lookup()); }
   // Runs and returns the message of the install::Error it must throw.
   std::string RunFailing() {
     try {
@@ -86,22 +79,25 @@ void ExpectRefusedLosingNothing(Env& e, const std::vector<std::string>& wantInMe
   EXPECT_FALSE(e.fs.Has("c:\\t\\after.bin")) << name;
 }
 
-TFileRec Res(const std::string& dst, const std::string& res, char packed) {
+constexpr script::Packing kLzw = script::Packing::Lzw;
+constexpr script::Packing kStored = script::Packing::Stored;
+
+TFileRec Res(const std::string& dst, const std::string& res, script::Packing packed) {
   return TFileRec{"ignored.bin", dst, res, packed};
 }
-TFileRec Src(const std::string& src, const std::string& dst, char packed) {
+TFileRec Src(const std::string& src, const std::string& dst, script::Packing packed) {
   return TFileRec{src, dst, "", packed};
 }
 
-TEST(CopyFiles, EmptyListStillMakesTheFolderAndRunsTheGauge) {
+TEST(CopyFiles, EmptyListStillMakesTheFolderAndTellsItsProgress) {
   Env e;
   e.fs.AddDir("c:");
   e.st.DstDir = "c:\\timoran";
   e.Run();
   EXPECT_EQ(e.st.DstDir, "c:\\timoran\\");
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran"));
-  std::vector<std::string> want = {"gauge=1", "gaugePos=0", "gaugeMax=0", "repaint", "gauge=0"};
-  EXPECT_EQ(e.window.log, want);
+  std::vector<std::string> want = {"begin 0", "end"};
+  EXPECT_EQ(e.progress.log, want);
 }
 
 TEST(CopyFiles, FoldersGetTheirBackslashOnce) {
@@ -147,12 +143,12 @@ TEST(CopyFiles, FolderCreation) {
     Env e;
     for (const std::string& d : c.existing) e.fs.AddDir(d);
     e.st.DstDir = c.dst;
-    e.st.FileList.push_back(Res("a.txt", "A", 'n'));
+    e.st.FileList.push_back(Res("a.txt", "A", kStored));
     e.payloads["A"] = Bytes{'x'};
     if (c.wantError) {
       EXPECT_EQ(e.RunFailing(), "Unable to create directory") << c.name;
-      // Refused before the gauge is shown: nothing copied.
-      EXPECT_TRUE(e.window.log.empty()) << c.name;
+      // Refused before the progress begins: nothing copied.
+      EXPECT_TRUE(e.progress.log.empty()) << c.name;
       EXPECT_TRUE(e.fs.files.empty()) << c.name;
     } else {
       e.Run();
@@ -183,7 +179,7 @@ TEST(CopyFiles, PlainCopiesStreamInMillionByteReads) {
     e.fs.AddFile("d:\\src\\f.bin", data);
     e.st.SrcDir = "d:\\src";
     e.st.DstDir = "c:\\t";
-    e.st.FileList.push_back(Src("f.bin", "f.bin", 'n'));
+    e.st.FileList.push_back(Src("f.bin", "f.bin", kStored));
     e.Run();
     EXPECT_EQ(e.fs.ReadsOf("d:\\src\\f.bin"), c.wantReads) << c.name;
     ASSERT_TRUE(e.fs.Has("c:\\t\\f.bin")) << c.name;
@@ -205,12 +201,11 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
   e.st.SrcDir = "d:\\src\\";
   e.st.DstDir = "c:\\timoran";
   e.st.FileList = {
-      Res("\\skinz\\cubes.jpg", "JCU", 'n'),
-      Res("admin.exe", "ADM", 'y'),
-      Res("empty.bin", "EMPTY", 'y'),
-      Src("sub\\p.lzw", "\\udf\\p.txt", 'y'),
-      Src("empty.lzw", "empty.txt", 'y'),
-      Src("nothing", "odd.bin", 'x'),  // neither plain nor packed: writes nothing
+      Res("\\skinz\\cubes.jpg", "JCU", kStored),
+      Res("admin.exe", "ADM", kLzw),
+      Res("empty.bin", "EMPTY", kLzw),
+      Src("sub\\p.lzw", "\\udf\\p.txt", kLzw),
+      Src("empty.lzw", "empty.txt", kLzw),
   };
   e.Run();
   struct Want {
@@ -227,16 +222,12 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
     EXPECT_TRUE(e.fs.Get(w.path) == w.bytes)
         << w.path << ": have " << e.fs.Get(w.path).size() << " bytes, want " << w.bytes.size();
   }
-  EXPECT_FALSE(e.fs.Has("c:\\timoran\\odd.bin"));
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran\\skinz"));
   EXPECT_EQ(e.fs.TempFilesLeft(), 0u);
-  // One step and one repaint per entry, the gauge hidden at the end.
-  std::vector<std::string> want = {"gauge=1",    "gaugePos=0", "gaugeMax=6", "repaint",
-                                   "gaugePos=1", "repaint",    "gaugePos=2", "repaint",
-                                   "gaugePos=3", "repaint",    "gaugePos=4", "repaint",
-                                   "gaugePos=5", "repaint",    "gaugePos=6", "repaint",
-                                   "gauge=0"};
-  EXPECT_EQ(e.window.log, want);
+  // The count first, one step per entry, the end last.
+  std::vector<std::string> want = {"begin 5", "done 1", "done 2", "done 3",
+                                   "done 4",  "done 5", "end"};
+  EXPECT_EQ(e.progress.log, want);
 }
 
 TEST(CopyFiles, ALongerFileIsReplacedByAShorterOne) {
@@ -246,7 +237,7 @@ TEST(CopyFiles, ALongerFileIsReplacedByAShorterOne) {
   e.payloads["A"] = Bytes(10, 'n');
   e.st.SrcDir = "d:\\s";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Res("a.txt", "A", 'n'), Src("b.txt", "a2.txt", 'n')};
+  e.st.FileList = {Res("a.txt", "A", kStored), Src("b.txt", "a2.txt", kStored)};
   e.fs.AddFile("c:\\t\\a2.txt", Bytes(2000000, 'o'));
   e.Run();
   EXPECT_EQ(Text(e.fs.Get("c:\\t\\a.txt")), std::string(10, 'n'));
@@ -259,14 +250,14 @@ TEST(CopyFiles, APlainFileCopiedOntoItselfStaysWhole) {
   e.fs.AddFile("c:\\t\\same.bin", data);
   e.st.SrcDir = "c:\\t";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Src("same.bin", "same.bin", 'n')};
+  e.st.FileList = {Src("same.bin", "same.bin", kStored)};
   e.Run();
   EXPECT_TRUE(e.fs.Get("c:\\t\\same.bin") == data);
 }
 
 // Each failure stops the copy with a message naming the file; the file that
 // was there keeps its old bytes, no temporary file is left, the entries
-// after it are not touched and the gauge stays where it got to.
+// after it are not touched and the progress stays where it got to.
 TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   using Op = FakeFileSystem::Op;
   Bytes good = Sample(3000, 11);
@@ -280,26 +271,26 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   };
   const std::string dst = "c:\\t\\old.bin";
   const Case cases[] = {
-      {"missing plain source", Src("gone.bin", "old.bin", 'n'), {},
+      {"missing plain source", Src("gone.bin", "old.bin", kStored), {},
        {"d:\\s\\gone.bin", "no such file"}},
-      {"missing packed source", Src("gone.lzw", "old.bin", 'y'), {},
+      {"missing packed source", Src("gone.lzw", "old.bin", kLzw), {},
        {"d:\\s\\gone.lzw", "no such file"}},
-      {"unreadable plain source", Src("good.bin", "old.bin", 'n'),
+      {"unreadable plain source", Src("good.bin", "old.bin", kStored),
        {{Op::Read, "d:\\s\\good.bin", "read fault"}}, {"d:\\s\\good.bin", "read fault"}},
-      {"missing resource", Res("old.bin", "NOPE", 'n'), {}, {"NOPE", dst}},
-      {"damaged resource", Res("old.bin", "BAD", 'y'), {}, {"BAD", dst}},
-      {"damaged source", Src("bad.lzw", "old.bin", 'y'), {}, {"d:\\s\\bad.lzw", dst}},
-      {"cannot create", Res("old.bin", "GOOD", 'n'),
+      {"missing resource", Res("old.bin", "NOPE", kStored), {}, {"NOPE", dst}},
+      {"damaged resource", Res("old.bin", "BAD", kLzw), {}, {"BAD", dst}},
+      {"damaged source", Src("bad.lzw", "old.bin", kLzw), {}, {"d:\\s\\bad.lzw", dst}},
+      {"cannot create", Res("old.bin", "GOOD", kStored),
        {{Op::CreateTemp, dst, "access denied"}}, {dst, "access denied"}},
-      {"disk full", Src("good.bin", "old.bin", 'n'),
+      {"disk full", Src("good.bin", "old.bin", kStored),
        {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
-      {"close fails", Res("old.bin", "GOOD", 'n'),
+      {"close fails", Res("old.bin", "GOOD", kStored),
        {{Op::Close, dst, "write behind lost"}}, {dst, "write behind lost"}},
-      {"held open", Res("old.bin", "GOOD", 'n'),
+      {"held open", Res("old.bin", "GOOD", kStored),
        {{Op::Replace, dst, "sharing violation"}}, {dst, "sharing violation"}},
-      {"out of memory", Res("old.bin", "BAD", 'y'), {{Op::Write, dst, "", true}},
-       {copyfiles::kOutOfMemory, dst}},
-      {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", 'y'),
+      {"out of memory", Res("old.bin", "BAD", kLzw), {{Op::Write, dst, "", true}},
+       {copy::kOutOfMemory, dst}},
+      {"damaged source with a disk that fills", Src("bad.lzw", "old.bin", kLzw),
        {{Op::Write, dst, "disk full"}}, {dst, "disk full"}},
   };
   for (const Case& c : cases) {
@@ -313,10 +304,10 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     e.fs.failures = c.failures;
     e.st.SrcDir = "d:\\s";
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     ExpectRefusedLosingNothing(e, c.wantInMessage, dst, old, c.name);
-    EXPECT_TRUE(e.window.gauge) << c.name;
-    EXPECT_EQ(e.window.gaugePos, 1) << c.name;
+    EXPECT_FALSE(e.progress.ended) << c.name;
+    EXPECT_EQ(e.progress.done, 1) << c.name;
   }
 }
 
@@ -356,10 +347,10 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   Bytes cutPlain(plain.begin(), plain.begin() + 2000);
 
   auto tableOf = [&](const std::map<std::string, const Bytes*>& stored) {
-    std::map<std::string, copyfiles::Digest> d;
+    std::map<std::string, copy::Digest> d;
     for (const auto& [name, bytes] : stored)
-      d[name] = {copyfiles::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
-    std::string t = copyfiles::FormatDigests(d);
+      d[name] = {copy::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
+    std::string t = copy::FormatDigests(d);
     return Bytes(t.begin(), t.end());
   };
   // The digests describe the payloads as packed; `shipped` is what the
@@ -379,19 +370,19 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   std::map<std::string, const Bytes*> withoutLzw = described;
   withoutLzw.erase("LZW");
   const Case cases[] = {
-      {"plain, intact", Res("old.bin", "PLAIN", 'n'), plain, good, {}, plain},
-      {"packed, intact", Res("old.bin", "LZW", 'y'), packed, good, {}, text},
-      {"plain, one bit flipped", Res("old.bin", "PLAIN", 'n'), flippedPlain, good,
-       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
-      {"plain, cut short", Res("old.bin", "PLAIN", 'n'), cutPlain, good,
-       {copyfiles::kDigestMismatch, "PLAIN", dst}, {}},
-      {"packed, flipped yet decodable", Res("old.bin", "LZW", 'y'), quietlyDamaged, good,
-       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
-      {"packed, flipped and undecodable", Res("old.bin", "LZW", 'y'), broken, good,
-       {copyfiles::kDigestMismatch, "LZW", dst}, {}},
-      {"no digest line for it", Res("old.bin", "LZW", 'y'), packed, tableOf(withoutLzw),
-       {copyfiles::kDigestMissing, "LZW", dst}, {}},
-      {"no table: installs unchecked", Res("old.bin", "PLAIN", 'n'), flippedPlain, {}, {},
+      {"plain, intact", Res("old.bin", "PLAIN", kStored), plain, good, {}, plain},
+      {"packed, intact", Res("old.bin", "LZW", kLzw), packed, good, {}, text},
+      {"plain, one bit flipped", Res("old.bin", "PLAIN", kStored), flippedPlain, good,
+       {copy::kDigestMismatch, "PLAIN", dst}, {}},
+      {"plain, cut short", Res("old.bin", "PLAIN", kStored), cutPlain, good,
+       {copy::kDigestMismatch, "PLAIN", dst}, {}},
+      {"packed, flipped yet decodable", Res("old.bin", "LZW", kLzw), quietlyDamaged, good,
+       {copy::kDigestMismatch, "LZW", dst}, {}},
+      {"packed, flipped and undecodable", Res("old.bin", "LZW", kLzw), broken, good,
+       {copy::kDigestMismatch, "LZW", dst}, {}},
+      {"no digest line for it", Res("old.bin", "LZW", kLzw), packed, tableOf(withoutLzw),
+       {copy::kDigestMissing, "LZW", dst}, {}},
+      {"no table: installs unchecked", Res("old.bin", "PLAIN", kStored), flippedPlain, {}, {},
        flippedPlain},
   };
   for (const Case& c : cases) {
@@ -400,9 +391,9 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
     e.fs.AddFile(dst, old);
     e.payloads["GOOD"] = plain;
     e.payloads[c.entry.ResName] = c.shipped;
-    if (!c.table.empty()) e.payloads[copyfiles::kDigestResource] = c.table;
+    if (!c.table.empty()) e.payloads[copy::kDigestResource] = c.table;
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n'), c.entry, Res("after.bin", "GOOD", 'n')};
+    e.st.FileList = {Res("first.bin", "GOOD", kStored), c.entry, Res("after.bin", "GOOD", kStored)};
     if (c.wantInMessage.empty()) {
       e.Run();
       EXPECT_TRUE(e.fs.Get(dst) == c.want) << c.name;
@@ -423,40 +414,36 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
     Env e;
     e.fs.AddDir("c:");
     e.payloads["GOOD"] = plain;
-    e.payloads[copyfiles::kDigestResource] = Bytes(table, table + std::strlen(table));
+    e.payloads[copy::kDigestResource] = Bytes(table, table + std::strlen(table));
     e.st.DstDir = "c:\\t";
-    e.st.FileList = {Res("first.bin", "GOOD", 'n')};
-    EXPECT_EQ(e.RunFailing(), copyfiles::kDigestTableDamaged) << table;
+    e.st.FileList = {Res("first.bin", "GOOD", kStored)};
+    EXPECT_EQ(e.RunFailing(), copy::kDigestTableDamaged) << table;
     EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << table;
   }
 }
 
-// What the run's report hears of each file: its path, as the system was
-// given it (a sub-folder's own backslash doubles the one before it), and
-// its size, once it is in place.
+// What the progress hears of each file: its path, as the system was given
+// it (a sub-folder's own backslash doubles the one before it), and its
+// size, once it is in place.
 TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
   Env e;
   e.fs.AddDir("c:");
   e.payloads["A"] = Sample(1500, 24);
   e.payloads["B"] = Packed(Sample(70000, 25));
   e.fs.AddFile("d:\\s\\c.txt", Bytes());
-  std::vector<std::string> lines;
-  wizard::Report report([&lines](const std::string& line) { lines.push_back(line); });
-  e.report = &report;
   e.st.SrcDir = "d:\\s";
   e.st.DstDir = "c:\\t";
-  e.st.FileList = {Res("a.bin", "A", 'n'), Res("\\sub\\b.bin", "B", 'y'),
-                   Src("c.txt", "c.txt", 'n'), Src("x", "odd.bin", 'x')};
+  e.st.FileList = {Res("a.bin", "A", kStored), Res("\\sub\\b.bin", "B", kLzw),
+                   Src("c.txt", "c.txt", kStored)};
   e.Run();
-  const std::vector<std::string> want = {"file c:\\t\\a.bin: 1500 bytes",
-                                         "file c:\\t\\\\sub\\b.bin: 70000 bytes",
-                                         "file c:\\t\\c.txt: 0 bytes"};
-  EXPECT_EQ(lines, want);
+  const std::vector<std::pair<std::string, uint64_t>> want = {
+      {"c:\\t\\a.bin", 1500}, {"c:\\t\\\\sub\\b.bin", 70000}, {"c:\\t\\c.txt", 0}};
+  EXPECT_EQ(e.progress.wrote, want);
 }
 
 TEST(CopyFiles, MessagesEndWithoutAFullStop) {
   // The message box adds the stop; a system text's own stop would double it.
-  copyfiles::FileError e(copyfiles::FileAction::Create, "c:\\t\\a", "Access denied.\r\n");
+  copy::FileError e(copy::FileAction::Create, "c:\\t\\a", "Access denied.\r\n");
   std::string m = e.what();
   EXPECT_EQ(m.substr(m.find("c:\\")), "c:\\t\\a: Access denied");
 }

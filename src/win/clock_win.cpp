@@ -1,0 +1,13 @@
+#include "win/clock.h"
+
+#include <windows.h>
+
+namespace win {
+
+LocalTime LocalNow() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+}
+
+}  // namespace win

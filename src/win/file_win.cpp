@@ -1,0 +1,104 @@
+#include "win/file.h"
+
+#include <windows.h>
+
+namespace win {
+namespace {
+
+DWORD ShareMode(Share share) {
+  switch (share) {
+    case Share::Nobody: return 0;
+    case Share::Readers: return FILE_SHARE_READ;
+    case Share::Everyone: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+  return 0;
+}
+
+// One call moves at most this much: a DWORD counts the bytes.
+constexpr size_t kMostPerCall = 0x40000000;
+
+}  // namespace
+
+bool File::OpenRead(const std::string& path, Share share) {
+  handle_ = Handle(CreateFileA(path.c_str(), GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  return handle_.valid();
+}
+
+bool File::CreateNew(const std::string& path) {
+  handle_ = Handle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle_.valid();
+}
+
+bool File::OpenAppend(const std::string& path) {
+  handle_ = Handle(CreateFileA(path.c_str(), FILE_APPEND_DATA, ShareMode(Share::Everyone), nullptr,
+                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return handle_.valid();
+}
+
+bool File::Read(void* buffer, size_t size, size_t& got) {
+  got = 0;
+  // One call for the usual piece; the loop only matters beyond a gigabyte.
+  while (got < size) {
+    const DWORD want = static_cast<DWORD>(size - got > kMostPerCall ? kMostPerCall : size - got);
+    DWORD n = 0;
+    if (!ReadFile(handle_.get(), static_cast<char*>(buffer) + got, want, &n, nullptr)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+bool File::Write(const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size) {
+    const DWORD want = static_cast<DWORD>(size > kMostPerCall ? kMostPerCall : size);
+    DWORD put = 0;
+    if (!WriteFile(handle_.get(), at, want, &put, nullptr)) return false;
+    // A write that moves nothing and says nothing would loop for ever.
+    if (put == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    at += put;
+    size -= put;
+  }
+  return true;
+}
+
+bool File::Size(uint64_t& size) {
+  LARGE_INTEGER n{};
+  if (!GetFileSizeEx(handle_.get(), &n)) return false;
+  size = static_cast<uint64_t>(n.QuadPart);
+  return true;
+}
+
+PathKind KindOf(const std::string& path) {
+  const DWORD a = GetFileAttributesA(path.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
+}
+
+bool CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+
+bool MoveReplacing(const std::string& from, const std::string& to) {
+  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
+std::optional<std::string> ReadWholeFile(const std::string& path, Share share) {
+  File file;
+  if (!file.OpenRead(path, share)) return std::nullopt;
+  uint64_t size = 0;
+  if (!file.Size(size)) return std::nullopt;
+  std::string text(static_cast<size_t>(size), '\0');
+  size_t got = 0;
+  if (!file.Read(text.data(), text.size(), got)) return std::nullopt;
+  // A file that shrank meanwhile gives what it still had.
+  text.resize(got);
+  return text;
+}
+
+}  // namespace win

@@ -1,0 +1,51 @@
+// This process and the programs it starts: its module, command line and
+// file name, what it lets the system show and load, and a started program
+// waited for.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "win/scoped.h"
+
+namespace win {
+
+// A program started by us.
+class Process {
+ public:
+  // Starts the program at `path`: the whole text names the file, so a
+  // path with blanks needs no quotes, and there is no command line, so the
+  // program gets no arguments. It runs in `folder`, or in ours when that
+  // is empty. False when the system refuses; LastError says why.
+  bool Start(const std::string& path, const std::string& folder);
+
+  // Waits for its end, without a time limit, and gives its exit code;
+  // nullopt when the system cannot wait for it or cannot say.
+  std::optional<unsigned long> Wait();
+
+ private:
+  Handle process_;
+  Handle thread_;
+};
+
+// The module of the running executable, for the window classes and the
+// resources of its own.
+HINSTANCE ThisModule();
+// The whole command line, as the system hands it over.
+std::string CommandLine();
+// The full path of the running executable.
+std::string ModuleFileName();
+uint32_t CurrentProcessId();
+
+// The system shows no box of its own for a failure we handle ourselves,
+// such as a drive without a disk.
+void HideCriticalErrorBoxes();
+
+// DLLs are loaded from the system folder only (on systems that have the
+// loader's search flags), else at least not from the current folder.
+// Called before anything else, so nothing planted beside a downloaded
+// installer is ever loaded.
+void RestrictDllSearch();
+
+}  // namespace win

@@ -1,0 +1,71 @@
+#include "win/process.h"
+
+#include <windows.h>
+
+#include "win/dynamic_calls.h"
+
+#ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
+#define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
+#endif
+
+namespace win {
+
+bool Process::Start(const std::string& path, const std::string& folder) {
+  SECURITY_ATTRIBUTES processAttributes{};
+  processAttributes.nLength = sizeof processAttributes;
+  processAttributes.lpSecurityDescriptor = nullptr;
+  processAttributes.bInheritHandle = TRUE;
+  SECURITY_ATTRIBUTES threadAttributes = processAttributes;
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // An empty folder text would make the system refuse the start
+  // (ERROR_DIRECTORY); no folder at all keeps ours.
+  const char* folderArg = folder.empty() ? nullptr : folder.c_str();
+  if (!CreateProcessA(path.c_str(), nullptr, &processAttributes, &threadAttributes, TRUE,
+                      NORMAL_PRIORITY_CLASS, nullptr, folderArg, &startup, &process)) {
+    return false;
+  }
+  process_ = Handle(process.hProcess);
+  thread_ = Handle(process.hThread);
+  return true;
+}
+
+std::optional<unsigned long> Process::Wait() {
+  if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  return code;
+}
+
+HINSTANCE ThisModule() { return GetModuleHandleA(nullptr); }
+
+std::string CommandLine() { return GetCommandLineA(); }
+
+std::string ModuleFileName() {
+  std::string path(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD got = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (got < path.size()) {
+      path.resize(got);
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
+
+void HideCriticalErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
+
+void RestrictDllSearch() {
+  // Systems without the call (before the 2011 loader update) still run,
+  // and at least lose the current folder from the search. Should even
+  // that fail, the installer runs with the system's default search: there
+  // is no one to tell yet and nothing better to do.
+  const auto setDefault = Dynamic().SetDefaultDllDirectories;
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+}
+
+}  // namespace win
