@@ -213,8 +213,8 @@ void EndWithBackslash(std::string& dir) {
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
 }
 
-// An empty DstDir stays empty and is refused by the folder creation, as it
-// always was.
+// An empty DstDir stays empty: a backslash would make it the root of the
+// current drive, so the folder creation refuses it instead.
 void CopyFilesWith(std::string& srcDir, std::string& dstDir,
                    const std::vector<script::TFileRec>& files, Progress& progress, FileSystem& fs,
                    const PayloadLookup& findPayload) {
@@ -223,7 +223,7 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   ForceDirectories(fs, dstDir);
 
   // An installer made with a table of digests has every payload checked;
-  // one made without installs as it always did.
+  // one made before the table existed installs unchecked.
   std::optional<std::map<std::string, Digest>> digests;
   if (std::optional<Payload> table = findPayload(kDigestResource)) {
     digests = ParseDigests(std::string(reinterpret_cast<const char*>(table->data), table->size));

@@ -1,8 +1,8 @@
-// The one door in front of every window procedure of ours (7-Zip's way):
-// no exception ever leaves a window procedure. On 32-bit MinGW the
-// unwinder cannot pass through the system's code that called us, and an
-// exception that tries ends the process. And how a procedure finds the
-// object its window belongs to, without a global.
+// The one door in front of every window procedure of ours: no exception
+// ever leaves a window procedure. On 32-bit MinGW the unwinder cannot pass
+// through the system's code that called us, and an exception that tries
+// ends the process. And how a procedure finds the object its window
+// belongs to, without a global.
 #pragma once
 
 #include <windows.h>

@@ -313,7 +313,7 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
 
 // With a table of digests, each payload's stored bytes must match their
 // line before the new file goes into place, whatever the damage does to
-// the decoder; without a table, payloads go in as they always did.
+// the decoder; without a table (an installer made before tables), payloads go in unchecked.
 TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   const Bytes plain = Sample(3000, 21);
   const Bytes text = Sample(200000, 22);
