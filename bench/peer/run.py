@@ -93,6 +93,11 @@ RACES = [
     ("raw", "none"),
 ]
 
+# What we aim at: the smallest of our installers against the peer's LZMA
+# one, per tree; and every silent install no slower than the peer's.
+SIZE_TARGETS = {"demo": 1.15, "dlls": 1.10, "large": 1.10}
+INSTALL_TARGET = 1.00
+
 
 class Bench:
     def __init__(self, args):
@@ -194,7 +199,8 @@ class Bench:
         for b in built.values():
             init = "  (init %.1f)" % b["init_s"] if "init_s" in b else ""
             print("  %-18s %10.2f %9.1f%s" % ("%s %s" % (b["side"], b["label"]), b["bytes"] / 1e6, b["build_s"], init))
-            self.record(kind="installer", tree=name, **{k: v for k, v in b.items() if k != "exe"})
+            self.record(kind="installer", tree=name,
+                        **{k: round(v, 3) if isinstance(v, float) else v for k, v in b.items() if k != "exe"})
         peers = [label for label, _ in PEERS if ("peer", label) in built]
         if peers:
             print("  %-18s" % "size ours/peer" + "".join("%12s" % p for p in peers))
@@ -204,6 +210,10 @@ class Bench:
                 print("  %-18s" % ("ours " + label) + "".join("%12.2f" % r for r in ratios))
                 self.record(kind="size_ratio", tree=name, ours=label,
                             **{"vs_" + p.replace(" ", "_"): round(r, 4) for p, r in zip(peers, ratios)})
+            if name in SIZE_TARGETS and "lzma" in peers:
+                smallest = min((b for b in built.values() if b["side"] == "ours"), key=lambda b: b["bytes"])
+                print("  smallest of ours (%s) / peer lzma: %.2f (target <= %.2f)" %
+                      (smallest["label"], smallest["bytes"] / built[("peer", "lzma")]["bytes"], SIZE_TARGETS[name]))
         sys.stdout.flush()
 
         if can_install:
@@ -212,7 +222,8 @@ class Bench:
             shutil.rmtree(out, ignore_errors=True)
 
     def races(self, name, tree, built):
-        print("  silent install under Wine, wall s over %d run(s), the two alternating:" % self.runs)
+        print("  silent install under Wine, wall s over %d run(s), the two alternating (target ours/peer <= %.2f):" %
+              (self.runs, INSTALL_TARGET))
         print("  %-24s %17s %17s %20s %17s" % ("", "ours best/median", "peer best/median",
                                                "ours/peer med (min)", "peak MB ours/peer"))
         for ours_label, peer_label in RACES:
@@ -239,8 +250,8 @@ class Bench:
             good = [r["seconds"] for r in rs if not r["fault"]]
             if not good:
                 return None
-            return dict(best=min(good), median=statistics.median(good), runs=[round(s, 3) for s in good],
-                        peak_kb=max(r["peak_kb"] for r in rs), faults=sum(1 for r in rs if r["fault"]))
+            return dict(best=round(min(good), 3), median=round(statistics.median(good), 3),
+                        runs=[round(s, 3) for s in good], peak_kb=max(r["peak_kb"] for r in rs))
         ours, peer = figures(runs["ours"]), figures(runs["peer"])
         pairs = [a["seconds"] / b["seconds"] for a, b in zip(runs["ours"], runs["peer"])
                  if not a["fault"] and not b["fault"]]
@@ -249,12 +260,14 @@ class Bench:
             return "%7.2f / %7.2f" % (f["best"], f["median"]) if f else "%17s" % "failed"
         label = "ours %s vs peer %s" % (ours_label, peer_label) if peer_label else "ours %s (no peer)" % ours_label
         ratio = "%13.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "%20s" % "-"
-        peaks = "%7.1f / %7s" % (ours["peak_kb"] / 1024 if ours else 0,
-                                 "%.1f" % (peer["peak_kb"] / 1024) if peer else "-")
+        def peak(f):
+            return "%.1f" % (f["peak_kb"] / 1024) if f else "-"
+        peaks = "%7s / %7s" % (peak(ours), peak(peer))
         print("  %-24s %17s %17s %20s %17s" % (label, cell(ours), cell(peer) if peer_label else "%17s" % "-",
                                                ratio, peaks))
         self.record(kind="install", tree=name, ours=ours_label, peer=peer_label, ours_figures=ours,
-                    peer_figures=peer, ratio_median=round(statistics.median(pairs), 4) if pairs else None,
+                    peer_figures=peer, ours_faults=sum(1 for r in runs["ours"] if r["fault"]),
+                    peer_faults=sum(1 for r in runs["peer"] if r["fault"]), ratio_median=round(statistics.median(pairs), 4) if pairs else None,
                     ratio_min=round(min(pairs), 4) if pairs else None)
         sys.stdout.flush()
 
@@ -354,7 +367,7 @@ def main():
             alone = [bench.wine("cmd", "/c", "exit")[0] for _ in range(args.runs)]
             print("wine alone (cmd /c exit): best %.2f s, median %.2f s: part of every install time below" %
                   (min(alone), statistics.median(alone)))
-            bench.record(kind="wine_alone", best=min(alone), median=statistics.median(alone))
+            bench.record(kind="wine_alone", best=round(min(alone), 3), median=round(statistics.median(alone), 3))
         for name in names:
             bench.tree(name, can_install)
     finally:
