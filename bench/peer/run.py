@@ -4,7 +4,7 @@ builds the most used open-source installer), side by side in one run, on
 the same trees (trees.py makes them in the build folder):
 
   demo   the shipped script's files, 12.3 MB
-  dlls   204 MB of Wine's 32-bit DLLs and programs in 4 folders
+  dlls   Wine's 32-bit DLLs and programs in 4 folders, sorted, until 204 MB
   small  20,000 files of 1-8 KB in 200 folders, 92 MB
   large  one 315 MB file
 
@@ -23,16 +23,24 @@ For each tree:
 - The silent install of each pair in RACES, ours `/S /D=C:\\...` against
   the peer's `/S /D=C:\\...`, run by the project's 32-bit Wine
   (tools/wine-run, prefix BUILD/wine-bench-peer, no display: neither
-  shows a window). The two alternate, ours first in odd rounds and the
-  peer first in even ones, into destinations emptied before every run;
-  after every run the installed tree must equal the source byte for byte
-  and the exit code be 0, or the run counts as a failure. Wall time of
-  the whole Wine process (its start included, which the line "Wine
-  alone" gives on its own), best and median over the runs, and the
-  median of the ratios of the pairs, which holds when the machine's
-  speed drifts; peak memory is /usr/bin/time's %M of the Wine process
-  tree: under qemu (tools/i386-run) that is the emulator's resident size
-  holding the Windows program, not the program's own working set.
+  shows a window). The two take turns, ours first in the first round,
+  the peer first in the next, and so on, into destinations emptied
+  before every run; after every run the installed tree must equal the
+  source byte for byte and the exit code be 0, or the run counts as a
+  failure. Figures of the whole Wine process (its start included, which
+  the line "wine alone" gives on its own):
+  - wall time, best and median over the runs, and the median of the
+    ratios of the pairs, which holds when the machine's speed drifts;
+  - CPU seconds (user and system) of the Wine process tree, median,
+    which a loaded machine moves less than wall time (the Wine server's
+    share is not in them);
+  - peak memory, /usr/bin/time's %M of the Wine process tree: under
+    qemu (tools/i386-run) the emulator's resident size holding the
+    Windows program, not the program's own working set. It counts the
+    pages of its own file that an installer has read through a mapping:
+    ours reads its payloads from its mapped image, so its peak grows
+    with the installer (file pages the system can drop), where the peer
+    reads its file into a buffer.
 
 Every figure also goes as one JSON object a line to
 BUILD/bench/peer/results.jsonl (appended; each line carries the run's
@@ -151,30 +159,31 @@ class Bench:
         return dict(side="peer", label=label, exe=exe, bytes=os.path.getsize(exe), build_s=build_s)
 
     # --- installing ---------------------------------------------------------
-    def wine(self, *args, timing=None):
-        """Runs a Windows program through tools/wine-run; (seconds, peak KB, exit code)."""
-        timing = timing or os.path.join(self.work, "time.txt")
+    def wine(self, *args):
+        """Runs a Windows program through tools/wine-run: a dict of its wall
+        seconds, the CPU seconds and peak KB of its process tree, its exit code."""
+        timing = os.path.join(self.work, "time.txt")
         env = dict(os.environ, WINE_LINGER="900")
         env.pop("DISPLAY", None)
-        cmd = ["/usr/bin/time", "-f", "%M", "-o", timing,
+        cmd = ["/usr/bin/time", "-f", "%M %U %S", "-o", timing,
                os.path.join(SOURCE, "tools/wine-run"), self.wine_root, "win32"] + list(args)
         t0 = time.monotonic()
         r = subprocess.run(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=7200)
         seconds = time.monotonic() - t0
         with open(timing) as f:
-            peak = int(f.read().split()[-1])
-        return seconds, peak, r.returncode
+            peak, user, system = f.read().split()[-3:]
+        return dict(seconds=seconds, cpu_s=float(user) + float(system), peak_kb=int(peak), rc=r.returncode)
 
     def install(self, built, tree, where):
-        """One silent install into C:\\bench-peer\\WHERE, emptied first; a
-        dict of the figures and `fault`, None when the tree is whole."""
+        """One silent install into C:\\bench-peer\\WHERE, emptied first: the
+        figures of wine() and `fault`, None when the tree is whole."""
         dst = os.path.join(self.drive_c, "bench-peer", where)
         shutil.rmtree(dst, ignore_errors=True)
         # Both read /D= to the end of the line; the peer wants it last and unquoted.
-        seconds, peak, rc = self.wine(built["exe"], "/S", "/D=C:\\bench-peer\\" + where)
-        fault = "exit code %d" % rc if rc != 0 else differences(tree, dst)
+        run = self.wine(built["exe"], "/S", "/D=C:\\bench-peer\\" + where)
+        run["fault"] = "exit code %d" % run["rc"] if run["rc"] != 0 else differences(tree, dst)
         shutil.rmtree(dst, ignore_errors=True)
-        return dict(seconds=seconds, peak_kb=peak, fault=fault)
+        return run
 
     # --- one tree -------------------------------------------------------------
     def tree(self, name, can_install):
@@ -224,8 +233,8 @@ class Bench:
     def races(self, name, tree, built):
         print("  silent install under Wine, wall s over %d run(s), the two alternating (target ours/peer <= %.2f):" %
               (self.runs, INSTALL_TARGET))
-        print("  %-24s %17s %17s %20s %17s" % ("", "ours best/median", "peer best/median",
-                                               "ours/peer med (min)", "peak MB ours/peer"))
+        print("  %-24s %17s %17s %20s %17s %17s" % ("", "ours best/median", "peer best/median",
+                                                    "ours/peer med (min)", "cpu s ours/peer", "peak MB ours/peer"))
         for ours_label, peer_label in RACES:
             ours = built[("ours", ours_label)]
             peer = built.get(("peer", peer_label))
@@ -247,27 +256,33 @@ class Bench:
 
     def report_race(self, name, ours_label, peer_label, runs):
         def figures(rs):
-            good = [r["seconds"] for r in rs if not r["fault"]]
+            good = [r for r in rs if not r["fault"]]
             if not good:
                 return None
-            return dict(best=round(min(good), 3), median=round(statistics.median(good), 3),
-                        runs=[round(s, 3) for s in good], peak_kb=max(r["peak_kb"] for r in rs))
+            wall = [r["seconds"] for r in good]
+            return dict(best=round(min(wall), 3), median=round(statistics.median(wall), 3),
+                        runs=[round(w, 3) for w in wall],
+                        cpu_median=round(statistics.median(r["cpu_s"] for r in good), 3),
+                        peak_kb=max(r["peak_kb"] for r in good))
         ours, peer = figures(runs["ours"]), figures(runs["peer"])
         pairs = [a["seconds"] / b["seconds"] for a, b in zip(runs["ours"], runs["peer"])
                  if not a["fault"] and not b["fault"]]
 
-        def cell(f):
-            return "%7.2f / %7.2f" % (f["best"], f["median"]) if f else "%17s" % "failed"
+        def wall(f, rs):
+            if not rs:
+                return "-"
+            return "%7.2f / %7.2f" % (f["best"], f["median"]) if f else "failed"
+
+        def both(key, scale=1):
+            return " / ".join("%7.1f" % (f[key] / scale) if f else "%7s" % "-" for f in (ours, peer))
         label = "ours %s vs peer %s" % (ours_label, peer_label) if peer_label else "ours %s (no peer)" % ours_label
-        ratio = "%13.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "%20s" % "-"
-        def peak(f):
-            return "%.1f" % (f["peak_kb"] / 1024) if f else "-"
-        peaks = "%7s / %7s" % (peak(ours), peak(peer))
-        print("  %-24s %17s %17s %20s %17s" % (label, cell(ours), cell(peer) if peer_label else "%17s" % "-",
-                                               ratio, peaks))
+        ratio = "%.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "-"
+        print("  %-24s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
+                                                    both("cpu_median"), both("peak_kb", 1024)))
         self.record(kind="install", tree=name, ours=ours_label, peer=peer_label, ours_figures=ours,
                     peer_figures=peer, ours_faults=sum(1 for r in runs["ours"] if r["fault"]),
-                    peer_faults=sum(1 for r in runs["peer"] if r["fault"]), ratio_median=round(statistics.median(pairs), 4) if pairs else None,
+                    peer_faults=sum(1 for r in runs["peer"] if r["fault"]),
+                    ratio_median=round(statistics.median(pairs), 4) if pairs else None,
                     ratio_min=round(min(pairs), 4) if pairs else None)
         sys.stdout.flush()
 
@@ -354,7 +369,8 @@ def main():
                         "SKIPPED: makensis is not installed and could not be (Debian's nsis, apt-get as root);"
                         " only our installers are measured"))
     if can_install:
-        print("wine: 32-bit, %s; peak memory is the Wine process tree's largest resident size%s" %
+        print("wine: 32-bit, %s; peak memory is the Wine process tree's largest resident size%s,"
+              " with the pages of its own file that an installer maps (ours does)" %
               (how, ", here the emulator's (qemu) holding the program" if "emulated" in how else ""))
     else:
         print("wine: silent installs SKIPPED: 32-bit Windows programs cannot run here (%s)" % how)
@@ -364,7 +380,7 @@ def main():
         if can_install:
             # The first program of a prefix makes it and starts its server.
             bench.wine("cmd", "/c", "exit")
-            alone = [bench.wine("cmd", "/c", "exit")[0] for _ in range(args.runs)]
+            alone = [bench.wine("cmd", "/c", "exit")["seconds"] for _ in range(args.runs)]
             print("wine alone (cmd /c exit): best %.2f s, median %.2f s: part of every install time below" %
                   (min(alone), statistics.median(alone)))
             bench.record(kind="wine_alone", best=round(min(alone), 3), median=round(statistics.median(alone), 3))
