@@ -63,6 +63,7 @@ SOURCE = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, HERE)
 import trees  # noqa: E402
 
+# The file line's keys that name how a payload is stored.
 METHOD_KEYS = {b"lzw"}
 
 
@@ -131,8 +132,7 @@ class Bench:
         script = os.path.join(out, "ours-%s.ini" % label)
         exe = os.path.join(out, "ours-%s.exe" % label)
         t0 = time.monotonic()
-        subprocess.run([self.mkinstall, "init", tree, "-o", script, "--dst", "C:\\bench-peer\\ours"] + init_args,
-                       check=True, stderr=subprocess.DEVNULL)
+        checked([self.mkinstall, "init", tree, "-o", script, "--dst", "C:\\bench-peer\\ours"] + init_args)
         init_s = time.monotonic() - t0
         if change:
             with open(script, "rb") as f:
@@ -140,8 +140,7 @@ class Bench:
             with open(script, "wb") as f:
                 f.write(text)
         t0 = time.monotonic()
-        subprocess.run([self.mkinstall, "build", script, "--src", tree, "-o", exe], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        checked([self.mkinstall, "build", script, "--src", tree, "-o", exe])
         build_s = time.monotonic() - t0
         return dict(side="ours", label=label, exe=exe, bytes=os.path.getsize(exe), init_s=init_s,
                     build_s=init_s + build_s)
@@ -152,10 +151,8 @@ class Bench:
         with open(script, "w", encoding="utf-8-sig") as f:
             f.write(nsis_script(tree, exe, compression, files))
         t0 = time.monotonic()
-        r = subprocess.run([self.makensis, "-V2", "-NOCD", script], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        checked([self.makensis, "-V2", "-NOCD", script])
         build_s = time.monotonic() - t0
-        if r.returncode != 0:
-            raise RuntimeError("makensis %s: %s" % (script, r.stdout.decode(errors="replace")[-2000:]))
         return dict(side="peer", label=label, exe=exe, bytes=os.path.getsize(exe), build_s=build_s)
 
     # --- installing ---------------------------------------------------------
@@ -285,6 +282,15 @@ class Bench:
                     ratio_median=round(statistics.median(pairs), 4) if pairs else None,
                     ratio_min=round(min(pairs), 4) if pairs else None)
         sys.stdout.flush()
+
+
+def checked(cmd):
+    """Runs a build step; what it printed, the end of it, becomes the error
+    when it fails."""
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        raise RuntimeError("%s exited %d: %s" % (" ".join(cmd[:2]), r.returncode,
+                                                 r.stdout.decode(errors="replace")[-2000:]))
 
 
 def nsis_script(tree, exe, compression, files):
