@@ -33,6 +33,15 @@
 #include "lzma/lzma.h"
 #include "lzma/x86_filter.h"
 
+// The hot loop is one function: every bit decoded inside it, its range
+// coder in registers. Left to itself the compiler calls the length and
+// distance decoders, and the coder's state goes through memory.
+#if defined(__GNUC__)
+#define LZMA_INLINE inline __attribute__((always_inline))
+#else
+#define LZMA_INLINE inline
+#endif
+
 namespace lzma {
 namespace {
 
@@ -101,7 +110,7 @@ struct RangeDecoder {
   uint32_t code;
   const uint8_t* in;
 
-  void Normalize() {
+  LZMA_INLINE void Normalize() {
     if (range < kTop) {
       range <<= 8;
       code = (code << 8) | *in++;
@@ -109,7 +118,7 @@ struct RangeDecoder {
   }
 
   // One bit under the probability p, which then leans towards it.
-  uint32_t Bit(uint16_t& p) {
+  LZMA_INLINE uint32_t Bit(uint16_t& p) {
     const uint32_t prob = p;
     const uint32_t bound = (range >> kProbBits) * prob;
     uint32_t bit;
@@ -127,19 +136,53 @@ struct RangeDecoder {
     return bit;
   }
 
-  // `bits` bits, most significant first, each under the node of the tree
-  // its prefix reached.
-  uint32_t Tree(uint16_t* probs, uint32_t bits) {
-    uint32_t m = 1;
-    for (uint32_t i = 0; i < bits; ++i) m = (m << 1) | Bit(probs[m]);
-    return m - (1u << bits);
+  // A bit that only steers an index, computed without a branch on it: the
+  // bits of literals and trees are the hardest to predict, and a
+  // mispredicted branch costs more than the few operations both ways.
+  LZMA_INLINE uint32_t TreeBit(uint16_t& p) {
+    const uint32_t prob = p;
+    const uint32_t bound = (range >> kProbBits) * prob;
+    const uint32_t bit = code >= bound;
+    const uint32_t mask = bit - 1;  // all ones for a 0
+    code -= bound & ~mask;
+    range = bit ? range - bound : bound;
+    // p + ((kProbOne - p) >> kMoveBits) for a 0, p - (p >> kMoveBits) for a 1.
+    p = static_cast<uint16_t>(prob - ((prob + (31 & mask)) >> kMoveBits) + (64 & mask));
+    Normalize();
+    return bit;
   }
 
-  // The same, least significant bit first.
-  uint32_t ReverseTree(uint16_t* probs, uint32_t bits) {
+  // kBits bits, most significant first, each under the node of the tree
+  // its prefix reached.
+  template <uint32_t kBits>
+  LZMA_INLINE uint32_t Tree(uint16_t* probs) {
+    uint32_t m = 1;
+#pragma GCC unroll 8
+    for (uint32_t i = 0; i < kBits; ++i) m = (m << 1) | TreeBit(probs[m]);
+    return m - (1u << kBits);
+  }
+
+  // A literal after a match: while its bits agree with the byte at the
+  // last distance, that byte's bits choose the models (0x100 + its bit's
+  // 0x100 + the prefix); from the first that differs on, the plain ones.
+  LZMA_INLINE uint32_t MatchedLiteral(uint16_t* probs, uint32_t matchByte) {
+    uint32_t s = 1, steer = 0x100;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+      matchByte <<= 1;
+      const uint32_t matchBit = matchByte & steer;
+      const uint32_t bit = TreeBit(probs[steer + matchBit + s]);
+      s = (s << 1) | bit;
+      steer &= matchBit ^ (bit - 1);  // stays 0x100 while bit == matchBit
+    }
+    return s & 0xFF;
+  }
+
+  // The same as Tree, least significant bit first.
+  LZMA_INLINE uint32_t ReverseTree(uint16_t* probs, uint32_t bits) {
     uint32_t m = 1, value = 0;
     for (uint32_t i = 0; i < bits; ++i) {
-      const uint32_t bit = Bit(probs[m]);
+      const uint32_t bit = TreeBit(probs[m]);
       m = (m << 1) | bit;
       value |= bit << i;
     }
@@ -147,7 +190,7 @@ struct RangeDecoder {
   }
 
   // Bits of probability one half.
-  uint32_t Direct(uint32_t bits) {
+  LZMA_INLINE uint32_t Direct(uint32_t bits) {
     uint32_t value = 0;
     do {
       range >>= 1;
@@ -161,16 +204,16 @@ struct RangeDecoder {
   }
 };
 
-inline uint32_t DecodeLength(RangeDecoder& rc, uint16_t* coder, uint32_t posState) {
-  if (!rc.Bit(coder[kLenChoice])) return rc.Tree(coder + kLenLow + posState * 8, 3);
-  if (!rc.Bit(coder[kLenChoice2])) return 8 + rc.Tree(coder + kLenMid + posState * 8, 3);
-  return 16 + rc.Tree(coder + kLenHigh, 8);
+LZMA_INLINE uint32_t DecodeLength(RangeDecoder& rc, uint16_t* coder, uint32_t posState) {
+  if (!rc.Bit(coder[kLenChoice])) return rc.Tree<3>(coder + kLenLow + posState * 8);
+  if (!rc.Bit(coder[kLenChoice2])) return 8 + rc.Tree<3>(coder + kLenMid + posState * 8);
+  return 16 + rc.Tree<8>(coder + kLenHigh);
 }
 
 // A match's distance minus one; len is its length minus kMatchMinLen.
-inline uint32_t DecodeDistance(RangeDecoder& rc, uint16_t* probs, uint32_t len) {
+LZMA_INLINE uint32_t DecodeDistance(RangeDecoder& rc, uint16_t* probs, uint32_t len) {
   const uint32_t lenState = len < kLenToDistStates - 1 ? len : kLenToDistStates - 1;
-  const uint32_t slot = rc.Tree(probs + kDistSlot + (lenState << kDistSlotBits), kDistSlotBits);
+  const uint32_t slot = rc.Tree<kDistSlotBits>(probs + kDistSlot + (lenState << kDistSlotBits));
   if (slot < kStartDistModel) return slot;
   const uint32_t bits = (slot >> 1) - 1;
   uint32_t dist = (2 | (slot & 1)) << bits;
@@ -180,6 +223,32 @@ inline uint32_t DecodeDistance(RangeDecoder& rc, uint16_t* probs, uint32_t len) 
   // Only direct bits can put the code at or above the range, and only in
   // a damaged stream; from there on every bit would decode as 1.
   return rc.code < rc.range ? dist : kOutOfStep;
+}
+
+// Copies a match of len bytes from src to dst within the window: exactly
+// those bytes, since the window's bytes after them are its oldest, which
+// the longest distances still reach. Eight bytes at a time when the source
+// lies at least eight bytes before (every word read is then final); the
+// last word ends where the match ends, overlapping the one before. Byte by
+// byte otherwise: a distance below the length repeats the last bytes, and
+// each read is of a byte already written.
+LZMA_INLINE void CopyMatch(uint8_t* dst, const uint8_t* src, uint32_t len, uint32_t rep0) {
+  if (src < dst && rep0 >= 7 && len >= 8) {
+    uint8_t* const end = dst + len;
+    uint64_t word;
+    do {
+      std::memcpy(&word, src, 8);
+      std::memcpy(dst, &word, 8);
+      src += 8;
+      dst += 8;
+    } while (dst + 8 <= end);
+    const uint32_t back = static_cast<uint32_t>(dst + 8 - end);
+    std::memcpy(&word, src - back, 8);
+    std::memcpy(end - 8, &word, 8);
+    return;
+  }
+  const uint8_t* const srcEnd = src + len;
+  do *dst++ = *src++; while (src != srcEnd);
 }
 
 inline uint32_t NextStateAfterLiteral(uint32_t state) { return state < 4 ? 0 : state < 10 ? state - 3 : state - 6; }
@@ -447,21 +516,12 @@ Decoder::Stop Decoder::Symbols(const uint8_t*& in, const uint8_t* const inLimit)
       const uint32_t previous = w[(pos ? pos : windowSize) - 1];
       uint16_t* const lit =
           probs + kLiteral + kLiteralCoderSize * (((processed & lpMask) << lc) + (previous >> (8 - lc)));
-      uint32_t s = 1;
+      uint32_t s;
       if (state < kFirstMatchState) {
-        do s = (s << 1) | rc.Bit(lit[s]); while (s < 0x100);
+        s = rc.Tree<8>(lit);
       } else {
-        // After a match the byte at rep0 is the likely one: its bits steer
-        // the model until the first that differs.
-        uint32_t matchByte = w[pos > rep0 ? pos - rep0 - 1 : pos + windowSize - rep0 - 1];
-        do {
-          const uint32_t matchBit = (matchByte >> 7) & 1;
-          matchByte <<= 1;
-          const uint32_t bit = rc.Bit(lit[((1 + matchBit) << 8) + s]);
-          s = (s << 1) | bit;
-          if (matchBit != bit) break;
-        } while (s < 0x100);
-        while (s < 0x100) s = (s << 1) | rc.Bit(lit[s]);
+        // After a match the byte at rep0 is the likely one.
+        s = rc.MatchedLiteral(lit, w[pos > rep0 ? pos - rep0 - 1 : pos + windowSize - rep0 - 1]);
       }
       w[pos++] = static_cast<uint8_t>(s);
       ++processed;
@@ -526,12 +586,7 @@ Decoder::Stop Decoder::Symbols(const uint8_t*& in, const uint8_t* const inLimit)
       stop = Stop::kMatch;
       break;
     }
-    // Source and destination may overlap (a distance below the length
-    // repeats the last bytes): byte by byte, each read is already written.
-    const uint8_t* src = w + from;
-    uint8_t* dst = w + pos;
-    uint8_t* const dstEnd = dst + len;
-    do *dst++ = *src++; while (dst != dstEnd);
+    CopyMatch(w + pos, w + from, len, rep0);
     pos += len;
     processed += len;
   }

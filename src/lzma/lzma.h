@@ -51,8 +51,9 @@ class StreamDecoder {
   StreamDecoder& operator=(const StreamDecoder&) = delete;
 
   // The next bytes of the stream. False once decoding has ended (the
-  // stream's end, or a fault): no more input is needed. Bytes given past
-  // the stream's end are a fault.
+  // stream's end, or a fault): no more input is needed. It may still be
+  // given, to be checked: bytes past the stream's end, in this call or a
+  // later one, are a fault.
   bool Feed(const uint8_t* data, size_t size);
   // The input is complete: the last symbols are decoded and every byte
   // reaches the sink; a stream that has not reached its end is a fault.

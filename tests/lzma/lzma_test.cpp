@@ -64,9 +64,9 @@ Result DecodeIn(const Bytes& stream, size_t in = 0, size_t out = lzma::kDefaultP
     r.produced = lzma::Decode(stream.data(), stream.size(), sink, &r.report, out);
   } else {
     lzma::StreamDecoder d(sink, &r.report, out);
-    for (size_t at = 0; at < stream.size(); at += in) {
-      if (!d.Feed(stream.data() + at, std::min(in, stream.size() - at))) break;
-    }
+    // Every byte, even after Feed says no more are needed: bytes past the
+    // stream's end are a fault wherever the pieces break.
+    for (size_t at = 0; at < stream.size(); at += in) d.Feed(stream.data() + at, std::min(in, stream.size() - at));
     d.Finish();
     r.produced = d.produced();
     EXPECT_EQ(d.wellFormed(), r.report.wellFormed);
@@ -232,6 +232,11 @@ std::vector<DamagedCase> DamagedCases() {
   Bytes trailing = good;
   trailing.push_back(0);
   cases.push_back({"a byte after the end", trailing, "bytes after the end of the stream", int64_t(n), abc});
+  // An empty file ends with its five range coder bytes, even while the
+  // input comes a byte at a time: the byte after them is no longer the
+  // stream's.
+  cases.push_back({"a byte after an empty stream", Stream({0, 0, 0, 0, 0, 0}, 0), "bytes after the end of the stream",
+                   19, {}});
   cases.push_back({"declared size one short", Set(good, 6, {8}), "match of 6 bytes runs past the declared size", -1,
                    Text("abc")});
   cases.push_back({"declared size one long", Set(good, 6, {10}), "stream cut short", int64_t(n), abc});
@@ -386,7 +391,7 @@ TEST(LzmaHeader, ReadsEachField) {
 
 // Hand-computed: an opcode at position p with its stored (absolute)
 // target t becomes t - (p + 5), its top byte 00 or FF by bit 24.
-TEST(X86Filter, ConvertsCallAndJumpTargets) {
+TEST(LzmaX86Filter, ConvertsCallAndJumpTargets) {
   struct Case {
     std::string name;
     Bytes in, want;
@@ -419,7 +424,7 @@ TEST(X86Filter, ConvertsCallAndJumpTargets) {
 }
 
 // The filter's bytes do not depend on the pieces it gets.
-TEST(X86Filter, PiecesGiveTheSameBytes) {
+TEST(LzmaX86Filter, PiecesGiveTheSameBytes) {
   std::mt19937 rng(86);
   Bytes data(20000);
   for (auto& b : data) {

@@ -39,8 +39,7 @@ Bytes Ours(const Bytes& stream, lzma::DecodeReport& report, size_t in = 0) {
     lzma::Decode(stream.data(), stream.size(), sink, &report);
   } else {
     lzma::StreamDecoder d(sink, &report);
-    for (size_t at = 0; at < stream.size() && d.Feed(stream.data() + at, std::min(in, stream.size() - at)); at += in) {
-    }
+    for (size_t at = 0; at < stream.size(); at += in) d.Feed(stream.data() + at, std::min(in, stream.size() - at));
     d.Finish();
   }
   return std::move(sink.bytes);
