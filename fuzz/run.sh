@@ -47,6 +47,13 @@ for bits in 64 32; do
     fi
     work=$out/corpus_${target}_$bits
     mkdir -p "$work"
+    if [ "$bits" = 32 ] && [ "$how" != native ]; then
+      # Under qemu-i386 a 32-bit program reads no ext4 directory (the
+      # directory offsets the 64-bit kernel hands qemu do not fit), so
+      # libFuzzer would find no inputs there: they are named one by one.
+      seeds=$(find "$work" "$src/fuzz/corpus/$target" -type f | paste -sd, -)
+      [ -z "$seeds" ] || extra+=("-seed_inputs=$seeds")
+    fi
     if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -detect_leaks=$leaks \
         -max_total_time="$secs" "${extra[@]}" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \
