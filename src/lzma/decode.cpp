@@ -21,9 +21,11 @@
 // them is one the stream was cut off in, and its output is taken back.
 //
 // Speed: the hot loop keeps the range coder, the window position and the
-// model's state in locals (the compiler then keeps most in registers, even
-// on 32-bit x86) and leaves for anything rare - a match that crosses the
-// output limit or wraps, a distance to check further, the end.
+// model's state in locals, which the compiler keeps in registers as far as
+// they go (on 32-bit x86 the coder's and a few more), decodes the bits of
+// literals and trees without a branch on their value, and leaves for
+// anything rare - a match that crosses the output limit or wraps, a
+// distance to check further, the end.
 #include <algorithm>
 #include <cstring>
 #include <new>

@@ -19,7 +19,22 @@
 // barred the conversion.
 #include "lzma/x86_filter.h"
 
+#include <cstring>
+
 namespace lzma {
+namespace {
+
+// Whether a word of bytes holds an E8 or E9: (b | 1) ^ E9 is zero exactly
+// for those, and a zero byte is found by the borrow it takes.
+inline bool HoldsOpcode(const uint8_t* p) {
+  constexpr size_t kOnes = ~size_t(0) / 0xFF;
+  size_t w;
+  std::memcpy(&w, p, sizeof w);
+  const size_t x = (w | kOnes) ^ (kOnes * 0xE9);
+  return ((x - kOnes) & ~x & (kOnes * 0x80)) != 0;
+}
+
+}  // namespace
 
 size_t X86Decoder::Convert(uint8_t* buf, size_t n) {
   if (n < 5) return 0;
@@ -32,6 +47,13 @@ size_t X86Decoder::Convert(uint8_t* buf, size_t n) {
   bool seen = false;
   size_t i = 0;
   while (i <= last) {
+    // Most bytes are no opcode: a word of them at a time, never past
+    // `last`, so that what is final does not depend on the pieces (a
+    // decoder stopped at a fault hands on only that).
+    if (i + sizeof(size_t) <= last + 1 && !HoldsOpcode(buf + i)) {
+      i += sizeof(size_t);
+      continue;
+    }
     if ((buf[i] & 0xFE) != 0xE8) {
       ++i;
       continue;

@@ -193,6 +193,26 @@ TEST(LzmaDecode, WindowWrapsAndIsTheFurthestReach) {
   EXPECT_EQ(r.out.size(), 5000u);
 }
 
+// A dictionary at the cap is allocated as it is where the size is not
+// given (64 MiB, which the 32-bit build must get) and cut to the size
+// where it is.
+TEST(LzmaDecode, DictionaryAtTheCap) {
+  SymbolWriter w;
+  w.Text("a dictionary at the cap").Match(4, 20);
+  const Bytes want = w.decoded();
+  w.EndMarker();
+  const Bytes body = w.Finish();
+  for (uint64_t size : {uint64_t(want.size()), lzma::kUnknownSize}) {
+    const Bytes stream = Stream(body, size, 0, lzma::kMaxDictionary);
+    lzma::Header h;
+    ASSERT_TRUE(lzma::ReadHeader(stream.data(), stream.size(), h));
+    EXPECT_EQ(h.Window(), size == lzma::kUnknownSize ? lzma::kMaxDictionary : want.size());
+    Result r = DecodeIn(stream);
+    EXPECT_TRUE(r.report.wellFormed) << "size " << size << ": " << r.report.problem;
+    EXPECT_EQ(r.out, want) << "size " << size;
+  }
+}
+
 struct DamagedCase {
   std::string name;
   Bytes stream;

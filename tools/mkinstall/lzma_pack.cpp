@@ -74,7 +74,7 @@ struct LzmaPacker::State {
 LzmaPacker::LzmaPacker(uint64_t size, const LzmaSettings& settings, Put put) : s_(std::make_unique<State>()) {
   s_->put = std::move(put);
   s_->announced = size;
-  lzma_options_lzma options;
+  lzma_options_lzma options{};
   if (lzma_lzma_preset(&options, std::min(settings.preset, 9u) | (settings.extreme ? LZMA_PRESET_EXTREME : 0)))
     throw ToolError("lzma: preset " + std::to_string(settings.preset) + " not supported");
   options.dict_size = LzmaDictionaryFor(size, settings);

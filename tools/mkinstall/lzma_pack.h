@@ -12,9 +12,10 @@
 
 namespace tools {
 
-// liblzma's preset 9: its best ratio short of the extreme modes, which
-// cost about twice the time for well under 1% (src/lzma/README.md has
-// the figures). The dictionary is then capped by the input's size.
+// liblzma's preset 9. Presets 6-9 differ only in the dictionary, which
+// LzmaDictionaryFor sets here, and pack best short of the extreme modes,
+// which measured no smaller on programs and take longer
+// (src/lzma/README.md has the figures).
 inline constexpr uint32_t kLzmaPreset = 9;
 
 struct LzmaSettings {
