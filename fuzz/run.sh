@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# make fuzz: the libFuzzer targets under ASan and UBSan (the codec's
-# decoder and round trip, and mkinstall's PE reader, writer, list and
-# extract), built by CMake with clang 14 for 64 and 32 bits (-m32), each
-# run for a fixed time.
+# make fuzz: the libFuzzer targets under ASan and UBSan (the LZW codec's
+# decoder and round trip, mkinstall's PE reader, writer, list and
+# extract, the LZMA decoder held to liblzma and the round trip through
+# the packager's encoder), built by CMake with clang 14 for 64 and 32 bits
+# (-m32), each run for a fixed time.
 # The 32-bit builds run through tools/i386-run: natively where the kernel
 # can, else under qemu, where LeakSanitizer cannot stop the threads it must
 # inspect and so stays off.
 #   FUZZ_SECONDS  seconds per target and build (default 60)
+#   FUZZ_TARGETS  which targets (default: all of them)
 #   BUILD         build folder (default build); work lands in $BUILD/fuzz
 # New inputs that widen coverage stay in $BUILD/fuzz; copy the telling ones
 # into fuzz/corpus/<target>/ so the tests replay them.
@@ -15,6 +17,7 @@ cd "$(dirname "$0")/.."
 src=$PWD
 out=$(realpath -m "${BUILD:-build}")/fuzz
 secs=${FUZZ_SECONDS:-60}
+read -r -a targets <<<"${FUZZ_TARGETS:-decode roundtrip pe lzma_decode lzma_roundtrip}"
 mkdir -p "$out"
 
 status=0
@@ -22,8 +25,8 @@ for bits in 64 32; do
   build=$out/build$bits
   CC=clang-14 CXX=clang++-14 cmake -S "$src" -B "$build" -DINSTALL_FUZZ=ON -DINSTALL_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-m$bits -DCMAKE_CXX_FLAGS=-m$bits >/dev/null
-  cmake --build "$build" -j "$(nproc)" --target decode_fuzzer roundtrip_fuzzer pe_fuzzer >/dev/null
-  for target in decode roundtrip pe; do
+  cmake --build "$build" -j "$(nproc)" --target "${targets[@]/%/_fuzzer}" >/dev/null
+  for target in "${targets[@]}"; do
     # list prints its table on standard output: kept quiet.
     extra=(-max_len=16384)
     [ "$target" = pe ] && extra=(-max_len=131072 -close_fd_mask=1)
@@ -44,6 +47,13 @@ for bits in 64 32; do
     fi
     work=$out/corpus_${target}_$bits
     mkdir -p "$work"
+    if [ "$bits" = 32 ] && [ "$how" != native ]; then
+      # Under qemu-i386 a 32-bit program reads no ext4 directory (the
+      # directory offsets the 64-bit kernel hands qemu do not fit), so
+      # libFuzzer would find no inputs there: they are named one by one.
+      seeds=$(find "$work" "$src/fuzz/corpus/$target" -type f | paste -sd, -)
+      [ -z "$seeds" ] || extra+=("-seed_inputs=$seeds")
+    fi
     if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -detect_leaks=$leaks \
         -max_total_time="$secs" "${extra[@]}" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \

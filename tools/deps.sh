@@ -10,7 +10,8 @@ dpkg --print-foreign-architectures | grep -qx i386 || need_i386=1
 pkgs=(cmake g++ make googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64
       xvfb xdotool imagemagick locales libgif-dev giflib-tools ncompress
       python3 python3-pefile liblnk-utils osslsigncode valgrind
-      clang-14 clang-format-14 libclang-rt-14-dev gcc-multilib g++-multilib)
+      clang-14 clang-format-14 libclang-rt-14-dev gcc-multilib g++-multilib
+      liblzma-dev liblzma-dev:i386 xz-utils)
 
 missing=()
 for p in "${pkgs[@]}"; do
