@@ -54,8 +54,10 @@ void MapInPlace(std::string& s) {
   std::string out = s.substr(0, i);
   while (i < s.size()) {
     const Utf8Char u = DecodeUtf8(s, i);
-    if (u.ok) AppendUtf8(out, Map(u.c));
-    else out.append(s, i, u.length);
+    if (u.ok)
+      AppendUtf8(out, Map(u.c));
+    else
+      out.append(s, i, u.length);
     i += u.length;
   }
   s = std::move(out);

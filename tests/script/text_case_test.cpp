@@ -44,9 +44,11 @@ unsigned char ByteLower(unsigned char b) {
 TEST(TextCase, EqualsTheAnsiMappingOnEveryCp1251Character) {
   for (int b = 0; b < 256; ++b) {
     const char32_t c = Cp1251ToUnicode(static_cast<unsigned char>(b));
-    EXPECT_EQ(UnicodeToCp1251(UpperOf(c)), b == 0x98 ? -1 : ByteUpper(static_cast<unsigned char>(b)))
+    EXPECT_EQ(UnicodeToCp1251(UpperOf(c)),
+              b == 0x98 ? -1 : ByteUpper(static_cast<unsigned char>(b)))
         << "upper of 0x" << std::hex << b;
-    EXPECT_EQ(UnicodeToCp1251(LowerOf(c)), b == 0x98 ? -1 : ByteLower(static_cast<unsigned char>(b)))
+    EXPECT_EQ(UnicodeToCp1251(LowerOf(c)),
+              b == 0x98 ? -1 : ByteLower(static_cast<unsigned char>(b)))
         << "lower of 0x" << std::hex << b;
   }
 }
@@ -64,9 +66,15 @@ TEST(TextCase, Letters) {
       {"a case of another length", "ⱥȺ", "ȺȺ", "ⱥⱥ"},
       {"fullwidth", "Ａｂ", "ＡＢ", "ａｂ"},
       {"no case", "日本 データ 123", "日本 データ 123", "日本 データ 123"},
-      {"beyond the BMP nothing changes", "\xF0\x90\x90\xA8\xF0\x90\x90\x80", "\xF0\x90\x90\xA8\xF0\x90\x90\x80",
-       "\xF0\x90\x90\xA8\xF0\x90\x90\x80"},
-      {"a byte that is no UTF-8 stays", "a\xFF" "b", "A\xFF" "B", "a\xFF" "b"},
+      {"beyond the BMP nothing changes", "\xF0\x90\x90\xA8\xF0\x90\x90\x80",
+       "\xF0\x90\x90\xA8\xF0\x90\x90\x80", "\xF0\x90\x90\xA8\xF0\x90\x90\x80"},
+      {"a byte that is no UTF-8 stays",
+       "a\xFF"
+       "b",
+       "A\xFF"
+       "B",
+       "a\xFF"
+       "b"},
   };
   for (const Case& c : cases) {
     std::string upper = c.text, lower = c.text;

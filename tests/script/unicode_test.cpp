@@ -16,8 +16,8 @@ TEST(Utf8, DecodesStrictlyAndMeasuresWhatItRefuses) {
     const char* name;
     std::string input;
     bool ok;
-    char32_t c;      // when ok
-    size_t length;   // taken when ok; else the ill-formed start, replaced by one U+FFFD
+    char32_t c;     // when ok
+    size_t length;  // taken when ok; else the ill-formed start, replaced by one U+FFFD
   } cases[] = {
       {"ASCII", "A", true, U'A', 1},
       {"two bytes", "\xD0\x96", true, U'Ж', 2},
@@ -47,8 +47,8 @@ TEST(Utf8, DecodesStrictlyAndMeasuresWhatItRefuses) {
 }
 
 TEST(Utf8, EncodesEveryLength) {
-  const char32_t characters[] = {0, U'A', 0x7F, 0x80, U'Ж', 0x7FF, 0x800, U'€', 0xFFFD, 0xFFFF,
-                                 0x10000, 0x1F600, 0x10FFFF};
+  const char32_t characters[] = {0,    U'A',   0x7F,   0x80,    U'Ж',    0x7FF,   0x800,
+                                 U'€', 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
   const size_t lengths[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4};
   for (size_t i = 0; i < std::size(characters); ++i) {
     std::string text;
