@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 """Every file, registry, process, module and dynamic-call use of the
-installer goes through src/win/, the one Win32 layer. This finds the raw
-calls anywhere else under src/ and names each as FILE:LINE; it exits 1
-when there is one.
+installer goes through src/win/, the one Win32 layer, which is also the
+only place that converts text between UTF-8 and UTF-16; and no code of the
+installer, src/win/ included, calls an ANSI (A) function: every text goes
+to Windows in UTF-16, through the wide (W) ones. This finds the raw calls
+anywhere else under src/, and the ANSI calls anywhere under src/, and
+names each as FILE:LINE; it exits 1 when there is one.
 
   check_win32_layer.py SRC_DIR
   check_win32_layer.py --self-test
@@ -39,7 +42,26 @@ CALLS = [
     r"GetCommandLine", r"GetCurrentProcessId", r"SetErrorMode",
     # the system's texts and boxes
     r"MessageBox(?:Ex|Indirect)?", r"FormatMessage", r"GetLastError", r"SetLastError",
+    # text between UTF-8 and UTF-16, and Windows' own case mapping
+    r"MultiByteToWideChar", r"WideCharToMultiByte", r"CharUpper(?:Buff)?", r"CharLower(?:Buff)?",
 ]
+
+# The calls that take or give text, whose ANSI form reads it in the
+# system's code page: banned everywhere under src/, the layer included.
+# Besides these, every call of CALLS above has its wide twin.
+TEXT_CALLS = CALLS + [
+    r"CreateWindow(?:Ex)?", r"RegisterClass(?:Ex)?", r"UnregisterClass", r"DefWindowProc",
+    r"CallWindowProc", r"SetWindowText", r"GetWindowText(?:Length)?", r"SendMessage(?:Timeout)?",
+    r"PostMessage", r"GetMessage", r"PeekMessage", r"DispatchMessage", r"IsDialogMessage",
+    r"LoadImage", r"LoadCursor", r"LoadIcon", r"LoadBitmap", r"LoadString", r"CreateFont(?:Indirect)?",
+    r"DrawText(?:Ex)?", r"TextOut", r"ExtTextOut", r"GetTextExtentPoint32", r"GetClassName",
+    r"[GS]etWindowLong(?:Ptr)?", r"[GS]etClassLong(?:Ptr)?", r"FindWindow(?:Ex)?",
+    r"GetTempPath", r"SetCurrentDirectory", r"GetCurrentDirectory", r"GetEnvironmentVariable",
+    r"ExpandEnvironmentStrings", r"OutputDebugString", r"lstrlen", r"lstrcpy", r"lstrcmpi?",
+]
+ANSI_CALL = re.compile(r"(?<![\w.>:])(?:::)?((?:" + "|".join(TEXT_CALLS) + r")A)\s*\(")
+# The shell's ANSI link object.
+ANSI_NAME = re.compile(r"\b((?:IID_)?IShellLinkA)\b")
 
 CALL = re.compile(r"(?<![\w.>:])(?:::)?((?:" + "|".join(CALLS) + r")[AW]?)\s*\(")
 SOURCE = re.compile(r"\.(?:c|cc|cpp|h|hpp)$")
@@ -73,35 +95,49 @@ def code_only(text):
 
 
 def findings(src):
-    """(path relative to src's parent, line, call) of every raw call."""
+    """(path relative to src's parent, line, call, what is wrong) of every
+    raw call outside src/win/ and every ANSI call anywhere, in file and
+    line order."""
     found = []
-    win = os.path.join(src, "win")
+    win = os.path.abspath(os.path.join(src, "win"))
     base = os.path.dirname(os.path.abspath(src))
     for root, dirs, files in os.walk(src):
         dirs.sort()
-        if os.path.abspath(root) == os.path.abspath(win):
-            dirs[:] = []
-            continue
+        in_layer = os.path.abspath(root) == win or os.path.abspath(root).startswith(win + os.sep)
         for name in sorted(files):
             if not SOURCE.search(name):
                 continue
             path = os.path.join(root, name)
             with open(path, encoding="utf-8", errors="replace") as f:
                 code = code_only(f.read())
+            rel = os.path.relpath(path, base)
             for number, line in enumerate(code.split("\n"), 1):
-                for m in CALL.finditer(line):
-                    found.append((os.path.relpath(path, base), number, m.group(1)))
+                hits = {}
+                for m in ANSI_CALL.finditer(line):
+                    hits[m.start(1)] = (m.group(1), "ansi")
+                for m in ANSI_NAME.finditer(line):
+                    hits[m.start(1)] = (m.group(1), "ansi")
+                if not in_layer:
+                    for m in CALL.finditer(line):
+                        hits.setdefault(m.start(1), (m.group(1), "layer"))
+                for _at, (call, what) in sorted(hits.items()):
+                    found.append((rel, number, call, what))
     return found
 
 
 def check(src):
     found = findings(src)
-    for path, line, call in found:
-        print("%s:%d: %s called outside src/win/: go through the Win32 layer" % (path, line, call))
+    for path, line, call, what in found:
+        if what == "ansi":
+            print("%s:%d: %s is an ANSI call: use its wide (W) twin, with text from win::Wide"
+                  % (path, line, call))
+        else:
+            print("%s:%d: %s called outside src/win/: go through the Win32 layer" % (path, line, call))
     if found:
-        print("%d raw Win32 call(s) outside src/win/" % len(found))
+        print("%d raw or ANSI Win32 call(s)" % len(found))
         return 1
-    print("ok: no raw Win32 file, registry, process or module call outside src/win/")
+    print("ok: no raw Win32 file, registry, process, module or text call outside src/win/, "
+          "and no ANSI call anywhere")
     return 0
 
 
@@ -112,7 +148,9 @@ def self_test():
         os.makedirs(os.path.join(src, "win"))
         os.makedirs(os.path.join(src, "copy"))
         with open(os.path.join(src, "win", "file_win.cpp"), "w") as f:
-            f.write("HANDLE h = CreateFileA(p, 0, 0, 0, 0, 0, 0);\n")
+            f.write("HANDLE h = CreateFileW(Wide(p), 0, 0, 0, 0, 0, 0);\n"
+                    "int n = MultiByteToWideChar(CP_UTF8, 0, s, k, 0, 0);\n"
+                    "HANDLE a = CreateFileA(p, 0, 0, 0, 0, 0, 0);\n")
         with open(os.path.join(src, "copy", "raw_win.cpp"), "w") as f:
             f.write("// CreateFileA( in a comment\n"
                     "const char* s = \"MessageBoxA(\";\n"
@@ -120,15 +158,21 @@ def self_test():
                     "HANDLE h = ::CreateFileA(p, 0, 0, 0, 0, 0, 0);\n"
                     "/* RegOpenKeyExA(\n"
                     "   */ RegOpenKeyExA(HKEY_CURRENT_USER, k, 0, KEY_READ, &key);\n"
-                    "x = GetProcAddress (m, \"f\");\n")
+                    "x = GetProcAddress (m, \"f\");\n"
+                    "SetWindowTextW(w, win::Wide(t)); DrawTextA(dc, s, -1, &r, 0);\n"
+                    "ComPtr<IShellLinkA> link; int n = WideCharToMultiByte(CP_UTF8, 0, w, 1, 0, 0, 0, 0);\n")
         have = findings(src)
-        want = [("src/copy/raw_win.cpp", 4, "CreateFileA"),
-                ("src/copy/raw_win.cpp", 6, "RegOpenKeyExA"),
-                ("src/copy/raw_win.cpp", 7, "GetProcAddress")]
+        want = [("src/copy/raw_win.cpp", 4, "CreateFileA", "ansi"),
+                ("src/copy/raw_win.cpp", 6, "RegOpenKeyExA", "ansi"),
+                ("src/copy/raw_win.cpp", 7, "GetProcAddress", "layer"),
+                ("src/copy/raw_win.cpp", 8, "DrawTextA", "ansi"),
+                ("src/copy/raw_win.cpp", 9, "IShellLinkA", "ansi"),
+                ("src/copy/raw_win.cpp", 9, "WideCharToMultiByte", "layer"),
+                ("src/win/file_win.cpp", 3, "CreateFileA", "ansi")]
         if have != want:
             print("self-test: have %r, want %r" % (have, want))
             return 1
-    print("ok: the check finds raw calls by file and line, and only those")
+    print("ok: the check finds raw and ANSI calls by file and line, and only those")
     return 0
 
 

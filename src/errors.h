@@ -1,7 +1,7 @@
 // The root of the installer's exceptions, and the one form in which a
-// failure of the system is told. Messages are 8-bit text in the ANSI code
-// page (CP1251), ready for a message box; the application catches at its
-// boundary and shows what() with the closing full stop.
+// failure of the system is told. Messages are UTF-8, like every text
+// inside the installer, ready for a message box; the application catches
+// at its boundary and shows what() with the closing full stop.
 #pragma once
 
 #include <stdexcept>

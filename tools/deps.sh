@@ -75,7 +75,14 @@ if (( need_i386 || need_qemu || ${#missing[@]} )); then
   fi
 fi
 
-# Wine reads the ANSI code page from the locale: 1251 needs a Russian one.
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
-  localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
-fi
+# Wine reads the ANSI code page from the locale: 1251 needs a Russian one,
+# and the tests run the installer on 1252 (English) and 932 (Japanese) too.
+for name in ru_RU en_US ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qi "^$name\.utf-\?8\$"; then
+    if [ "$(id -u)" != 0 ]; then
+      echo "deps: locale $name.UTF-8 missing; run as root (localedef)" >&2
+      exit 1
+    fi
+    localedef -i "$name" -f UTF-8 "$name.UTF-8"
+  fi
+done

@@ -15,39 +15,52 @@ const char* FileActionText(FileAction action) {
   return kCannotOpen;
 }
 
-DirectoryError::DirectoryError() : install::Error(kUnableToCreateDirectory) {}
+std::string PathAsShown(const std::string& path) {
+  std::string shown;
+  shown.reserve(path.size());
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '\\' && i > 1 && path[i - 1] == '\\') continue;
+    shown += path[i];
+  }
+  return shown;
+}
+
+DirectoryError::DirectoryError(const std::string& path, const std::string& reason)
+    : install::Error(
+          install::FailureText(kCannotCreateFolder, path.empty() ? "\"\"" : PathAsShown(path), reason)) {}
 
 FileError::FileError(FileAction action, const std::string& path, const std::string& reason)
-    : install::Error(install::FailureText(FileActionText(action), path, reason)) {}
+    : install::Error(install::FailureText(FileActionText(action), PathAsShown(path), reason)) {}
 
 MemoryError::MemoryError(const std::string& dstPath)
-    : install::Error(std::string(kOutOfMemory) + " " + dstPath) {}
+    : install::Error(std::string(kOutOfMemory) + " " + PathAsShown(dstPath)) {}
 
 PayloadError PayloadError::Missing(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadMissing) + " " + dstPath + " (" + kResource + " " +
-                      resource + ")");
+  return PayloadError(std::string(kPayloadMissing) + " " + PathAsShown(dstPath) + " (" + kResource +
+                      " " + resource + ")");
 }
 
 PayloadError PayloadError::DamagedResource(const std::string& resource,
                                            const std::string& dstPath, int64_t offset) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + dstPath + " (" + kResource + " " +
-                      resource + ", " + kByte + " " + std::to_string(offset) + ")");
+  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
+                      " " + resource + ", " + kByte + " " + std::to_string(offset) + ")");
 }
 
 PayloadError PayloadError::DamagedSource(const std::string& srcPath, const std::string& dstPath,
                                          int64_t offset) {
-  return PayloadError(std::string(kSourceDamaged) + " " + srcPath + " (" + kByte + " " +
-                      std::to_string(offset) + "), " + kFile + " " + dstPath + " " + kNotWritten);
+  return PayloadError(std::string(kSourceDamaged) + " " + PathAsShown(srcPath) + " (" + kByte + " " +
+                      std::to_string(offset) + "), " + kFile + " " + PathAsShown(dstPath) + " " +
+                      kNotWritten);
 }
 
 PayloadError PayloadError::DigestMismatch(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + dstPath + " (" + kResource + " " + resource +
-                      ", " + kDigestMismatch + ")");
+  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
+                      " " + resource + ", " + kDigestMismatch + ")");
 }
 
 PayloadError PayloadError::DigestMissing(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + dstPath + " (" + kResource + " " + resource +
-                      ", " + kDigestMissing + ")");
+  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
+                      " " + resource + ", " + kDigestMissing + ")");
 }
 
 PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }

@@ -1,5 +1,6 @@
-// What the copy engine throws. Every message is CP1251 text that names the
-// file concerned; the system's reason, where there is one, follows a colon.
+// What the copy engine throws. Every message is UTF-8 text that names the
+// file or folder concerned; the system's reason, where there is one,
+// follows a colon.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +10,20 @@
 
 namespace copy {
 
-// The folder creation's refusal of an empty path ("Unable to create
-// directory"), kept in the platform's words.
+// A path as messages and the log show it: a run of backslashes as one,
+// as the file system reads it, so where a folder ending with a backslash
+// meets a sub-folder beginning with one the user sees one. A path's own
+// two at its start (a network path) stay. Only for showing: the file
+// system gets the path as it was joined.
+std::string PathAsShown(const std::string& path);
+
+// A folder that cannot be made: "не удалось создать папку <path>:
+// <reason>". An empty path is shown as "".
 class DirectoryError : public install::Error {
  public:
-  DirectoryError();
+  DirectoryError(const std::string& path, const std::string& reason);
+  // The whole text, made by the system's side.
+  explicit DirectoryError(const std::string& message) : install::Error(message) {}
 };
 
 enum class FileAction { Open, Read, Create, Write, Replace };

@@ -11,8 +11,8 @@
 namespace copy {
 
 // What the engine tells of its progress: the entry count before the
-// first entry, each file put in place with its size, the number done
-// after each entry, and the end.
+// first entry, each file put in place with its size (its path as
+// PathAsShown shows it), the number done after each entry, and the end.
 class Progress {
  public:
   virtual ~Progress() = default;
@@ -28,8 +28,8 @@ class Progress {
 void EndWithBackslash(std::string& dir);
 
 // Ends srcDir and dstDir with their backslash in place, creates dstDir,
-// copies every entry. Throws install::Error subclasses (CP1251 messages
-// naming the file); files already on disk are never left half written.
+// copies every entry. Throws install::Error subclasses (messages naming
+// the file); files already on disk are never left half written.
 // Windows only: the system's file system and our own payloads.
 void CopyFiles(std::string& srcDir, std::string& dstDir,
                const std::vector<script::TFileRec>& files, Progress& progress);

@@ -194,20 +194,26 @@ std::string FolderOf(const std::string& path) {
   return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
 }
 
+namespace {
+
 // Works its way up until a folder exists, then makes the missing ones on
 // the way back down. A relative path runs out into the empty parent, which
-// is the same refusal as an empty path.
-void ForceDirectories(FileSystem& fs, const std::string& dir) {
-  if (dir.empty()) throw DirectoryError();
+// is the same refusal as an empty path, told of the whole path asked for.
+void MakeFolders(FileSystem& fs, const std::string& dir, const std::string& whole) {
+  if (dir.empty()) fs.FolderPathRunsOut(whole);
   std::string d = dir;
   while (!d.empty() && d.back() == '\\') d.pop_back();
   if (d.empty()) return;  // the root of the current drive
   if (fs.DirectoryExists(d)) return;
   std::string parent = FolderOf(d);
   if (parent == d) return;  // a bare drive such as "q:": nothing to make
-  ForceDirectories(fs, parent);
+  MakeFolders(fs, parent, whole);
   fs.CreateDir(d);
 }
+
+}  // namespace
+
+void ForceDirectories(FileSystem& fs, const std::string& dir) { MakeFolders(fs, dir, dir); }
 
 void EndWithBackslash(std::string& dir) {
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
@@ -241,7 +247,7 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
-    progress.Wrote(engine.DstPath(f), size);
+    progress.Wrote(PathAsShown(engine.DstPath(f)), size);
     progress.Done(i + 1);
   }
   progress.End();

@@ -25,9 +25,10 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
                    const PayloadLookup& findPayload);
 
 // Makes dir and every missing folder above it; a trailing backslash is
-// allowed. Throws DirectoryError for an empty path, and so for a relative
-// path whose first folder is missing. Whether the folders could be made is
-// not looked at: creating the file there reports it, naming the file.
+// allowed. An empty path, and so a relative path whose first folder is
+// missing, goes to FileSystem::FolderPathRunsOut, which throws. Whether
+// the folders could be made is not looked at: creating the file there
+// reports it, naming the file.
 void ForceDirectories(FileSystem& fs, const std::string& dir);
 
 // The text of a path up to and including its last backslash or colon.

@@ -1,7 +1,8 @@
 // The copy engine's only door to the file system. The real one is Win32
 // (file_system_win.cpp); tests put a fake in its place to count reads and
 // to make any step fail. Failures are thrown as FileError, naming the path
-// the user knows (the destination, never our temporary name).
+// the user knows (the destination, never our temporary name) as
+// PathAsShown shows it.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,11 @@ class FileSystem {
   virtual bool DirectoryExists(const std::string& path) = 0;
   // Makes one folder; the parent must exist. False when it could not.
   virtual bool CreateDir(const std::string& path) = 0;
+  // A folder path that runs out before it reaches a folder that exists (an
+  // empty path, or a relative one whose first folder is missing) cannot be
+  // made: throws DirectoryError naming `path`, with the system's words for
+  // a path it cannot find.
+  [[noreturn]] virtual void FolderPathRunsOut(const std::string& path) = 0;
 
   // An existing file, read access, shared with nobody.
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;

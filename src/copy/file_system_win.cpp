@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "copy/copy_errors.h"
+#include "copy/copy_texts.h"
 #include "copy/engine.h"
 #include "copy/file_system.h"
 #include "win/file.h"
@@ -13,7 +14,7 @@ namespace copy {
 namespace {
 
 [[noreturn]] void ThrowFileError(FileAction action, const std::string& path) {
-  win::ThrowLastError<FileError>(FileActionText(action), path);
+  win::ThrowLastError<FileError>(FileActionText(action), PathAsShown(path));
 }
 
 class SystemInput : public InputFile {
@@ -58,6 +59,12 @@ class WindowsFileSystem : public FileSystem {
 
   bool CreateDir(const std::string& path) override { return win::CreateFolder(path); }
 
+  // What the system answers for a folder whose parent is not there.
+  [[noreturn]] void FolderPathRunsOut(const std::string& path) override {
+    win::ThrowError<DirectoryError>(win::kPathNotFound, kCannotCreateFolder,
+                                    path.empty() ? "\"\"" : PathAsShown(path));
+  }
+
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
     win::File file;
     if (!file.OpenRead(path, win::Share::Nobody)) ThrowFileError(FileAction::Open, path);
@@ -79,7 +86,7 @@ class WindowsFileSystem : public FileSystem {
       }
       const uint32_t code = win::LastError();
       if (!win::IsAlreadyExists(code) || n >= 1000) {
-        win::ThrowError<FileError>(code, FileActionText(FileAction::Create), finalPath);
+        win::ThrowError<FileError>(code, FileActionText(FileAction::Create), PathAsShown(finalPath));
       }
     }
   }

@@ -2,10 +2,15 @@
 
 #include <vector>
 
+#include "script/unicode.h"
+
 namespace script {
 namespace {
 
-// Unicode of each CP1251 byte; 0 marks the one unassigned byte, 0x98.
+// Unicode of each CP1251 byte, as Windows' own conversion reads it
+// (MultiByteToWideChar, code page 1251): the one byte the code page leaves
+// unassigned, 0x98, stands for U+0098, so a name that holds it lands as
+// the installer has always written it.
 const char16_t kToUnicode[256] = {
     0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,
     0x0008, 0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x000E, 0x000F,
@@ -26,7 +31,7 @@ const char16_t kToUnicode[256] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,
     0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
     0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0000, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
     0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
     0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
     0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,
@@ -47,43 +52,22 @@ char16_t Cp1251ToUnicode(unsigned char b) { return kToUnicode[b]; }
 
 // The table above turned round once, on first use: every character of
 // the Basic Multilingual Plane has its slot, so a lookup costs the same
-// however many names an installer holds.
+// however many names an installer holds. U+0098, a C1 control, is left
+// out: what a script means by it is better said in UTF-8.
 int UnicodeToCp1251(char32_t c) {
   static const std::vector<int16_t> toByte = [] {
     std::vector<int16_t> t(0x10000, -1);
     for (int b = 0; b < 256; ++b)
-      if (kToUnicode[b] || !b) t[kToUnicode[b]] = static_cast<int16_t>(b);
+      if (b != 0x98) t[kToUnicode[b]] = static_cast<int16_t>(b);
     return t;
   }();
   return c < 0x10000 ? toByte[c] : -1;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string Cp1251ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() * 2);
-  for (char c : text) {
-    char16_t u = kToUnicode[static_cast<unsigned char>(c)];
-    // The unassigned byte has no character; U+FFFD keeps the output valid.
-    AppendUtf8(out, u ? u : 0xFFFD);
-  }
+  for (char c : text) AppendUtf8(out, kToUnicode[static_cast<unsigned char>(c)]);
   return out;
 }
 

@@ -1,5 +1,6 @@
-// The script's code page (CP1251) and Unicode both ways, and UTF-8, for
-// the tools that read and write scripts on Linux.
+// CP1251, the code page scripts are written in unless they carry the
+// UTF-8 mark: its bytes and Unicode both ways. The table is the format's,
+// never the system's ANSI code page.
 #pragma once
 
 #include <cstdint>
@@ -8,12 +9,10 @@
 
 namespace script {
 
-char16_t Cp1251ToUnicode(unsigned char b);  // 0 for the unassigned 0x98
+char16_t Cp1251ToUnicode(unsigned char b);
 // The byte that stands for `c`; -1 when CP1251 has none.
 int UnicodeToCp1251(char32_t c);
+// Every byte as its character, a NUL as a NUL.
 std::string Cp1251ToUtf8(std::string_view text);
-
-// Appends `c` (at most U+10FFFF) to `out` in UTF-8.
-void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace script

@@ -1,6 +1,6 @@
 // The install state: what the script says, what the user chose, and where
 // the interpreter stands. Program-wide and alive for the whole run; every
-// text is 8-bit in the ANSI code page (CP1251 for the shipped script).
+// text is UTF-8, the script decoded where it was loaded.
 #pragma once
 
 #include <cstdint>

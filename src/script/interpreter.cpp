@@ -1,6 +1,6 @@
 #include "script/interpreter.h"
 
-#include "script/ansi_case.h"
+#include "script/text_case.h"
 #include "script/text.h"
 
 namespace script {
@@ -22,7 +22,7 @@ bool EndsCollection(const Line& line) {
 
 std::string LowerTrim(const std::string& field) {
   std::string k = Trim(field);
-  AnsiLowerInPlace(k);
+  LowerInPlace(k);
   return k;
 }
 
@@ -55,7 +55,7 @@ TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
   fields.keys[2] = line;
   TestKey(LowerTrim(line), packed, res);
 
-  AnsiUpperInPlace(res);
+  UpperInPlace(res);
   return TFileRec{src, dst, res, packed};
 }
 

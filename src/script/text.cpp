@@ -1,14 +1,28 @@
 #include "script/text.h"
 
+#include <algorithm>
+
 namespace script {
 
 namespace {
 
-// Where the line after the one that begins at p begins: two bytes past the
-// next CR, whatever the byte after it is; past the end when there is none.
+// The bytes of the UTF-8 character at `at`: its lead byte and the
+// continuation bytes after it, at most three.
+size_t CharacterLength(std::string_view text, size_t at) {
+  size_t n = 1;
+  if (at < text.size() && static_cast<unsigned char>(text[at]) >= 0xC0) {
+    while (n < 4 && at + n < text.size() && (static_cast<unsigned char>(text[at + n]) & 0xC0) == 0x80)
+      ++n;
+  }
+  return n;
+}
+
+// Where the line after the one that begins at p begins: past the next CR
+// and the one character after it, whatever that is (in a CP1251 script,
+// the one byte); past the end when there is none.
 size_t NextLineStart(std::string_view text, size_t p) {
   const size_t cr = text.find('\r', p);
-  return cr == std::string_view::npos ? text.size() : cr + 2;
+  return cr == std::string_view::npos ? text.size() : cr + 1 + CharacterLength(text, cr + 1);
 }
 
 // The line that begins at p, without its line end.
@@ -38,6 +52,10 @@ int32_t LineCount(std::string_view text) {
 void ScriptText::Index() {
   starts_.clear();
   for (size_t p = 0; p < text_.size(); p = NextLineStart(text_, p)) starts_.push_back(p);
+}
+
+int32_t ScriptText::LineOf(size_t offset) const {
+  return static_cast<int32_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
 }
 
 std::optional<std::string> ScriptText::Line(int32_t n) const {

@@ -1,5 +1,6 @@
-// The text routines the interpreter is built from. Byte-exact: nothing here
-// knows about encodings.
+// The text routines the interpreter is built from, on the script's text as
+// decoded (UTF-8). Byte-exact: only the line reader knows where a
+// character ends.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,9 @@ class ScriptText {
 
   std::optional<std::string> Line(int32_t n) const;  // GetLine(text, n)
   int32_t LineCount() const { return static_cast<int32_t>(starts_.size()); }
+  // The line (from 1) that the byte at `offset` belongs to, its line end
+  // and the character skipped after a CR included.
+  int32_t LineOf(size_t offset) const;
 
  private:
   void Index();
@@ -38,7 +42,8 @@ class ScriptText {
 
 // Line n of text (from 1; n <= 1 gives line 1) without its line end;
 // nullopt past the last line, the end of the text. A CR ends a line and
-// the byte after it is skipped unseen, so a lone CR swallows one byte.
+// the character after it is skipped unseen, so a lone CR swallows one
+// character: for a CP1251 script, the one byte it always swallowed.
 std::optional<std::string> GetLine(std::string_view text, int32_t n);
 
 // The number of lines as GetLine counts them: GetLine(text, n) is nullopt

@@ -18,7 +18,7 @@ class StartError : public install::Error {
 // backslash or colon; empty when there is none.
 std::string FolderPart(const std::string& path);
 
-// Runs the program at `path` (ANSI text, taken whole, no arguments) in its
+// Runs the program at `path` (taken whole, no arguments) in its
 // own folder and waits for it without a time limit. Throws StartError
 // when it cannot be started; returns the program's exit code.
 unsigned long StartAndWait(const std::string& path);

@@ -11,7 +11,7 @@ namespace shell {
 // missing.
 std::string GetShellFolder(const std::string& name);
 
-// Writes <desktop>\<target's name>.lnk pointing at `target` (ANSI text).
+// Writes <desktop>\<target's name>.lnk pointing at `target`.
 // Needs COM initialised on this thread. Throws win::ComError,
 // win::InterfaceError or win::RegistryError. Returns the link file's path.
 std::string CreateDesktopLink(const std::string& target);

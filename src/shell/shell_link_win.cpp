@@ -6,7 +6,6 @@
 #include <shobjidl.h>
 
 #include <string>
-#include <vector>
 
 #include "shell/shell_link.h"
 #include "win/scoped.h"
@@ -16,20 +15,19 @@
 namespace shell {
 
 std::string CreateDesktopLink(const std::string& target) {
-  win::ComPtr<IShellLinkA> link;
-  win::CheckHr(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  win::ComPtr<IShellLinkW> link;
+  win::CheckHr(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                                 reinterpret_cast<void**>(link.Receive())));
   win::ComPtr<IPersistFile> file = win::RequireInterface<IPersistFile>(link);
   // The target is set before the registry is read, so a target that the
   // link object refuses is reported first, and the registry's errors
   // before anything is written.
-  win::CheckHr(link->SetPath(target.c_str()));
+  win::CheckHr(link->SetPath(win::Wide(target)));
   const std::string desktop = GetShellFolder("Desktop");
   const std::string linkPath = LinkPathFor(desktop, target);
-  const std::vector<wchar_t> path = win::AnsiToWide(linkPath);
   // A link that could not be written (no such folder, no rights) is an
   // error like any other: the user must not be told the icon is there.
-  win::CheckHr(file->Save(path.data(), TRUE));
+  win::CheckHr(file->Save(win::Wide(linkPath), TRUE));
   return linkPath;
 }
 

@@ -10,7 +10,7 @@ namespace win {
 
 //   X(module, function, result type, (parameter types))
 #define WIN_DYNAMIC_CALLS(X) \
-  X("kernel32.dll", SetDefaultDllDirectories, BOOL, (DWORD))
+  X(L"kernel32.dll", SetDefaultDllDirectories, BOOL, (DWORD))
 
 struct DynamicCalls {
 #define WIN_DYNAMIC_CALL_ENTRY(module, function, result, parameters) \

@@ -8,7 +8,7 @@ namespace {
 DynamicCalls Load() {
   DynamicCalls calls;
 #define WIN_DYNAMIC_CALL_LOAD(module, function, result, parameters)  \
-  if (HMODULE m = GetModuleHandleA(module)) {                          \
+  if (HMODULE m = GetModuleHandleW(module)) {                          \
     calls.function = reinterpret_cast<decltype(calls.function)>(       \
         reinterpret_cast<void*>(GetProcAddress(m, #function)));        \
   }

@@ -1,6 +1,5 @@
-// Files and folders, by path. Paths are the installer's text (the ANSI
-// code page today); whatever form the system wants is made in this layer
-// only. Each call says whether it worked; when it did not, win::LastError
+// Files and folders, by path. Paths are the installer's text, UTF-8;
+// the system gets them in UTF-16 from this layer only. Each call says whether it worked; when it did not, win::LastError
 // says why until the next system call, so the caller throws with
 // ThrowLastError, naming the path its user knows.
 #pragma once

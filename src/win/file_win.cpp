@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "win/text.h"
+
 namespace win {
 namespace {
 
@@ -20,19 +22,19 @@ constexpr size_t kMostPerCall = 0x40000000;
 }  // namespace
 
 bool File::OpenRead(const std::string& path, Share share) {
-  handle_ = Handle(CreateFileA(path.c_str(), GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
+  handle_ = Handle(CreateFileW(Wide(path), GENERIC_READ, ShareMode(share), nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   return handle_.valid();
 }
 
 bool File::CreateNew(const std::string& path) {
-  handle_ = Handle(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+  handle_ = Handle(CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
   return handle_.valid();
 }
 
 bool File::OpenAppend(const std::string& path) {
-  handle_ = Handle(CreateFileA(path.c_str(), FILE_APPEND_DATA, ShareMode(Share::Everyone), nullptr,
+  handle_ = Handle(CreateFileW(Wide(path), FILE_APPEND_DATA, ShareMode(Share::Everyone), nullptr,
                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   return handle_.valid();
 }
@@ -75,18 +77,18 @@ bool File::Size(uint64_t& size) {
 }
 
 PathKind KindOf(const std::string& path) {
-  const DWORD a = GetFileAttributesA(path.c_str());
+  const DWORD a = GetFileAttributesW(Wide(path));
   if (a == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
 }
 
-bool CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr) != 0; }
+bool CreateFolder(const std::string& path) { return CreateDirectoryW(Wide(path), nullptr) != 0; }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  return MoveFileExW(Wide(from), Wide(to), MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path)) != 0; }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, Share share) {
   File file;

@@ -8,7 +8,7 @@
 namespace win {
 
 // Waits until the user closes it. `owner` may be null (no window yet, or
-// none shown).
+// none shown). Text and title are UTF-8.
 void ErrorBox(HWND owner, const std::string& text, const std::string& title);
 
 }  // namespace win

@@ -32,7 +32,8 @@ class Process {
 // The module of the running executable, for the window classes and the
 // resources of its own.
 HINSTANCE ThisModule();
-// The whole command line, as the system hands it over.
+// The whole command line, as the system hands it over (in UTF-16, so a
+// folder in any script reaches us whole).
 std::string CommandLine();
 // The full path of the running executable.
 std::string ModuleFileName();

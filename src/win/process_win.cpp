@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "win/dynamic_calls.h"
+#include "win/text.h"
 
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
@@ -17,13 +20,14 @@ bool Process::Start(const std::string& path, const std::string& folder) {
   processAttributes.bInheritHandle = TRUE;
   SECURITY_ATTRIBUTES threadAttributes = processAttributes;
 
-  STARTUPINFOA startup{};
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   // An empty folder text would make the system refuse the start
   // (ERROR_DIRECTORY); no folder at all keeps ours.
-  const char* folderArg = folder.empty() ? nullptr : folder.c_str();
-  if (!CreateProcessA(path.c_str(), nullptr, &processAttributes, &threadAttributes, TRUE,
+  const Wide wideFolder(folder);
+  const wchar_t* folderArg = folder.empty() ? nullptr : wideFolder.c_str();
+  if (!CreateProcessW(Wide(path), nullptr, &processAttributes, &threadAttributes, TRUE,
                       NORMAL_PRIORITY_CLASS, nullptr, folderArg, &startup, &process)) {
     return false;
   }
@@ -39,18 +43,15 @@ std::optional<unsigned long> Process::Wait() {
   return code;
 }
 
-HINSTANCE ThisModule() { return GetModuleHandleA(nullptr); }
+HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
-std::string CommandLine() { return GetCommandLineA(); }
+std::string CommandLine() { return Utf8(GetCommandLineW()); }
 
 std::string ModuleFileName() {
-  std::string path(MAX_PATH, '\0');
+  std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
-    const DWORD got = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (got < path.size()) {
-      path.resize(got);
-      return path;
-    }
+    const DWORD got = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (got < path.size()) return Utf8(path.data(), static_cast<int>(got));
     path.resize(path.size() * 2);
   }
 }
@@ -65,7 +66,7 @@ void RestrictDllSearch() {
   // that fail, the installer runs with the system's default search: there
   // is no one to tell yet and nothing better to do.
   const auto setDefault = Dynamic().SetDefaultDllDirectories;
-  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryA("");
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 
 }  // namespace win

@@ -13,8 +13,9 @@ struct ResourceBytes {
   size_t size;
 };
 
-// The resource of that type name and name in our own executable (any
-// language), or nullopt when there is none. Both are names, never numbers.
+// The resource of that type name and name (UTF-8) in our own executable
+// (any language), or nullopt when there is none. Both are names, never
+// numbers.
 std::optional<ResourceBytes> FindOwnResource(const char* typeName, const std::string& name);
 
 }  // namespace win

@@ -2,8 +2,7 @@
 // for what went wrong, the exceptions of this layer, and the two ways in,
 // ThrowLastError for a call that sets the thread's last error and CheckHr
 // for a COM call's result. A failure reads "<what failed> <subject>:
-// <system message>", in the ANSI code page (CP1251), ready for the
-// message box.
+// <system message>", in UTF-8, ready for the message box and the log.
 #pragma once
 
 #include <cstdint>
@@ -42,12 +41,12 @@ class InterfaceError : public install::Error {
   InterfaceError() : install::Error("Interface not supported") {}
 };
 
-// The system's message for `code` in the ANSI code page, tidied to follow
-// a colon, or empty text when the system has none.
+// The system's message for `code`, tidied to follow a colon, or empty
+// text when the system has none.
 std::string SystemMessage(uint32_t code);
 
 // The error text for a system call that failed with `code` while doing
-// `action` (CP1251 words) to `path`. Where the system has no message for
+// `action` to `path`. Where the system has no message for
 // the code, "код ошибки N"; a "%1" in the message stands for the path.
 std::string ErrorText(const std::string& action, const std::string& path, uint32_t code);
 
@@ -57,6 +56,10 @@ uint32_t LastError();
 
 // The code says a file or folder of that name is already there.
 bool IsAlreadyExists(uint32_t code);
+
+// The system's code for a path it cannot find (ERROR_PATH_NOT_FOUND),
+// for a refusal of ours that the system would have made the same way.
+inline constexpr uint32_t kPathNotFound = 3;
 
 // Throws E (SystemError unless the caller's module has its own kind),
 // made from ErrorText: the one way a failed call becomes an exception.

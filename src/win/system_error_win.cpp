@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
+#include "win/text.h"
+
 namespace win {
 namespace {
 
-// "код ошибки"
-constexpr char kErrorCode[] = "\xEA\xEE\xE4 \xEE\xF8\xE8\xE1\xEA\xE8";
+constexpr char kErrorCode[] = "код ошибки";
 
 std::string ComErrorText(int32_t code) {
   const DWORD raw = static_cast<DWORD>(code);
@@ -28,10 +29,10 @@ std::string ComErrorText(int32_t code) {
 ComError::ComError(int32_t code) : install::Error(ComErrorText(code)), code_(code) {}
 
 std::string SystemMessage(uint32_t code) {
-  char buffer[1024];
-  const DWORD len = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, code, 0, buffer, sizeof buffer, nullptr);
-  return install::TidyReason(std::string(buffer, len));
+  wchar_t buffer[1024];
+  const DWORD len = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, code, 0, buffer, sizeof buffer / sizeof *buffer, nullptr);
+  return install::TidyReason(Utf8(buffer, static_cast<int>(len)));
 }
 
 std::string ErrorText(const std::string& action, const std::string& path, uint32_t code) {

@@ -1,14 +1,16 @@
 #include "win/window_proc.h"
 
+#include "win/text.h"
+
 namespace win {
 namespace {
 
 EscapeSink gSink = nullptr;
 
-// SetWindowLongPtrA is SetWindowLongA on 32-bit Windows: a pointer goes
+// SetWindowLongPtrW is SetWindowLongW on 32-bit Windows: a pointer goes
 // through a LONG there, which holds it whole.
-LONG_PTR UserData(HWND window) { return GetWindowLongPtrA(window, GWLP_USERDATA); }
-void SetUserData(HWND window, LONG_PTR value) { SetWindowLongPtrA(window, GWLP_USERDATA, value); }
+LONG_PTR UserData(HWND window) { return GetWindowLongPtrW(window, GWLP_USERDATA); }
+void SetUserData(HWND window, LONG_PTR value) { SetWindowLongPtrW(window, GWLP_USERDATA, value); }
 
 }  // namespace
 
@@ -17,9 +19,9 @@ namespace detail {
 MessageHook messageHook = nullptr;
 
 void CallHook(HWND window, UINT message) {
-  char cls[64] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  messageHook(cls, message);
+  wchar_t cls[64] = {};
+  GetClassNameW(window, cls, sizeof cls / sizeof *cls);
+  messageHook(Utf8(cls).c_str(), message);
 }
 
 // A paint that failed is taken as done, or the system would ask for it
@@ -31,7 +33,7 @@ void Escaped(HWND window, UINT message, const char* what) noexcept {
 
 void* Attach(HWND window, UINT message, LPARAM lParam) {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetUserData(window, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
   }
   return ObjectOf(window);
@@ -49,8 +51,8 @@ void SetMessageHook(MessageHook hook) { detail::messageHook = hook; }
 
 // The saved procedure is in place before ours can be called.
 void Subclass(HWND control, WNDPROC procedure) {
-  SetUserData(control, GetWindowLongPtrA(control, GWLP_WNDPROC));
-  SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
+  SetUserData(control, GetWindowLongPtrW(control, GWLP_WNDPROC));
+  SetWindowLongPtrW(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure));
 }
 
 WNDPROC SubclassedFrom(HWND control) { return reinterpret_cast<WNDPROC>(UserData(control)); }
@@ -58,7 +60,7 @@ WNDPROC SubclassedFrom(HWND control) { return reinterpret_cast<WNDPROC>(UserData
 void Unsubclass(HWND control) {
   const LONG_PTR old = UserData(control);
   if (!old) return;
-  SetWindowLongPtrA(control, GWLP_WNDPROC, old);
+  SetWindowLongPtrW(control, GWLP_WNDPROC, old);
   SetUserData(control, 0);
 }
 

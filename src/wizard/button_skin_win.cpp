@@ -24,7 +24,7 @@ void PaintButtonFace(HWND button, COLORREF color, bool pressed) {
   GetWindowRect(button, &wr);
   const int width = wr.right - wr.left;
   const int height = wr.bottom - wr.top;
-  const std::string caption = win::WindowText(button);
+  const std::string caption = win::Text(button);
   int dpi = 96;
   {
     win::WindowDC screen(nullptr);
@@ -45,7 +45,8 @@ void PaintButtonFace(HWND button, COLORREF color, bool pressed) {
   win::GdiObject<HFONT> font(MakeFont(s, weight, RUSSIAN_CHARSET));
   win::Selection fontSelection(dc.get(), font.get());
   SetBkMode(dc.get(), TRANSPARENT);
-  DrawTextA(dc.get(), caption.c_str(), static_cast<int>(caption.size()), &text, DT_CENTER);
+  const win::Wide wide(caption);
+  DrawTextW(dc.get(), wide, wide.size(), &text, DT_CENTER);
 }
 
 }  // namespace
@@ -58,8 +59,8 @@ void UnskinButton(HWND button) { win::Unsubclass(button); }
 // is released; the form's own procedure catches what it throws.
 LRESULT SkinnedButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   const WNDPROC own = win::SubclassedFrom(button);
-  const LRESULT result = own ? CallWindowProcA(own, button, message, wParam, lParam)
-                             : DefWindowProcA(button, message, wParam, lParam);
+  const LRESULT result = own ? CallWindowProcW(own, button, message, wParam, lParam)
+                             : DefWindowProcW(button, message, wParam, lParam);
   switch (message) {
     case WM_SETFOCUS:
     case WM_PAINT:

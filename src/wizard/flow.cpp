@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "script/script_encoding.h"
 #include "wizard/page_ops.h"
 #include "wizard/texts.h"
 #include "wizard/unattended_window.h"
@@ -46,13 +47,17 @@ void Reported(const FlowActions& actions, ExitCode code, Step step) {
 std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
                                            const FlowActions& actions) {
   state.RuleLine = 1;
+  // Decoded here, once: from now on the script is UTF-8, like every text
+  // of the installer.
   if (std::optional<std::string> resource = actions.rulesResource()) {
     // An empty resource is a deliberate "no script": the file is not tried.
-    state.RuleText = *resource;
-    if (!state.RuleText.empty()) return OpenNextPage(state, window, actions);
+    if (!resource->empty()) {
+      state.RuleText = script::DecodeScript(*resource).text;
+      return OpenNextPage(state, window, actions);
+    }
   } else if (std::optional<std::string> file = actions.readFile(kRulesFileName)) {
     // An empty file is a script without pages: straight to the closing page.
-    state.RuleText = *file;
+    state.RuleText = script::DecodeScript(*file).text;
     return OpenNextPage(state, window, actions);
   }
   window.SetMessage(kNoScriptText);

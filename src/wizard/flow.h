@@ -20,10 +20,11 @@ namespace wizard {
 inline constexpr char kRulesFileName[] = "install.rules.cfg.ini";
 
 struct FlowActions {
-  // The "RULES" resource's bytes; nullopt when the executable has none.
+  // The "RULES" resource's bytes, as stored (CP1251, or UTF-8 after its
+  // mark); nullopt when the executable has none.
   std::function<std::optional<std::string>()> rulesResource;
-  // A file's bytes; nullopt when it does not exist, empty when it exists
-  // but cannot be read.
+  // A file's bytes, stored as the resource's are; nullopt when it does not
+  // exist, empty when it exists but cannot be read.
   std::function<std::optional<std::string>(const std::string& name)> readFile;
   std::function<void(script::InstallState&, copy::Progress&)> copyFiles;
   // Returns the link file's path.

@@ -12,7 +12,7 @@ void WizardWindow::CreateControls() {
   struct ControlSpec {
     HWND W::*control;
     HWND W::*parent;
-    const char* cls;
+    const wchar_t* cls;
     const char* text;
     DWORD style;  // WS_CHILD is added
     DWORD exStyle;
@@ -25,26 +25,26 @@ void WizardWindow::CreateControls() {
   constexpr DWORD kVisible = WS_VISIBLE;
   constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
   static const ControlSpec kLayout[] = {
-      {&W::next_, &W::form_, "BUTTON", kNextCaption, kTab | BS_PUSHBUTTON, 0, kIdNext, 438, 267,
+      {&W::next_, &W::form_, L"BUTTON", kNextCaption, kTab | BS_PUSHBUTTON, 0, kIdNext, 438, 267,
        91, 31, &W::nextFont_},
-      {&W::cancel_, &W::form_, "BUTTON", kCancelCaption, kTab | BS_PUSHBUTTON, 0, kIdCancel, 534,
+      {&W::cancel_, &W::form_, L"BUTTON", kCancelCaption, kTab | BS_PUSHBUTTON, 0, kIdCancel, 534,
        267, 91, 31, &W::formFont_},
       {&W::message_, &W::form_, kLabelClass, "", kVisible, 0, kIdMessage, 120, 0, 505, 137,
        &W::messageFont_},
       {&W::gauge_, &W::form_, kGaugeClass, "", 0, 0, kIdGauge, 120, 154, 505, 8, nullptr},
       {&W::destinationPanel_, &W::form_, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
        kIdDestinationPanel, 120, 166, 505, 95, nullptr},
-      {&W::folderLabel_, &W::destinationPanel_, "STATIC", kFolderLabelCaption,
+      {&W::folderLabel_, &W::destinationPanel_, L"STATIC", kFolderLabelCaption,
        kVisible | SS_LEFTNOWORDWRAP, 0, kIdFolderLabel, 20, 19, 132, 16, &W::destinationFont_},
-      {&W::folderEdit_, &W::destinationPanel_, "EDIT", "", kTab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
+      {&W::folderEdit_, &W::destinationPanel_, L"EDIT", "", kTab | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE,
        kIdFolderEdit, 160, 16, 329, 24, &W::destinationFont_},
-      {&W::shortcutCheck_, &W::destinationPanel_, "BUTTON", kShortcutCaption,
+      {&W::shortcutCheck_, &W::destinationPanel_, L"BUTTON", kShortcutCaption,
        kTab | BS_AUTOCHECKBOX, 0, kIdShortcutCheck, 16, 64, 249, 17, &W::destinationFont_},
       {&W::separator_, &W::destinationPanel_, kBevelClass, "", kVisible, 0, kIdSeparator, 16, 53,
        481, 2, nullptr},
       {&W::startPanel_, &W::form_, kPanelClass, "", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT,
        kIdStartPanel, 120, 166, 505, 95, nullptr},
-      {&W::startCheck_, &W::startPanel_, "BUTTON", kStartCaption, kTab | BS_AUTOCHECKBOX, 0,
+      {&W::startCheck_, &W::startPanel_, L"BUTTON", kStartCaption, kTab | BS_AUTOCHECKBOX, 0,
        kIdStartCheck, 16, 40, 361, 17, &W::formFont_},
       {&W::pictureFrame_, &W::form_, kPanelClass, "", kVisible | WS_CLIPCHILDREN, 0,
        kIdPictureFrame, 0, 0, 102, 302, nullptr},
@@ -53,11 +53,11 @@ void WizardWindow::CreateControls() {
   };
   const HINSTANCE module = win::ThisModule();
   for (const ControlSpec& c : kLayout) {
-    HWND w = CreateWindowExA(c.exStyle, c.cls, c.text, WS_CHILD | c.style, c.left, c.top, c.width,
-                             c.height, this->*c.parent,
+    HWND w = CreateWindowExW(c.exStyle, c.cls, win::Wide(c.text), WS_CHILD | c.style, c.left, c.top,
+                             c.width, c.height, this->*c.parent,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), module, nullptr);
     if (w && c.font) {
-      SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>((this->*c.font).get()), FALSE);
+      SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>((this->*c.font).get()), FALSE);
     }
     this->*c.control = w;
   }

@@ -14,7 +14,7 @@ class LogFile {
   // Opens the file for appending; throws win::SystemError, naming the
   // file and the system's reason, when it cannot.
   explicit LogFile(const std::string& name);
-  // `line` is in the ANSI code page, without its line end.
+  // `line` is UTF-8, without its line end.
   void Write(const std::string& line);
 
  private:

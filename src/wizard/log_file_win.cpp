@@ -3,7 +3,6 @@
 #include "win/clock.h"
 #include "win/file.h"
 #include "win/system_error.h"
-#include "win/text.h"
 #include "wizard/texts.h"
 
 namespace wizard {
@@ -39,7 +38,7 @@ LogFile::LogFile(const std::string& name) {
 
 void LogFile::Write(const std::string& line) {
   // Written through at once, not kept in a buffer of ours.
-  const std::string text = LocalTimeStamp() + " " + win::AnsiToUtf8(line) + "\r\n";
+  const std::string text = LocalTimeStamp() + " " + line + "\r\n";
   if (!file_.Write(text.data(), text.size())) {
     // The line is lost, and the run goes on: the log reports on the
     // install, which matters more than its report, and there is no sound

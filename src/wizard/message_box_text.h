@@ -7,7 +7,8 @@
 namespace wizard {
 
 // The executable's file name (a full path is allowed) up to its first dot,
-// lower-cased from its second character on: "C:\dl\SETUP.EXE" gives "Setup".
+// lower-cased from its second character on: "C:\dl\SETUP.EXE" gives "Setup",
+// "C:\dl\УСТАНОВКА.EXE" "Установка".
 std::string ApplicationTitle(const std::string& exePath);
 
 // An error message as the message box shows it: a full stop is added when

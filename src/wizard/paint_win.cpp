@@ -46,7 +46,7 @@ class BufferedPaint {
 template <void (WizardWindow::*Paint)(), bool MouseThrough>
 LRESULT WizardWindow::PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WizardWindow* self = win::RootObject<WizardWindow>(window);
-  if (!self) return DefWindowProcA(window, message, wParam, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
       (self->*Paint)();
@@ -55,9 +55,9 @@ LRESULT WizardWindow::PaintedProc(HWND window, UINT message, WPARAM wParam, LPAR
       return 1;
     case WM_NCHITTEST:
       if (MouseThrough) return HTTRANSPARENT;
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -76,7 +76,7 @@ LRESULT WizardWindow::PictureProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT WizardWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WizardWindow* self = win::RootObject<WizardWindow>(window);
-  if (!self) return DefWindowProcA(window, message, wParam, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
       self->PaintPanel(window);
@@ -87,7 +87,7 @@ LRESULT WizardWindow::PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORBTN:
       return self->ControlColor(window, reinterpret_cast<HDC>(wParam));
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -127,8 +127,8 @@ void WizardWindow::PaintMessage() {
   HDC dc = buffer.get();
   const RECT& area = buffer.area();
   FillRect(dc, &area, formBrush_.get());
-  const std::string text = win::WindowText(message_);
-  if (text.empty()) return;
+  const win::Wide text(win::Text(message_));
+  if (text.size() == 0) return;
   win::Selection font(dc, messageFont_.get());
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
@@ -137,11 +137,11 @@ void WizardWindow::PaintMessage() {
   // left, and the window clips what does not fit.
   const UINT format = DT_LEFT | DT_EXPANDTABS;
   RECT block = area;
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &block, format | DT_CALCRECT);
+  DrawTextW(dc, text, text.size(), &block, format | DT_CALCRECT);
   RECT place = area;
   place.top = (area.bottom - (block.bottom - block.top)) / 2;
   place.bottom = place.top + (block.bottom - block.top);
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &place, format);
+  DrawTextW(dc, text, text.size(), &place, format);
 }
 
 void WizardWindow::PaintGauge() {

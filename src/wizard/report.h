@@ -33,7 +33,7 @@ extern const ExitCodeMeaning kExitCodeMeanings[8];
 
 class Report {
  public:
-  // Takes each line, in the ANSI code page and without its line end.
+  // Takes each line, UTF-8 like every text inside, without its line end.
   using LineSink = std::function<void(const std::string& line)>;
 
   explicit Report(LineSink sink = nullptr) : sink_(std::move(sink)) {}

@@ -1,50 +1,24 @@
-// The product's own texts, in CP1251 as they reach Windows. Escaped so
-// that the sources stay UTF-8; each is shown in its readable form.
+// The product's own texts, in UTF-8 like every text inside the installer;
+// the Win32 layer hands them to Windows in UTF-16.
 #pragma once
 
 namespace wizard {
 
-// "Установка завершена"
-inline constexpr char kClosingText[] = "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0 \xE7\xE0\xE2\xE5\xF0\xF8\xE5\xED\xE0";
-
-// "закрыть"
-inline constexpr char kCloseCaption[] = "\xE7\xE0\xEA\xF0\xFB\xF2\xFC";
-
-// "отмена"
-inline constexpr char kCancelCaption[] = "\xEE\xF2\xEC\xE5\xED\xE0";
-
-// "далее"
-inline constexpr char kNextCaption[] = "\xE4\xE0\xEB\xE5\xE5";
-
-// "отсутствуют необходимые для установки файлы"
-inline constexpr char kNoScriptText[] = "\xEE\xF2\xF1\xF3\xF2\xF1\xF2\xE2\xF3\xFE\xF2 \xED\xE5\xEE\xE1\xF5\xEE\xE4\xE8\xEC\xFB\xE5 \xE4\xEB\xFF \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8 \xF4\xE0\xE9\xEB\xFB";
-
-// "Подождите, идёт копирование файлов."
-inline constexpr char kCopyingText[] = "\xCF\xEE\xE4\xEE\xE6\xE4\xE8\xF2\xE5, \xE8\xE4\xB8\xF2 \xEA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xED\xE8\xE5 \xF4\xE0\xE9\xEB\xEE\xE2.";
-
-// "  установка программы"
-inline constexpr char kFormCaption[] = "  \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xFB";
-
-// "установить в папку:"
-inline constexpr char kFolderLabelCaption[] = "\xF3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC \xE2 \xEF\xE0\xEF\xEA\xF3:";
-
-// "создать иконку на рабочем столе"
-inline constexpr char kShortcutCaption[] = "\xF1\xEE\xE7\xE4\xE0\xF2\xFC \xE8\xEA\xEE\xED\xEA\xF3 \xED\xE0 \xF0\xE0\xE1\xEE\xF7\xE5\xEC \xF1\xF2\xEE\xEB\xE5";
-
-// "выполнить задание"
-inline constexpr char kStartCaption[] = "\xE2\xFB\xEF\xEE\xEB\xED\xE8\xF2\xFC \xE7\xE0\xE4\xE0\xED\xE8\xE5";
+inline constexpr char kClosingText[] = "Установка завершена";
+inline constexpr char kCloseCaption[] = "закрыть";
+inline constexpr char kCancelCaption[] = "отмена";
+inline constexpr char kNextCaption[] = "далее";
+inline constexpr char kNoScriptText[] = "отсутствуют необходимые для установки файлы";
+inline constexpr char kCopyingText[] = "Подождите, идёт копирование файлов.";
+inline constexpr char kFormCaption[] = "  установка программы";
+inline constexpr char kFolderLabelCaption[] = "установить в папку:";
+inline constexpr char kShortcutCaption[] = "создать иконку на рабочем столе";
+inline constexpr char kStartCaption[] = "выполнить задание";
 
 // A script that opens no page: an unattended run cannot go on.
-// "сценарий установки не открывает ни одной страницы"
-inline constexpr char kNoPageText[] = "\xF1\xF6\xE5\xED\xE0\xF0\xE8\xE9 \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8 \xED\xE5 \xEE\xF2\xEA\xF0\xFB\xE2\xE0\xE5\xF2 \xED\xE8 \xEE\xE4\xED\xEE\xE9 \xF1\xF2\xF0\xE0\xED\xE8\xF6\xFB";
-
-// "неизвестный ключ командной строки:"
-inline constexpr char kUnknownSwitchText[] = "\xED\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xEA\xEB\xFE\xF7 \xEA\xEE\xEC\xE0\xED\xE4\xED\xEE\xE9 \xF1\xF2\xF0\xEE\xEA\xE8:";
-
-// "Ключи установщика: /S - установить без окна, /D=ПАПКА - папка установки (последним), /LOG=ФАЙЛ - журнал."
-inline constexpr char kSwitchesText[] = "\xCA\xEB\xFE\xF7\xE8 \xF3\xF1\xF2\xE0\xED\xEE\xE2\xF9\xE8\xEA\xE0: /S - \xF3\xF1\xF2\xE0\xED\xEE\xE2\xE8\xF2\xFC \xE1\xE5\xE7 \xEE\xEA\xED\xE0, /D=\xCF\xC0\xCF\xCA\xC0 - \xEF\xE0\xEF\xEA\xE0 \xF3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE8 (\xEF\xEE\xF1\xEB\xE5\xE4\xED\xE8\xEC), /LOG=\xD4\xC0\xC9\xCB - \xE6\xF3\xF0\xED\xE0\xEB.";
-
-// "невозможно открыть журнал"
-inline constexpr char kCannotOpenLogText[] = "\xED\xE5\xE2\xEE\xE7\xEC\xEE\xE6\xED\xEE \xEE\xF2\xEA\xF0\xFB\xF2\xFC \xE6\xF3\xF0\xED\xE0\xEB";
+inline constexpr char kNoPageText[] = "сценарий установки не открывает ни одной страницы";
+inline constexpr char kUnknownSwitchText[] = "неизвестный ключ командной строки:";
+inline constexpr char kSwitchesText[] = "Ключи установщика: /S - установить без окна, /D=ПАПКА - папка установки (последним), /LOG=ФАЙЛ - журнал.";
+inline constexpr char kCannotOpenLogText[] = "невозможно открыть журнал";
 
 }  // namespace wizard

@@ -1,5 +1,6 @@
-// The wizard window on the raw Win32 ANSI API, shared by the files that
-// make it: the window, its procedure and its handlers
+// The wizard window on the raw Win32 API, its wide (UTF-16) functions
+// only, with every text made by the Win32 layer from our UTF-8. Shared by
+// the files that make it: the window, its procedure and its handlers
 // (wizard_window_win.cpp), the layout table (layout_win.cpp), the painting
 // of the controls we draw (paint_win.cpp) and the button skin
 // (button_skin_win.cpp). One object owns every control and keeps its
@@ -12,6 +13,7 @@
 
 #include "script/install_state.h"
 #include "win/scoped.h"
+#include "win/text.h"
 #include "wizard/flow.h"
 #include "wizard/window_ops.h"
 
@@ -29,12 +31,12 @@ constexpr int kClientHeight = 303;
 
 // Our window classes' names, which other programs see (the end-to-end
 // driver finds the window and its controls by them).
-constexpr char kFormClass[] = "TFormMain";
-constexpr char kPanelClass[] = "TPanel";
-constexpr char kLabelClass[] = "TLabel";
-constexpr char kGaugeClass[] = "TGauge";
-constexpr char kBevelClass[] = "TBevel";
-constexpr char kImageClass[] = "TImage";
+constexpr wchar_t kFormClass[] = L"TFormMain";
+constexpr wchar_t kPanelClass[] = L"TPanel";
+constexpr wchar_t kLabelClass[] = L"TLabel";
+constexpr wchar_t kGaugeClass[] = L"TGauge";
+constexpr wchar_t kBevelClass[] = L"TBevel";
+constexpr wchar_t kImageClass[] = L"TImage";
 
 // "MS Sans Serif" at `height` pixels (negative: the character height).
 HFONT MakeFont(int height, int weight, BYTE charset);
@@ -87,7 +89,7 @@ class WizardWindow final : public WindowOps {
   void ShowStartPanel(bool shown) override { ShowControl(startPanel_, shown); }
   void ShowGauge(bool shown) override { ShowControl(gauge_, shown); }
   void ShowNext(bool shown) override { ShowControl(next_, shown); }
-  void SetFolder(const std::string& text) override { SetWindowTextA(folderEdit_, text.c_str()); }
+  void SetFolder(const std::string& text) override { win::SetText(folderEdit_, text); }
   std::string Folder() override;
   void TickShortcut(bool ticked) override { SetCheck(shortcutCheck_, ticked); }
   void EnableShortcut(bool enabled) override { EnableWindow(shortcutCheck_, enabled); }
@@ -100,7 +102,7 @@ class WizardWindow final : public WindowOps {
   void SetGaugePosition(int position) override;
   void SetGaugeMax(int maximum) override;
   void Repaint() override;
-  void RepaintNextSkin() override { SendMessageA(next_, WM_PAINT, 0, 0); }
+  void RepaintNextSkin() override { SendMessageW(next_, WM_PAINT, 0, 0); }
 
  private:
   // The window procedures of our classes (behind win::GuardedProc): the
@@ -136,9 +138,9 @@ class WizardWindow final : public WindowOps {
     ShowWindow(control, shown ? SW_SHOWNA : SW_HIDE);
   }
   static void SetCheck(HWND box, bool ticked) {
-    SendMessageA(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
-  static bool IsTicked(HWND box) { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  static bool IsTicked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
   script::InstallState& state_;
   const FlowActions& actions_;

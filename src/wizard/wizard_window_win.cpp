@@ -15,14 +15,14 @@
 namespace wizard {
 
 HFONT MakeFont(int height, int weight, BYTE charset) {
-  return CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+  return CreateFontW(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                     "MS Sans Serif");
+                     L"MS Sans Serif");
 }
 
 void WizardWindow::RegisterClasses() {
   const struct {
-    const char* name;
+    const wchar_t* name;
     WNDPROC proc;
     bool icon;
   } classes[] = {
@@ -35,21 +35,21 @@ void WizardWindow::RegisterClasses() {
   };
   const HINSTANCE module = win::ThisModule();
   for (const auto& c : classes) {
-    WNDCLASSEXA wc{};
+    WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = c.proc;
     wc.hInstance = module;
-    wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.lpszClassName = c.name;
     if (c.icon) {
       wc.hIcon = static_cast<HICON>(
-          LoadImageA(module, "MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
+          LoadImageW(module, L"MAINICON", IMAGE_ICON, 32, 32, LR_DEFAULTCOLOR));
       wc.hIconSm = static_cast<HICON>(
-          LoadImageA(module, "MAINICON", IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
+          LoadImageW(module, L"MAINICON", IMAGE_ICON, 16, 16, LR_DEFAULTCOLOR));
     }
     // A class that is there already (a second window in one process, as
     // in the tests) serves as well.
-    RegisterClassExA(&wc);
+    RegisterClassExW(&wc);
   }
 }
 
@@ -67,12 +67,12 @@ bool WizardWindow::Create() {
   const int height = rc.bottom - rc.top;
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  form_ = CreateWindowExA(exStyle, kFormClass, kFormCaption, style, left, top, width, height,
-                          nullptr, nullptr, win::ThisModule(), this);
+  form_ = CreateWindowExW(exStyle, kFormClass, win::Wide(kFormCaption), style, left, top, width,
+                          height, nullptr, nullptr, win::ThisModule(), this);
   if (!form_) return false;
-  SendMessageA(form_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_.get()), FALSE);
+  SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_.get()), FALSE);
   sidePicture_.Reset(static_cast<HBITMAP>(
-      LoadImageA(win::ThisModule(), "SIDEPICTURE", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+      LoadImageW(win::ThisModule(), L"SIDEPICTURE", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
   CreateControls();
   return true;
 }
@@ -123,7 +123,7 @@ void WizardWindow::OnCreate() {
 void WizardWindow::OnNext() { PerformPage(state_, *this, actions_); }
 
 // Posted, not destroyed here: the window goes when the click is done.
-void WizardWindow::OnCancel() { PostMessageA(form_, WM_CLOSE, 0, 0); }
+void WizardWindow::OnCancel() { PostMessageW(form_, WM_CLOSE, 0, 0); }
 
 void WizardWindow::OnDestroy() { UnskinButtons(); }
 
@@ -152,14 +152,14 @@ LRESULT WizardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
 // --- window operations ---------------------------------------------------------
 
 void WizardWindow::SetMessage(const std::string& text) {
-  SetWindowTextA(message_, text.c_str());
+  win::SetText(message_, text);
   InvalidateRect(message_, nullptr, FALSE);
 }
 
-std::string WizardWindow::Folder() { return win::WindowText(folderEdit_); }
+std::string WizardWindow::Folder() { return win::Text(folderEdit_); }
 
 void WizardWindow::SetCancelCaption(const std::string& caption) {
-  SetWindowTextA(cancel_, caption.c_str());
+  win::SetText(cancel_, caption);
 }
 
 void WizardWindow::FocusCancel() {
@@ -192,7 +192,7 @@ void WizardWindow::Repaint() {
 
 LRESULT WizardWindow::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   WizardWindow* self = win::AttachedObject<WizardWindow>(window, message, lParam);
-  if (!self) return DefWindowProcA(window, message, wParam, lParam);
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_COMMAND:
       return self->OnCommand(wParam, lParam);
@@ -206,7 +206,7 @@ LRESULT WizardWindow::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM 
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcA(window, message, wParam, lParam);
+      return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
@@ -226,11 +226,11 @@ void RunWizardWindow(script::InstallState& state, const FlowActions& actions,
     }
     window.Show();
     MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       // Tab moves the focus through the controls as in a dialog.
-      if (IsWindow(window.handle()) && IsDialogMessageA(window.handle(), &msg)) continue;
+      if (IsWindow(window.handle()) && IsDialogMessageW(window.handle(), &msg)) continue;
       TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      DispatchMessageW(&msg);
     }
   }
   win::SetEscapeSink(nullptr);

@@ -205,7 +205,12 @@ TEST(CopyFilesOnDisk, RelativeDestinationNeedsItsFirstFolder) {
   st.DstDir = "timoran";
   st.FileList = {{"x", "raw.bin", "RAW_PAYLOAD", kStored}};
   RecordingProgress progress;
-  EXPECT_EQ(CopyFailing(st, progress), "Unable to create directory");
+  // In Russian, naming the folder, with the system's words for a path it
+  // cannot find.
+  const std::string message = CopyFailing(st, progress);
+  const std::string named = "не удалось создать папку timoran\\: ";
+  EXPECT_EQ(message.substr(0, named.size()), named) << message;
+  EXPECT_GT(message.size(), named.size()) << "no reason given";
   EXPECT_FALSE(Exists(s / "timoran"));
   EXPECT_FALSE(progress.begun);  // refused before the progress began
 

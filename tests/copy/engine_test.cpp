@@ -146,7 +146,9 @@ TEST(CopyFiles, FolderCreation) {
     e.st.FileList.push_back(Res("a.txt", "A", kStored));
     e.payloads["A"] = Bytes{'x'};
     if (c.wantError) {
-      EXPECT_EQ(e.RunFailing(), "Unable to create directory") << c.name;
+      // Named as asked for, with its backslash, and the system's reason.
+      const std::string named = c.dst.empty() ? "\"\"" : c.dst + "\\";
+      EXPECT_EQ(e.RunFailing(), "не удалось создать папку " + named + ": path not found") << c.name;
       // Refused before the progress begins: nothing copied.
       EXPECT_TRUE(e.progress.log.empty()) << c.name;
       EXPECT_TRUE(e.fs.files.empty()) << c.name;
@@ -422,9 +424,11 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
   }
 }
 
-// What the progress hears of each file: its path, as the system was given
-// it (a sub-folder's own backslash doubles the one before it), and its
-// size, once it is in place.
+// What the progress hears of each file: its path as messages show it, one
+// backslash where the folder meets a sub-folder, while the file system is
+// given the path as joined (the sub-folder's own backslash doubles the one
+// before it, which the file system reads as one); and its size, once it
+// is in place.
 TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
   Env e;
   e.fs.AddDir("c:");
@@ -437,8 +441,35 @@ TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
                    Src("c.txt", "c.txt", kStored)};
   e.Run();
   const std::vector<std::pair<std::string, uint64_t>> want = {
-      {"c:\\t\\a.bin", 1500}, {"c:\\t\\\\sub\\b.bin", 70000}, {"c:\\t\\c.txt", 0}};
+      {"c:\\t\\a.bin", 1500}, {"c:\\t\\sub\\b.bin", 70000}, {"c:\\t\\c.txt", 0}};
   EXPECT_EQ(e.progress.wrote, want);
+  const std::vector<std::string> given = {"c:\\t\\a.bin", "c:\\t\\\\sub\\b.bin", "c:\\t\\c.txt"};
+  EXPECT_EQ(e.fs.replacedAsGiven, given);
+}
+
+TEST(PathAsShown, OneBackslashWhereTheFileSystemReadsOne) {
+  struct Case {
+    const char* name;
+    std::string path, want;
+  } cases[] = {
+      {"a sub-folder's join", "c:\\x\\\\sub\\f.txt", "c:\\x\\sub\\f.txt"},
+      {"nothing to do", "c:\\x\\f.txt", "c:\\x\\f.txt"},
+      {"a network path keeps its two", "\\\\server\\share\\\\f", "\\\\server\\share\\f"},
+      {"a run of three", "c:\\a\\\\\\b", "c:\\a\\b"},
+      {"Cyrillic", "c:\\Папка\\\\вложенная\\Файл.txt", "c:\\Папка\\вложенная\\Файл.txt"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(copy::PathAsShown(c.path), c.want) << c.name;
+}
+
+// A message names the file as the user reads it: one backslash.
+TEST(CopyFiles, MessagesShowASubFolderWithOneBackslash) {
+  Env e;
+  e.fs.AddDir("c:");
+  e.st.DstDir = "c:\\t";
+  e.st.FileList = {Res("\\sub\\gone.bin", "GONE", kStored)};
+  EXPECT_EQ(e.RunFailing(), std::string(copy::kPayloadMissing) + " c:\\t\\sub\\gone.bin (" +
+                                copy::kResource + " GONE)");
 }
 
 TEST(CopyFiles, MessagesEndWithoutAFullStop) {

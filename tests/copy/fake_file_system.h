@@ -68,7 +68,15 @@ class FakeFileSystem : public copy::FileSystem {
     return out;
   }
 
+  // Every final path Replace was given, as given (not normalised).
+  std::vector<std::string> replacedAsGiven;
+
   bool DirectoryExists(const std::string& path) override { return dirs.count(Norm(path)) > 0; }
+
+  // As the system's: the words for a path it cannot find.
+  [[noreturn]] void FolderPathRunsOut(const std::string& path) override {
+    throw copy::DirectoryError(path, "path not found");
+  }
 
   bool CreateDir(const std::string& path) override {
     log.push_back("mkdir " + Norm(path));
@@ -103,6 +111,7 @@ class FakeFileSystem : public copy::FileSystem {
 
   void Replace(const std::string& tempPath, const std::string& finalPath) override {
     log.push_back("replace " + Norm(finalPath));
+    replacedAsGiven.push_back(finalPath);
     Check(Op::Replace, finalPath, copy::FileAction::Replace);
     if (held.count(Norm(finalPath)))
       throw copy::FileError(copy::FileAction::Replace, finalPath, "in use");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "script/interpreter.h"
+#include "script/script_encoding.h"
 #include "script/text.h"
 #include "support/script_text.h"
 
@@ -52,7 +53,8 @@ TEST(ShippedScript, IsTheListingByteForByte) {
 }
 
 TEST(ShippedScript, OneDestinationPageThenTheClosingPage) {
-  InstallState st = Fresh(ReadShippedScript());
+  const std::string text = DecodeScript(ReadShippedScript()).text;
+  InstallState st = Fresh(text);
   RuleResult first = ReadRule(st);
   EXPECT_EQ(first.page, PageKind::Destination);
   EXPECT_EQ(st.RuleLine, 51);
@@ -64,7 +66,6 @@ TEST(ShippedScript, OneDestinationPageThenTheClosingPage) {
   EXPECT_EQ(st.StartDefault, std::nullopt);
   EXPECT_EQ(st.StartCmd, "");
   // Lines 3 to 8, untrimmed: line 5 is two blanks, line 7 keeps its blank.
-  std::string text = ReadShippedScript();
   std::string info;
   for (int n = 3; n <= 8; ++n) info += (n > 3 ? "\r\n" : "") + GetLine(text, n).value();
   EXPECT_EQ(st.InfoText, info);
@@ -228,8 +229,11 @@ TEST(ReadRule, FileLineTable) {
       {"line of blanks yields an empty entry", "   ", {"", "", "", kStored}},
       {"indented comment is a file line", " # note", {"# note", "# note", "", kStored}},
       {"source with path piece", "\\dat\\x.bin|lzw", {"\\dat\\x.bin", "x.bin", "", kLzw}},
-      {"Cyrillic key upper-cased by ANSI map", "a|r:\xE0\xE1\xB8",
-       {"a", "a", "\xC0\xC1\xA8", kStored}},
+      {"Cyrillic key upper-cased as Windows maps it", "a|r:абё", {"a", "a", "АБЁ", kStored}},
+      {"Latin and Greek keys upper-cased", "a|r:éßµλ", {"a", "a", "ÉßµΛ", kStored}},
+      {"a sub-path lower-cased", "a|\\Документы\\Café\\",
+       {"a", "\\документы\\café\\a", "", kStored}},
+      {"Japanese has no case", "日本.txt|\\日本\\|r:日本", {"日本.txt", "\\日本\\日本.txt", "日本", kStored}},
       {"unknown key ignored", "a|zip|r:q", {"a", "a", "Q", kStored}},
   };
   for (const Case& c : cases) {

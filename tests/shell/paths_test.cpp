@@ -27,8 +27,8 @@ TEST(LinkPathFor, FileNameRule) {
       {"after a colon", "C:\\Desktop", "c:timoran.exe", "C:\\Desktop\\timoran.lnk"},
       {"desktop ends in a backslash", "C:\\Desktop\\", "c:\\timoran\\timoran.exe",
        "C:\\Desktop\\\\timoran.lnk"},
-      {"Cyrillic name", "C:\\Desktop", "c:\\x\\\xCF\xEB\xE0\xED.exe",
-       "C:\\Desktop\\\xCF\xEB\xE0\xED.lnk"},
+      {"Cyrillic name", "C:\\Desktop", "c:\\x\\План.exe", "C:\\Desktop\\План.lnk"},
+      {"Japanese name", "C:\\Desktop", "c:\\x\\計画.v2.exe", "C:\\Desktop\\計画.v2.lnk"},
       {"bare name", "D", "timoran.exe", "D\\timoran.lnk"},
   };
   for (const auto& c : cases) {

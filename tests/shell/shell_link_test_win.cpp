@@ -139,30 +139,19 @@ class ComApartment {
   ~ComApartment() { CoUninitialize(); }
 };
 
-// What the shell itself reads back as the link's target.
+// What the shell itself reads back as the link's target, through its wide
+// interface, in UTF-8.
 std::string TargetReadByShell(const std::string& linkPath) {
-  ComPtr<IShellLinkA> link;
-  EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  ComPtr<IShellLinkW> link;
+  EXPECT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                              reinterpret_cast<void**>(link.Receive())),
             S_OK);
   if (!link) return "<no link object>";
   ComPtr<IPersistFile> file = RequireInterface<IPersistFile>(link);
-  std::wstring wide(MAX_PATH, L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, linkPath.c_str(), -1, &wide[0], MAX_PATH));
-  if (FAILED(file->Load(wide.c_str(), STGM_READ))) return "<cannot load>";
-  char target[MAX_PATH] = {};
+  if (FAILED(file->Load(shell_test::Wide(linkPath).c_str(), STGM_READ))) return "<cannot load>";
+  wchar_t target[MAX_PATH] = {};
   if (FAILED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH))) return "<no path>";
-  return target;
-}
-
-std::string AnsiToUtf8(const std::string& ansi) {
-  std::wstring wide(ansi.size() + 1, L'\0');
-  wide.resize(MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, &wide[0],
-                                  static_cast<int>(wide.size())) - 1);
-  std::string utf8(wide.size() * 4 + 1, '\0');
-  utf8.resize(WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &utf8[0],
-                                  static_cast<int>(utf8.size()), nullptr, nullptr) - 1);
-  return utf8;
+  return shell_test::Utf8(target);
 }
 
 // The "Local path" that Debian's lnkinfo (liblnk-utils) reads from the
@@ -176,10 +165,12 @@ std::string LocalPathReadByLnkinfo(const ScratchFolder& scratch, const std::stri
   std::string command = "sh -c \"lnkinfo -c windows-1251 '" + unixDir + "/desk/" + linkName +
                         "' > '" + unixDir + "/out.tmp' 2>&1; mv '" + unixDir + "/out.tmp' '" +
                         unixDir + "/" + outName + "'\"";
-  STARTUPINFOA startup{};
+  // In UTF-16: the link's name may hold any character.
+  std::wstring wide = shell_test::Wide(command);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA("Z:\\bin\\sh", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (!CreateProcessW(L"Z:\\bin\\sh", &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                       &startup, &process)) {
     return "<cannot start lnkinfo: " + std::to_string(GetLastError()) + ">";
   }
@@ -229,9 +220,8 @@ TEST_F(DesktopLinkTest, LinkLandsInTheRegistrysFolderAndOpensTheTarget) {
       {"several dots", "c:\\timoran\\a.b.exe", "", "a.b.lnk"},
       {"no dot", "c:\\timoran\\timoran", "", "timoran.lnk"},
       {"desktop ends in a backslash", "c:\\timoran\\timoran.exe", "\\", "timoran.lnk"},
-      // "c:\Тиморан\Тиморан.exe": the ANSI name must reach the disk intact.
-      {"Cyrillic", "c:\\\xD2\xE8\xEC\xEE\xF0\xE0\xED\\\xD2\xE8\xEC\xEE\xF0\xE0\xED.exe", "",
-       "\xD2\xE8\xEC\xEE\xF0\xE0\xED.lnk"},
+      // "c:\Тиморан\Тиморан.exe": the name must reach the disk intact.
+      {"Cyrillic", "c:\\Тиморан\\Тиморан.exe", "", "Тиморан.lnk"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,8 +233,30 @@ TEST_F(DesktopLinkTest, LinkLandsInTheRegistrysFolderAndOpensTheTarget) {
     EXPECT_EQ(made, desk + c.desktopSuffix + "\\" + c.wantLink);
     EXPECT_EQ(ListFolder(desk), c.wantLink + ";");
     EXPECT_EQ(TargetReadByShell(desk + "\\" + c.wantLink), c.target);
-    EXPECT_EQ(LocalPathReadByLnkinfo(scratch_, c.wantLink), AnsiToUtf8(c.target));
-    DeleteFileA((desk + "\\" + c.wantLink).c_str());
+    EXPECT_EQ(LocalPathReadByLnkinfo(scratch_, c.wantLink), c.target);
+    shell_test::RemoveFile(desk + "\\" + c.wantLink);
+  }
+}
+
+// A program named beyond the system's code page, as the installer makes
+// the link right after it wrote the program: its name lands whole, in the
+// link's own name and in the link, whose item list names each folder and
+// the program in UTF-16. (Wine's shell reads a link back from its local
+// path, which it keeps in the code page only, so it cannot be asked.)
+TEST_F(DesktopLinkTest, ATargetBeyondTheCodePageKeepsItsName) {
+  const std::string desk = scratch_.MakeFolder("desk");
+  key_.SetText("Desktop", REG_SZ, desk);
+  const std::string target = scratch_.MakeFolder("Café 日本") + "\\日本語.exe";
+  shell_test::WriteWholeFile(target, "MZ");
+
+  const std::string made = CreateDesktopLink(target);
+
+  EXPECT_EQ(made, desk + "\\日本語.lnk");
+  EXPECT_EQ(ListFolder(desk), "日本語.lnk;");
+  const std::string link = shell_test::ReadWholeFile(made);
+  for (const std::wstring& name : {std::wstring(L"Café 日本"), std::wstring(L"日本語.exe")}) {
+    const std::string utf16(reinterpret_cast<const char*>(name.data()), name.size() * sizeof(wchar_t));
+    EXPECT_NE(link.find(utf16), std::string::npos) << shell_test::Utf8(name) << " is not in the link";
   }
 }
 
@@ -300,7 +312,8 @@ TEST_F(DesktopLinkTest, ShellFolderTextComesBackAsStored) {
       {"closing backslash kept", REG_SZ, {'C', ':', '\\', 'D', '\\', 0}, "C:\\D\\"},
       {"not expanded", REG_EXPAND_SZ, {'%', 'H', 'O', 'M', 'E', '%', 0}, "%HOME%"},
       {"up to the first zero", REG_SZ, {'C', ':', '\\', 'a', 0, 'b', 0}, "C:\\a"},
-      {"Cyrillic", REG_SZ, {'C', ':', '\\', 0xD1, 0xF2, 0xEE, 0xEB, 0}, "C:\\\xD1\xF2\xEE\xEB"},
+      // Stored by the ANSI call in CP1251, read back wide: "Стол".
+      {"Cyrillic", REG_SZ, {'C', ':', '\\', 0xD1, 0xF2, 0xEE, 0xEB, 0}, "C:\\Стол"},
   };
   for (const auto& c : cases) {
     key_.Set("Desktop", c.type, c.stored);

@@ -23,6 +23,11 @@ def script(*lines):
     return "\r\n".join(lines).encode("cp1251") + b"\r\n"
 
 
+def script8(*lines):
+    """A script in UTF-8, with the mark that makes it so."""
+    return b"\xef\xbb\xbf" + "\r\n".join(lines).encode("utf-8") + b"\r\n"
+
+
 def run(*args, cwd=None):
     return subprocess.run([MKINSTALL, *args], capture_output=True, cwd=cwd)
 
@@ -36,6 +41,13 @@ NO_SCRIPT = None  # as the script: no file at all
 CASES = [
     ("script-unreadable", NO_SCRIPT, {}, [(0, "error", "script-unreadable")]),
     ("empty-script", b"", {}, [(0, "error", "empty-script")]),
+    # Said of the encoding, not of the first bytes: no line is blamed.
+    ("script-in-utf-sixteen", "<cf>\r\n!info\r\nУстановка\r\n<end>\r\n".encode("utf-16"), {},
+     [(0, "error", "script-in-utf-sixteen")]),
+    ("utf-eight-without-mark", "<cf>\r\n!info\r\nУстановка\r\n<end>\r\n".encode("utf-8"), {},
+     [(3, "warning", "utf-eight-without-mark")]),
+    ("not-utf-eight-after-mark", script8("<cf>", "!info", "Привет") + script("Установка", "<end>"), {},
+     [(4, "error", "not-utf-eight-after-mark")]),
     ("lf-line-ends", b"<cf>\n!files\n<end>\n", {},
      [(1, "warning", "lf-line-ends"), (1, "error", "text-after-marker-before-blocks")]),
     ("text-after-eof", script("<cf>", "<end>", "eof", "<cf>", "<end>"), {},
@@ -88,6 +100,11 @@ CASES = [
      [(3, "error", "resource-name-reserved"), (4, "error", "resource-name-reserved")]),
     ("resource-name-numeric", script(*GOOD, "a.txt | r:#1", "<end>"), {"a.txt": b"x"},
      [(3, "error", "resource-name-numeric")]),
+    # ASCII, CP1251 and characters without case are sure; é and ß are not.
+    ("resource-name-case-unsure", script8(*GOOD, "a.txt | r:café", "b.txt | r:日本_ёлка", "c.txt | r:Straße",
+                                          "<end>"),
+     {"a.txt": b"x", "b.txt": b"y", "c.txt": b"z"},
+     [(3, "error", "resource-name-case-unsure"), (5, "error", "resource-name-case-unsure")]),
     ("resource-holds-two-files", script(*GOOD, "a.txt | r:a", "b.txt | R:A", "a.txt | r:b | lzw",
                                         "a.txt | r:B", "<end>"),
      {"a.txt": b"x" * 50, "b.txt": b"y"},

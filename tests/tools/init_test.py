@@ -41,9 +41,13 @@ def make_tree(root, files):
             f.write(data)
 
 
+MARK = b"\xef\xbb\xbf"
+
+
 def script_lines(data):
-    """The lines of a script: CP1251 with CR LF after each, nothing else."""
-    text = data.decode("cp1251")
+    """The lines of a script: CP1251, or UTF-8 after its mark, with CR LF
+    after each, nothing else."""
+    text = data[len(MARK):].decode("utf-8") if data.startswith(MARK) else data.decode("cp1251")
     assert text.endswith("\r\n") and "\n" not in text.replace("\r\n", ""), repr(text[-40:])
     return text[:-2].split("\r\n")
 
@@ -74,18 +78,22 @@ class SmallTree(Tmp):
         err = r.stderr.decode()
         self.assertEqual(r.returncode, 0, err)
         with open(out, "rb") as f:
-            self.assertEqual(script_lines(f.read()), [
-                "<cf>", "!info",
-                'Установка программы "Демо"',
-                "Программа будет установлена в папку, указанную ниже.",
-                "!dst", "c:\\Демо\\",
-                "!files",
-                "empty.dat | r:EMPTY_DAT",
-                "notes\\read me.txt | \\notes\\ | r:NOTES_READ_ME_TXT | lzw",
-                "prog.exe | r:PROG_EXE",
-                "документы\\Отчёт.txt | \\документы\\ | r:DOKUMENTY_OTCHET_TXT",
-                "!ico", "y|prog.exe",
-                "<end>"])
+            data = f.read()
+        # Every name fits CP1251: the script is in it, as it always was.
+        self.assertFalse(data.startswith(MARK))
+        self.assertEqual(data, "\r\n".join(script_lines(data)).encode("cp1251") + b"\r\n")
+        self.assertEqual(script_lines(data), [
+            "<cf>", "!info",
+            'Установка программы "Демо"',
+            "Программа будет установлена в папку, указанную ниже.",
+            "!dst", "c:\\Демо\\",
+            "!files",
+            "empty.dat | r:EMPTY_DAT",
+            "notes\\read me.txt | \\notes\\ | r:NOTES_READ_ME_TXT | lzw",
+            "prog.exe | r:PROG_EXE",
+            "документы\\Отчёт.txt | \\документы\\ | r:DOKUMENTY_OTCHET_TXT",
+            "!ico", "y|prog.exe",
+            "<end>"])
         self.assertIn("note: 'пусто/' is an empty folder", err)
         self.assertEqual(summary(err), [("4", "1", "shortcut to prog.exe", "0")])
 
@@ -96,6 +104,9 @@ class SmallTree(Tmp):
             (["--name", "Тиморан"], '"Тиморан"', "c:\\Тиморан\\"),
             (["--dst", "d:\\Программы\\app"], '"app"', "d:\\Программы\\app\\"),
             (["--name", "Con", "--dst", "\\\\server\\share\\"], '"Con"', "\\\\server\\share\\"),
+            # Words CP1251 lacks make a UTF-8 script.
+            (["--name", "日本"], '"日本"', "c:\\日本\\"),
+            (["--dst", "c:\\Café\\"], '"app"', "c:\\Café\\"),
         ]
         for args, named, dst in cases:
             with self.subTest(args=args):
@@ -163,8 +174,8 @@ class SmallTree(Tmp):
             ([app, "--dst"], "usage: mkinstall init"),
             ([os.path.join(self.tmp, "gone")], "No such file"),
             ([os.path.join(app, "a.txt")], "is not a folder"),
-            ([app, "--name", "日本"], "CP1251 lacks"),
-            ([app, "--dst", "c:\\日本\\"], "CP1251 lacks"),
+            ([app, "--name", b"bad\xff"], "not UTF-8"),
+            ([app, "--dst", b"c:\\bad\xff\\"], "not UTF-8"),
             ([app, "--name", "a\rb", "--dst", "c:\\a\\"], "control character"),
             ([app, "--name", "CON"], "give --dst"),
             ([app, "--name", "a|b"], "give --dst"),
@@ -201,6 +212,9 @@ KEPT = {
     "DOCS/Guide.txt": b"guide",
     "папка/вложенная/Файл.txt": "Привет".encode("cp1251"),
     "Ёлка.txt": b"tree",
+    "日本.txt": "日本語のテキスト".encode("utf-8"),
+    "café ÀÉÎ.txt": b"Western European",
+    "Données/Été.txt": b"summer",
     "Файл.txt": b"upper",
     "CONSOLE.txt": b"not a device",
 }
@@ -208,7 +222,6 @@ KEPT = {
 # value; a folder once, with a slash), and why. Of two names Windows sees
 # as one, the later in byte order is refused.
 REFUSED = [
-    ("日本.txt", "日本.txt", "CP1251 lacks"),
     (b"bad\xff.txt", "bad\xff.txt", "not UTF-8"),
     ("a|b.txt", "a|b.txt", "'|'"),
     ("q?.txt", "q?.txt", "'?'"),
@@ -278,6 +291,13 @@ class WholeFolder(unittest.TestCase):
         self.assertNotIn("\x01", self.err)
         self.assertIn("note: 'empty/' is an empty folder", self.err)
         self.assertIn("note: 'DOCS/' installs as 'docs'", self.err)
+        self.assertIn("note: 'Données/' installs as 'données'", self.err)
+
+    def test_utf8_with_its_mark_where_cp1251_lacks_a_name(self):
+        with open(self.script, "rb") as f:
+            self.assertTrue(f.read().startswith(MARK))
+        self.assertIn("日本.txt | r:TXT", self.lines)
+        self.assertIn("Données\\Été.txt | \\données\\ | r:DONN_ES_T_TXT", self.lines)
 
     def test_one_line_per_kept_file_in_byte_order(self):
         sources = [l.split(" | ")[0] for l in file_lines(self.lines)]

@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["WIZ_SOURCE"], "tests", "wizard"))
-from wizard_session import Session, cp, read_tree, winpath  # noqa: E402
+from wizard_session import Session, read_tree, winpath  # noqa: E402
 
 MKINSTALL = os.environ["PACK_MKINSTALL"]
 STUB = os.environ["PACK_STUB"]
@@ -92,10 +92,10 @@ class BuiltInstaller(unittest.TestCase):
             s.start(setup)
             s.wait_window()
             form = s.form()
-            self.assertEqual(form["FolderEdit"].text, cp(winpath(dest) + "\\"))
+            self.assertEqual(form["FolderEdit"].text, winpath(dest) + "\\")
             s.click("Next")
             form = s.wait_for(lambda f: not f["Next"].visible, 120, "the closing page")
-            self.assertEqual(form["Message"].text, cp("Установка завершена"))
+            self.assertEqual(form["Message"].text, "Установка завершена")
             s.click("Cancel")
             s.wait_gone()
 
@@ -116,7 +116,7 @@ class DamagedPayload(unittest.TestCase):
         self.addCleanup(shutil.rmtree, tmp, True)
         dest = os.path.join(tmp, "dest")
         built = build(tmp, dest)
-        refused = cp("контрольная сумма не совпадает")
+        refused = "контрольная сумма не совпадает"
         cases = [("plain", "LOGO", "pics/logo.bin"), ("lzw", "TOOL_DLL", "lib/tool.dll")]
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
@@ -132,9 +132,9 @@ class DamagedPayload(unittest.TestCase):
                         log = os.path.join(tmp, "damaged.log")
                         if os.path.exists(log):
                             os.remove(log)
-                        args = cp("/LOG=" + winpath(log))
+                        args = "/LOG=" + winpath(log)
                         if mode == "silent":
-                            windows, code = s.run(exe, b"/S " + args)
+                            windows, code = s.run(exe, "/S " + args)
                             self.assertEqual(windows, [], "a silent install showed a window")
                         else:
                             p = s.run_watched(exe, args)
@@ -142,7 +142,7 @@ class DamagedPayload(unittest.TestCase):
                             s.click("Next")
                             _title, texts, _icon, _buttons = s.message_box()
                             self.assertTrue(texts and refused in texts[0], texts)
-                            self.assertIn(cp(winpath(dest)), texts[0])
+                            self.assertIn(winpath(dest), texts[0])
                             s.message_box_ok()
                             s.click("Cancel")
                             _windows, code = s.watched_result(p)

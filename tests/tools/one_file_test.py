@@ -110,7 +110,7 @@ class OneFile(unittest.TestCase):
 
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], work) as s:
-            windows, code = s.run(os.path.join(work, "setup.exe"), b"/S")
+            windows, code = s.run(os.path.join(work, "setup.exe"), "/S")
         self.assertEqual((windows, code), ([], 0))
         self.assertEqual(read_tree(dest), read_tree(myapp))
 

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 import zlib
 
@@ -28,6 +29,11 @@ del sys.argv[1:5]
 
 def script(*lines):
     return "\r\n".join(lines).encode("cp1251") + b"\r\n"
+
+
+def columns(text):
+    """How wide a terminal shows `text`: wide and fullwidth characters take two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
 def lzw_decode(data):
@@ -509,18 +515,29 @@ class Hostile(unittest.TestCase):
             self.assertNotIn(b"\x1b", r.stdout + r.stderr, args[0])
             self.assertIn(b"\\x1b", r.stdout, args[0])
 
-    def test_a_name_outside_cp1251_is_listed_with_a_warning(self):
-        exe = self.installer([b"<cf>", b"!files", b"a.txt | r:zz", b"b.txt | r:q", b"<end>"],
-                             {"a.txt": b"alpha", "b.txt": b"beta"})
-        with open(exe, "rb") as f:
-            data = bytearray(f.read())
-        at = data.find("ZZ".encode("utf-16-le"))
-        data[at:at + 2] = "\u4e2d".encode("utf-16-le")  # one CJK character
-        with open(exe, "wb") as f:
-            f.write(data)
-        r = run("list", exe)
-        self.assertIn("\u4e2dZ".encode(), r.stdout)
-        self.assertIn(b"outside CP1251", r.stdout)
+    def test_a_name_no_script_can_write_is_listed_with_a_warning(self):
+        # A CJK name is one a UTF-8 script can write: listed as any other,
+        # its column lined up by width; a lone surrogate is one no script
+        # can write.
+        for replacement, shown, note in (("\u4e2d", "\u4e2dZ", b"unused: no file line names it"),
+                                         ("\ud800", "\ufffdZ", b"no whole UTF-16")):
+            with self.subTest(shown=shown):
+                exe = self.installer([b"<cf>", b"!files", b"a.txt | r:zz", b"b.txt | r:q", b"<end>"],
+                                     {"a.txt": b"alpha", "b.txt": b"beta"})
+                with open(exe, "rb") as f:
+                    data = bytearray(f.read())
+                at = data.find("ZZ".encode("utf-16-le"))
+                data[at:at + 2] = replacement.encode("utf-16-le", "surrogatepass")
+                with open(exe, "wb") as f:
+                    f.write(data)
+                r = run("list", exe)
+                row = [l for l in r.stdout.split(b"\n") if shown.encode() in l and l.startswith(b"-")]
+                self.assertEqual(len(row), 1, r.stdout.decode())
+                self.assertIn(note, row[0])
+                header = [l for l in r.stdout.split(b"\n") if l.startswith(b"file ")][0].decode()
+                line = row[0].decode()
+                self.assertEqual(columns(line[:line.index(" raw ")]), columns(header[:header.index(" method")]),
+                                 "the columns do not line up:\n%s\n%s" % (header, line))
 
     def test_crafted_files_are_refused_in_bounded_memory(self):
         many = [b"f%03d.txt | r:P%03d" % (i, i) for i in range(1000)]

@@ -4,6 +4,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import unicodedata
 import unittest
 
 MKINSTALL = sys.argv.pop(1)
@@ -17,15 +18,25 @@ def show(*args):
     return subprocess.run([MKINSTALL, "show", *args], capture_output=True)
 
 
-def show_json(text):
+def show_script(stored, *args):
     with tempfile.NamedTemporaryFile(suffix=".ini", delete=False) as f:
-        f.write(text.encode("cp1251"))
+        f.write(stored)
     try:
-        r = show("--json", f.name)
+        r = show(*args, f.name)
         assert r.returncode == 0, r.stderr
-        return [json.loads(l) for l in r.stdout.decode().splitlines()]
+        return r.stdout.decode("utf-8")
     finally:
         os.unlink(f.name)
+
+
+def show_json(text, encoding="cp1251"):
+    stored = (b"\xef\xbb\xbf" if encoding == "utf-8" else b"") + text.encode(encoding)
+    return [json.loads(l) for l in show_script(stored, "--json").splitlines()]
+
+
+def columns(text):
+    """How wide a terminal shows `text`: wide and fullwidth characters take two."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
 
 
 class ShowTest(unittest.TestCase):
@@ -78,6 +89,27 @@ class ShowTest(unittest.TestCase):
         self.assertIn("setup.exe /S [/LOG=FILE] [/D=FOLDER]", out)
         for code in range(8):
             self.assertRegex(out, r"\n    %d  \w" % code)
+
+    def test_cp1251_and_utf8_scripts_read_the_same(self):
+        text = ("<cf>\r\n!info\r\nУстановка\r\n!dst\r\nc:\\Папка\\\r\n!files\r\n"
+                "Отчёт.txt | \\Документы\\ | r:отчёт\r\n<end>\r\n")
+        self.assertEqual(show_json(text), show_json(text, "utf-8"))
+        first = show_json(text)[0]
+        self.assertEqual(first["files"][0], {"src": "Отчёт.txt", "dst": "\\документы\\Отчёт.txt",
+                                             "res": "ОТЧЁТ", "packed": "n"})
+
+    def test_columns_line_up_by_width_and_paths_show_one_backslash(self):
+        stored = b"\xef\xbb\xbf" + (
+            "<cf>\r\n!src\r\nc:\\src\\\r\n!files\r\n日本語.txt | r:A\r\nОтчёт.txt | r:B\r\n"
+            "café.txt\r\n\\sub\\plain.txt | \\sub\\\r\n<end>\r\n").encode("utf-8")
+        out = show_script(stored)
+        rows = [l for l in out.splitlines() if l.startswith("      ") and (" raw " in l or " lzw " in l)]
+        self.assertEqual(len(rows), 4, out)
+        at = {columns(r[:r.index(" raw ")]) for r in rows}
+        self.assertEqual(len(at), 1, "the method column does not line up:\n" + "\n".join(rows))
+        self.assertIn("file c:\\src\\café.txt", out)
+        self.assertIn("file c:\\src\\sub\\plain.txt", out)
+        self.assertNotIn("\\\\", out)
 
     def test_missing_script_is_one_line_and_status_2(self):
         r = show("--json", "/nonexistent/rules.ini")

@@ -1,6 +1,6 @@
 // The text helpers mkinstall's commands share: the codec between UTF-8,
 // CP1251 and UTF-16, the JSON string writer, the terminal's escaping and
-// Windows' fold of names.
+// its columns, and Windows' fold of names.
 #include "text_codec.h"
 
 #include <gtest/gtest.h>
@@ -8,65 +8,13 @@
 #include <iterator>
 #include <string>
 
+#include "display_width.h"
 #include "json.h"
 #include "script/cp1251.h"
 #include "shown.h"
 #include "windows_names.h"
 
 namespace {
-
-using tools::DecodeUtf8;
-using tools::Utf8Char;
-
-TEST(Utf8, DecodesStrictlyAndMeasuresWhatItRefuses) {
-  struct Case {
-    const char* name;
-    std::string input;
-    bool ok;
-    char32_t c;      // when ok
-    size_t length;   // taken when ok; else the ill-formed start, replaced by one U+FFFD
-  } cases[] = {
-      {"ASCII", "A", true, U'A', 1},
-      {"two bytes", "\xD0\x96", true, U'Ж', 2},
-      {"three bytes", "\xE2\x82\xAC", true, U'€', 3},
-      {"four bytes", "\xF0\x9F\x98\x80", true, 0x1F600, 4},
-      {"the last character", "\xF4\x8F\xBF\xBF", true, 0x10FFFF, 4},
-      {"overlong '/'", "\xC0\xAF", false, 0, 1},
-      {"overlong in three", "\xE0\x80\xAF", false, 0, 1},
-      {"overlong in four", "\xF0\x8F\xBF\xBF", false, 0, 1},
-      {"a surrogate", "\xED\xA0\x80", false, 0, 1},
-      {"past U+10FFFF", "\xF4\x90\x80\x80", false, 0, 1},
-      {"lead byte F5", "\xF5\x80\x80\x80", false, 0, 1},
-      {"a lone continuation", "\x80", false, 0, 1},
-      {"cut at the end", "\xE2\x82", false, 0, 2},
-      {"cut by ASCII", "\xE2\x82x", false, 0, 2},
-      {"four cut after three", "\xF0\x9F\x98", false, 0, 3},
-  };
-  for (const Case& c : cases) {
-    const Utf8Char have = DecodeUtf8(c.input, 0);
-    EXPECT_EQ(have.ok, c.ok) << c.name;
-    EXPECT_EQ(have.length, c.length) << c.name;
-    if (c.ok) {
-      EXPECT_EQ(have.c, c.c) << c.name;
-    }
-    EXPECT_EQ(tools::IsUtf8(c.input), c.ok) << c.name;
-  }
-}
-
-TEST(Utf8, EncodesEveryLength) {
-  const char32_t characters[] = {0, U'A', 0x7F, 0x80, U'Ж', 0x7FF, 0x800, U'€', 0xFFFD, 0xFFFF,
-                                 0x10000, 0x1F600, 0x10FFFF};
-  const size_t lengths[] = {1, 1, 1, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4};
-  for (size_t i = 0; i < std::size(characters); ++i) {
-    std::string text;
-    script::AppendUtf8(text, characters[i]);
-    const Utf8Char back = DecodeUtf8(text, 0);
-    EXPECT_TRUE(back.ok) << std::hex << characters[i];
-    EXPECT_EQ(back.c, characters[i]);
-    EXPECT_EQ(back.length, lengths[i]) << std::hex << characters[i];
-    EXPECT_EQ(text.size(), lengths[i]) << std::hex << characters[i];
-  }
-}
 
 TEST(Cp1251, FromUtf8OnlyWhatItCanCarry) {
   struct Case {
@@ -96,8 +44,10 @@ TEST(Cp1251, EveryAssignedByteRoundTrips) {
   for (int b = 0; b < 256; ++b) {
     const char16_t u = script::Cp1251ToUnicode(static_cast<unsigned char>(b));
     if (b == 0x98) {
-      EXPECT_EQ(u, 0) << "0x98 stands for no character";
-      EXPECT_EQ(script::Cp1251ToUtf8("\x98"), "\xEF\xBF\xBD");
+      // Read as Windows reads it, and never written: a C1 control is
+      // better said in UTF-8.
+      EXPECT_EQ(u, 0x98) << "0x98 reads as U+0098";
+      EXPECT_EQ(script::Cp1251ToUtf8("\x98"), "\xC2\x98");
       continue;
     }
     EXPECT_EQ(script::UnicodeToCp1251(u), b) << std::hex << b;
@@ -107,14 +57,34 @@ TEST(Cp1251, EveryAssignedByteRoundTrips) {
   EXPECT_EQ(script::UnicodeToCp1251(0x1F600), -1);
 
   std::string back;
-  ASSERT_TRUE(tools::Utf16ToCp1251(tools::Cp1251ToUtf16(all), back));
+  ASSERT_TRUE(tools::Utf8ToCp1251(script::Cp1251ToUtf8(all), back));
   EXPECT_EQ(back, all);
-  // Text on its way to a terminal or a file name never carries a NUL:
-  // Cp1251ToUtf8 makes it U+FFFD, so the way back starts at 0x01.
-  back.clear();
-  ASSERT_TRUE(tools::Utf8ToCp1251(script::Cp1251ToUtf8(all.substr(1)), back));
-  EXPECT_EQ(back, all.substr(1));
-  EXPECT_FALSE(tools::Utf16ToCp1251(u"A\xD83D\xDE00", back)) << "a pair is no CP1251 character";
+  // And through UTF-16, the resource names' form.
+  const std::string utf8 = script::Cp1251ToUtf8(all);
+  EXPECT_EQ(tools::Utf16ToUtf8(tools::Utf8ToUtf16(utf8)), utf8);
+  EXPECT_FALSE(tools::Utf8ToCp1251("A\xF0\x9F\x98\x80", back)) << "a pair is no CP1251 character";
+}
+
+TEST(Utf16, FromUtf8WithPairsAndMeasured) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string want;
+  } cases[] = {
+      {"ASCII", "RULES", u"RULES"},
+      {"Cyrillic", "ОТЧЁТ", u"ОТЧЁТ"},
+      {"Japanese", "日本", u"日本"},
+      {"beyond the BMP, a pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"a byte that is no UTF-8", "a\xFF", u"a\xFFFD"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tools::Utf8ToUtf16(c.utf8), c.want) << c.name;
+    EXPECT_EQ(tools::Utf16Length(c.utf8), c.want.size()) << c.name;
+    EXPECT_TRUE(tools::IsWholeUtf16(c.want)) << c.name;
+  }
+  EXPECT_FALSE(tools::IsWholeUtf16(u"a\xD83D" u"b"));
+  EXPECT_FALSE(tools::IsWholeUtf16(u"\xDE00"));
+  EXPECT_TRUE(tools::IsWholeUtf16(u"\xFFFD"));
 }
 
 TEST(Utf16, PairsJoinedLoneHalvesReplaced) {
@@ -158,16 +128,16 @@ TEST(Shown, ControlsEscapedStrayBytesShownAsBytes) {
     std::string input;
     std::string want;
   } cases[] = {
-      {"CP1251 letters", tools::Shown, "\xCE\xF2\xF7\xB8\xF2", "Отчёт"},
-      {"CP1251 escape", tools::Shown, "a\x1b[2J", R"(a\x1b[2J)"},
-      {"CP1251 0x98", tools::Shown, "\x98", "\xEF\xBF\xBD"},
-      {"UTF-8 as it is", tools::ShownUtf8, "Отчёт.txt", "Отчёт.txt"},
-      {"UTF-8 escape", tools::ShownUtf8, "a\x1b[2J", R"(a\x1b[2J)"},
-      {"UTF-8 C1 control", tools::ShownUtf8, "\xC2\x9B", R"(\x9b)"},
-      {"UTF-8 turning text round", tools::ShownUtf8, "a\xE2\x80\xAE" "b", R"(a\u202eb)"},
-      {"a stray byte", tools::ShownUtf8, "bad\xFF", "badÿ"},
-      {"an overlong '/' is no slash", tools::ShownUtf8, "a\xC0\xAF" "b", "aÀ¯b"},
-      {"an encoded surrogate", tools::ShownUtf8, "\xED\xA0\x80", "í\xC2\xA0\\x80"},
+      {"CP1251 letters, decoded", tools::Shown, script::Cp1251ToUtf8("\xCE\xF2\xF7\xB8\xF2"), "Отчёт"},
+      {"CP1251 escape, decoded", tools::Shown, script::Cp1251ToUtf8("a\x1b[2J"), R"(a\x1b[2J)"},
+      {"CP1251 0x98, decoded: a C1 control", tools::Shown, script::Cp1251ToUtf8("\x98"), R"(\x98)"},
+      {"UTF-8 as it is", tools::Shown, "Отчёт.txt", "Отчёт.txt"},
+      {"UTF-8 escape", tools::Shown, "a\x1b[2J", R"(a\x1b[2J)"},
+      {"UTF-8 C1 control", tools::Shown, "\xC2\x9B", R"(\x9b)"},
+      {"UTF-8 turning text round", tools::Shown, "a\xE2\x80\xAE" "b", R"(a\u202eb)"},
+      {"a stray byte", tools::Shown, "bad\xFF", "badÿ"},
+      {"an overlong '/' is no slash", tools::Shown, "a\xC0\xAF" "b", "aÀ¯b"},
+      {"an encoded surrogate", tools::Shown, "\xED\xA0\x80", "í\xC2\xA0\\x80"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.show(c.input), c.want) << c.name;
   EXPECT_EQ(tools::ShownUtf16(u"\xD83D\xDE00\x202E\xDE00"), "\xF0\x9F\x98\x80\\u202e\xEF\xBF\xBD");
@@ -176,17 +146,46 @@ TEST(Shown, ControlsEscapedStrayBytesShownAsBytes) {
 TEST(WindowsFold, NamesWindowsTakesForOne) {
   struct Case {
     const char* name;
-    std::string a, b;  // CP1251
+    std::string a, b;
     bool one;
   } cases[] = {
       {"letter case", "ReadMe.TXT", "readme.txt", true},
-      {"Cyrillic case", "\xCE\xF2\xF7\xB8\xF2", "\xEE\xF2\xF7\xB8\xF2", true},  // Отчёт, отчёт
+      {"Cyrillic case", "Отчёт", "отчёт", true},
+      {"Latin-1 case", "Café.txt", "CAFÉ.TXT", true},
+      {"Greek case", "Λόγος", "λόγος", true},
+      {"fullwidth case", "Ａ.txt", "ａ.txt", true},
+      {"no case in Japanese", "日本.txt", "日本.TXT", true},
+      {"a fullwidth letter is not its ASCII twin", "Ａ.txt", "A.txt", false},
+      {"the Kelvin sign is not K", "\xE2\x84\xAA.txt", "k.txt", false},
       {"trailing dots and blanks", "notes. .", "NOTES", true},
       {"a leading blank counts", " notes", "notes", false},
       {"other letters", "a.txt", "b.txt", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tools::WindowsFold(c.a) == tools::WindowsFold(c.b), c.one) << c.name;
+}
+
+TEST(DisplayWidth, ColumnsNotBytes) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t width;
+  } cases[] = {
+      {"ASCII", "readme.txt", 10},
+      {"Cyrillic, two bytes a letter", "Отчёт.txt", 9},
+      {"Latin-1", "café", 4},
+      {"Japanese, two columns a character", "日本.txt", 8},
+      {"fullwidth", "ＡＢ", 4},
+      {"a combining mark takes none", "e\xCC\x81", 1},
+      {"an emoji beyond the BMP", "\xF0\x9F\x98\x80", 2},
+      {"a byte that is no UTF-8", "a\xFF", 2},
+      {"empty", "", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tools::DisplayWidth(c.text), c.width) << c.name;
+  EXPECT_EQ(tools::PadRight("日本", 6), "日本  ");
+  EXPECT_EQ(tools::PadRight("Отчёт", 7), "Отчёт  ");
+  EXPECT_EQ(tools::PadRight("wider", 2), "wider");
+  EXPECT_EQ(tools::PadLeft("日", 4), "  日");
 }
 
 }  // namespace

@@ -29,8 +29,7 @@ TEST(ParseCommandLine, Table) {
       {"setup.exe /D=c:\\a /Sb /X", true, false, "c:\\a /Sb /X", {}, {}},
       {"setup.exe /d=\"c:\\quoted place\"", true, false, "c:\\quoted place", {}, {}},
       {"setup.exe \"/D=c:\\a b\" /S", true, true, "c:\\a b", {}, {}},
-      // "/D=c:\Папка"
-      {"setup.exe /D=c:\\\xCF\xE0\xEF\xEA\xE0", true, false, "c:\\\xCF\xE0\xEF\xEA\xE0", {}, {}},
+      {"setup.exe /D=c:\\Папка", true, false, "c:\\Папка", {}, {}},
       {"setup.exe /LOG=c:\\log.txt /S", true, true, {}, "c:\\log.txt", {}},
       {"setup.exe /log=\"c:\\my logs\\a.txt\" /S", true, true, {}, "c:\\my logs\\a.txt", {}},
       {"setup.exe \t/S\t/LOG=x", true, true, {}, "x", {}},

@@ -1,7 +1,10 @@
 // wizdrive: reads and drives another program's window the way an
 // accessibility tool would, for the end-to-end tests of the wizard.
-// One command per run; texts go in and out as hex of their ANSI bytes so
-// that no code page stands between the test and the window.
+// One command per run. Texts are read and written through the wide
+// (UTF-16) interface and go in and out as hex of their UTF-8, so that no
+// code page stands between the test and the window: what a test reads is
+// what the window holds, on a system of any code page. Paths come as
+// arguments, which Wine hands over in UTF-16 too.
 //   wait CAPTION SECONDS          a visible top window with that caption
 //   gone CAPTION SECONDS          no such window any more
 //   dump CAPTION                  the window and every child window
@@ -21,14 +24,12 @@
 //   hold PATH                     keep a file open, unshared, until stdin ends
 //   loadlib NAME                  LoadLibrary with the ordinary search
 //   compress IN OUT               LZW-pack a file as the payloads are packed
+//   acp                           the system's ANSI code page, "acp N"
 //   run EXE ARGS SECONDS          start EXE with the command line `"EXE" ARGS`
-//                                 (both hex) and wait for it; prints each
+//                                 (both hex of UTF-8) and wait for it; prints each
 //                                 top window it shows ("window class=..
 //                                 text=..") and then "exit CODE"
 #include <windows.h>
-
-#include <fstream>
-#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,25 +58,40 @@ std::string Unhex(const std::string& s) {
   return out;
 }
 
+std::string Utf8(const wchar_t* text, int length = -1) {
+  if (length < 0) length = lstrlenW(text);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
 std::string ClassOf(HWND w) {
-  char buf[256] = {};
-  GetClassNameA(w, buf, sizeof buf);
-  return buf;
+  wchar_t buf[256] = {};
+  GetClassNameW(w, buf, 256);
+  return Utf8(buf);
 }
 
 std::string Text(HWND w) {
   // GetWindowText reads another process's text without a message, so a
   // busy window can still be read. An edit box keeps its text to itself
   // and must be asked.
-  char buf[4096] = {};
+  wchar_t buf[4096] = {};
   DWORD_PTR got = 0;
   if (ClassOf(w) == "Edit" &&
-      SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
-                          SMTO_ABORTIFHUNG, 2000, &got)) {
-    return std::string(buf, got);
+      SendMessageTimeoutW(w, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG,
+                          2000, &got)) {
+    return Utf8(buf, static_cast<int>(got));
   }
-  GetWindowTextA(w, buf, sizeof buf);
-  return buf;
+  GetWindowTextW(w, buf, 4096);
+  return Utf8(buf);
 }
 
 struct FindTop {
@@ -145,8 +161,8 @@ int Dump(HWND top) {
   ClientToScreen(top, &origin);
   std::printf("form class=%s client=%ldx%ld origin=%ld,%ld style=%08lx exstyle=%08lx text=%s\n",
               ClassOf(top).c_str(), client.right, client.bottom, origin.x, origin.y,
-              static_cast<unsigned long>(GetWindowLongA(top, GWL_STYLE)),
-              static_cast<unsigned long>(GetWindowLongA(top, GWL_EXSTYLE)), Hex(Text(top)).c_str());
+              static_cast<unsigned long>(GetWindowLongW(top, GWL_STYLE)),
+              static_cast<unsigned long>(GetWindowLongW(top, GWL_EXSTYLE)), Hex(Text(top)).c_str());
   HWND focus = FocusOf(top);
   for (HWND w : Children(top)) {
     RECT r{};
@@ -156,7 +172,7 @@ int Dump(HWND top) {
     DWORD_PTR checked = 0;
     std::string cls = ClassOf(w);
     if (cls == "Button") {
-      SendMessageTimeoutA(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &checked);
+      SendMessageTimeoutW(w, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &checked);
     }
     std::printf(
         "control id=%d parent=%d class=%s visible=%d enabled=%d checked=%d focus=%d x=%ld y=%ld "
@@ -171,7 +187,7 @@ int Dump(HWND top) {
 int MessageBoxInfo(HWND box) {
   std::printf("msgbox title=%s\n", Hex(Text(box)).c_str());
   for (HWND w : Children(box)) {
-    LONG style = GetWindowLongA(w, GWL_STYLE);
+    LONG style = GetWindowLongW(w, GWL_STYLE);
     std::printf("item id=%d class=%s icon=%d text=%s\n", GetDlgCtrlID(w), ClassOf(w).c_str(),
                 ClassOf(w) == "Static" && (style & SS_TYPEMASK) == SS_ICON ? 1 : 0,
                 Hex(Text(w)).c_str());
@@ -206,11 +222,11 @@ BOOL CALLBACK WatchProc(HWND w, LPARAM lp) {
 // Looks for the program's windows every few milliseconds for as long as it
 // runs: a window that showed at all is seen.
 int RunWatched(const std::string& exe, const std::string& args, double seconds) {
-  std::string commandLine = "\"" + exe + "\"" + (args.empty() ? "" : " " + args);
-  STARTUPINFOA startup{};
+  std::wstring commandLine = Wide("\"" + exe + "\"" + (args.empty() ? "" : " " + args));
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+  if (!CreateProcessW(Wide(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       nullptr, &startup, &pi)) {
     return Fail("cannot start");
   }
@@ -236,8 +252,9 @@ int RunWatched(const std::string& exe, const std::string& args, double seconds) 
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  std::vector<std::string> a(argv + 1, argv + argc);
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> a;
+  for (int i = 1; i < argc; ++i) a.push_back(Utf8(argv[i]));
   if (a.empty()) return Fail("no command");
   const std::string& cmd = a[0];
   auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::string(); };
@@ -263,14 +280,14 @@ int main(int argc, char** argv) {
   if (cmd == "msgbox-ok") {
     HWND box = Top(std::string(), "#32770");
     if (!box) return Fail("no message box");
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
     std::printf("ok\n");
     return 0;
   }
   if (cmd == "hold") {
-    HANDLE h = CreateFileA(arg(1).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(Wide(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Fail("cannot open");
     std::printf("held\n");
     std::fflush(stdout);
@@ -287,20 +304,28 @@ int main(int argc, char** argv) {
     return RunWatched(Unhex(arg(1)), args, std::atof(arg(3).c_str()));
   }
   if (cmd == "compress") {
-    std::ifstream in(arg(1), std::ios::binary);
+    std::vector<uint8_t> data;
+    FILE* in = _wfopen(Wide(arg(1)).c_str(), L"rb");
     if (!in) return Fail("cannot read");
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (int c; (c = std::fgetc(in)) != EOF;) data.push_back(static_cast<uint8_t>(c));
+    std::fclose(in);
     lzw::tabyte packed = lzw::Compress(data.data(), data.size());
-    std::ofstream out(arg(2), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(packed.data()), static_cast<std::streamsize>(packed.size()));
+    FILE* out = _wfopen(Wide(arg(2)).c_str(), L"wb");
+    if (!out) return Fail("cannot write");
+    const bool ok = std::fwrite(packed.data(), 1, packed.size(), out) == packed.size();
+    if (std::fclose(out) != 0 || !ok) return Fail("cannot write");
     std::printf("ok\n");
-    return out ? 0 : 1;
+    return 0;
+  }
+  if (cmd == "acp") {
+    std::printf("acp %u\n", GetACP());
+    return 0;
   }
   if (cmd == "loadlib") {
-    HMODULE m = LoadLibraryA(arg(1).c_str());
-    char path[MAX_PATH] = {};
-    if (m) GetModuleFileNameA(m, path, MAX_PATH);
-    std::printf("loaded=%d path=%s\n", m ? 1 : 0, path);
+    HMODULE m = LoadLibraryW(Wide(arg(1)).c_str());
+    wchar_t path[MAX_PATH] = {};
+    if (m) GetModuleFileNameW(m, path, MAX_PATH);
+    std::printf("loaded=%d path=%s\n", m ? 1 : 0, Utf8(path).c_str());
     return 0;
   }
 
@@ -317,28 +342,28 @@ int main(int argc, char** argv) {
     // so its message loop sees them.
     HWND focus = FocusOf(top);
     const WPARAM vk = static_cast<WPARAM>(std::atoi(arg(2).c_str()));
-    PostMessageA(focus ? focus : top, WM_KEYDOWN, vk, 1);
-    PostMessageA(focus ? focus : top, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    PostMessageW(focus ? focus : top, WM_KEYDOWN, vk, 1);
+    PostMessageW(focus ? focus : top, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     std::printf("ok\n");
     return 0;
   }
   HWND control = arg(2) == "0" ? top : Control(top, std::atoi(arg(2).c_str()));
   if (!control) return Fail("no control");
   if (cmd == "click") {
-    PostMessageA(control, BM_CLICK, 0, 0);
+    PostMessageW(control, BM_CLICK, 0, 0);
   } else if (cmd == "settext") {
-    const std::string text = Unhex(arg(3));
+    const std::wstring text = Wide(Unhex(arg(3)));
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+    SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
                         SMTO_ABORTIFHUNG, 5000, &result);
   } else if (cmd == "press") {
     RECT r{};
     GetClientRect(control, &r);
-    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(r.right / 2, r.bottom / 2));
+    PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(r.right / 2, r.bottom / 2));
   } else if (cmd == "unpress") {
-    PostMessageA(control, WM_LBUTTONUP, 0, Point(-40, -40));
+    PostMessageW(control, WM_LBUTTONUP, 0, Point(-40, -40));
   } else if (cmd == "post") {
-    PostMessageA(control, static_cast<UINT>(std::strtoul(arg(3).c_str(), nullptr, 0)), 0, 0);
+    PostMessageW(control, static_cast<UINT>(std::strtoul(arg(3).c_str(), nullptr, 0)), 0, 0);
   } else {
     return Fail("unknown command");
   }

@@ -16,19 +16,19 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wizard_session import CAPTION, IDS, Session, cp, read_bmp24, winpath  # noqa: E402
+from wizard_session import CAPTION, IDS, Session, hexed, read_bmp24, winpath  # noqa: E402
 
 ENV = os.environ
 SOURCE = ENV.get("WIZ_SOURCE", "")
 WINE_ROOT = ENV.get("WIZ_WINE_ROOT", "")
 ARCH = ENV.get("WIZ_ARCH", "win64")
 
-CAPTION_HEX = CAPTION.hex()
-NO_SCRIPT = cp("отсутствуют необходимые для установки файлы")
-COPYING = cp("Подождите, идёт копирование файлов.")
-CLOSING = cp("Установка завершена")
-CANCEL = cp("отмена")
-CLOSE = cp("закрыть")
+CAPTION_HEX = hexed(CAPTION)
+NO_SCRIPT = "отсутствуют необходимые для установки файлы"
+COPYING = "Подождите, идёт копирование файлов."
+CLOSING = "Установка завершена"
+CANCEL = "отмена"
+CLOSE = "закрыть"
 
 FORM_COLOUR = (247, 238, 251)
 PANEL_COLOUR = (207, 225, 239)
@@ -65,7 +65,7 @@ def shipped_page():
 
 def shipped_info():
     """The text of the shipped script's page, as the window holds it."""
-    return cp(shipped_page()["info"])
+    return shipped_page()["info"]
 
 
 def shipped_files():
@@ -181,9 +181,9 @@ class WizardCase(unittest.TestCase):
             plain.append(("%s | %s" % (name, sub) if sub else name).encode("cp1251"))
         # The shipped page again, its files read from the source folder.
         page = shipped_page()
-        lines = [b"<cf>", b"!info", shipped_info(), b"!src", winpath(src).encode("cp1251") + b"\\",
-                 b"!dst", cp(page["dst"]), b"!files"] + plain + [
-                 b"!ico", cp(page["link_default"] + "|" + page["link_target"]), b"<end>", b""]
+        lines = [b"<cf>", b"!info", shipped_info().encode("cp1251"), b"!src",
+                 winpath(src).encode("cp1251") + b"\\", b"!dst", page["dst"].encode("cp1251"), b"!files"] + plain + [
+                 b"!ico", (page["link_default"] + "|" + page["link_target"]).encode("cp1251"), b"<end>", b""]
         self.write_script(b"\r\n".join(lines))
         return ENV["WIZ_NOSCRIPT"], want
 
@@ -204,16 +204,16 @@ class Road(WizardCase):
             os.remove(link)
 
         form = self.start(exe)
-        self.assertEqual(form.caption, cp("  установка программы"))
+        self.assertEqual(form.caption, "  установка программы")
         self.assertEqual(form.client, (632, 303))
         self.assertEqual(form["Message"].text, shipped_info())
-        self.assertEqual(form["FolderEdit"].text, b"c:\\timoran\\")
+        self.assertEqual(form["FolderEdit"].text, "c:\\timoran\\")
         self.assertTrue(form["ShortcutCheck"].checked and form["ShortcutCheck"].enabled)
         self.assertTrue(form["DestinationPanel"].visible)
         self.assertFalse(form["Gauge"].visible or form["StartPanel"].visible)
 
         # A folder of the user's choice, typed without its backslash.
-        self.session.set_text("FolderEdit", ("c:\\" + chosen).encode("cp1251"))
+        self.session.set_text("FolderEdit", "c:\\" + chosen)
         self.session.click("Next")
         form = self.wait_closing_page(120)
         self.assert_closing_page(form)
@@ -247,7 +247,7 @@ class Road(WizardCase):
             self.write_script(script)
             exe = ENV["WIZ_NOSCRIPT"]
         form = self.start(exe)
-        self.assertEqual(form["FolderEdit"].text, b"c:\\timoran\\")
+        self.assertEqual(form["FolderEdit"].text, "c:\\timoran\\")
         self.session.click("Cancel")
         self.assert_ended()
         self.assertFalse(os.path.exists(drive_c("timoran")), "Cancel wrote the destination folder")
@@ -303,13 +303,13 @@ class StartPage(WizardCase):
         os.makedirs(task_dir)
         shutil.copy(ENV["WIZ_TASK"], task_dir)
         task = winpath(os.path.join(task_dir, os.path.basename(ENV["WIZ_TASK"]))).encode("cp1251")
-        info = cp("Запуск задания")
+        info = "Запуск задания"
         for ticked in (True, False):
             with self.subTest(ticked=ticked):
                 for mark in ("task-started", "task-release", "task-done"):
                     if os.path.exists(os.path.join(task_dir, mark)):
                         os.remove(os.path.join(task_dir, mark))
-                self.write_script(b"<start>\r\n!info\r\n" + info + b"\r\n!start\r\n" +
+                self.write_script(b"<start>\r\n!info\r\n" + info.encode("cp1251") + b"\r\n!start\r\n" +
                                   (b"y|" if ticked else b"n|") + task + b"\r\n<end>\r\n")
                 form = self.start(ENV["WIZ_NOSCRIPT"])
                 self.assertEqual(form["Message"].text, info)
@@ -355,7 +355,7 @@ class FailingCopy(WizardCase):
         # stops the copy with an error.
         self.session.drive("compress", winpath(os.path.join(src, "two.bin.raw")), winpath(os.path.join(src, "two.bin")))
         self.write_script(
-            b"<cf>\r\n!info\r\n" + cp("Копирование с ошибкой") + b"\r\n!src\r\n" + winpath(src).encode() +
+            b"<cf>\r\n!info\r\n" + "Копирование с ошибкой".encode("cp1251") + b"\r\n!src\r\n" + winpath(src).encode() +
             b"\\\r\n!dst\r\n" + winpath(dst).encode() + b"\\\r\n!files\r\none.txt\r\ntwo.bin | \\sub\\ | lzw\r\n"
             b"three.txt\r\n<end>\r\n")
         form = self.start(ENV["WIZ_NOSCRIPT"])
@@ -366,11 +366,11 @@ class FailingCopy(WizardCase):
         try:
             self.session.click("Next")
             title, texts, icon, buttons = self.session.message_box()
-            self.assertEqual(title, os.path.splitext(os.path.basename(ENV["WIZ_NOSCRIPT"]))[0].encode())
+            self.assertEqual(title, os.path.splitext(os.path.basename(ENV["WIZ_NOSCRIPT"]))[0])
             self.assertTrue(icon, "the error box has no icon")
             self.assertEqual(len(buttons), 1, "have buttons %r, want OK alone" % buttons)
             self.assertEqual(len(texts), 1, "have texts %r" % texts)
-            self.assertLessEqual(texts[0][-1], ord("."), "have %r: the full stop rule" % texts[0])
+            self.assertLessEqual(ord(texts[0][-1]), ord("."), "have %r: the full stop rule" % texts[0])
 
             form = self.session.form()
             self.assertEqual(form["Message"].text, COPYING)
@@ -565,8 +565,8 @@ class Faults(WizardCase):
             with self.subTest(name):
                 self.session.drive("post", CAPTION_HEX, IDS[name] if ident is None else ident, self.FAULT)
                 title, texts, icon, buttons = self.session.message_box()
-                self.assertEqual(title, b"install_faults")
-                self.assertEqual(texts, [b"injected fault in " + cls.encode() + b"."])
+                self.assertEqual(title, "install_faults")
+                self.assertEqual(texts, ["injected fault in " + cls + "."])
                 self.assertTrue(icon, "the box shows no error icon")
                 self.assertEqual(len(buttons), 1)
                 self.session.message_box_ok()
@@ -630,7 +630,7 @@ class Unattended(WizardCase):
     def test_silent_install_of_the_shipped_installer(self):
         exe, want = self.shipped_road_setup()
         self.fresh("other place", "unattended.log")
-        windows, code = self.session.run(exe, b"/S /D=c:\\other place /LOG=c:\\unattended.log")
+        windows, code = self.session.run(exe, "/S /D=c:\\other place /LOG=c:\\unattended.log")
         self.assertEqual(code, 0)
         self.assertEqual(windows, [], "a silent install showed a window")
         self.assertEqual(len(want), 24)
@@ -656,7 +656,7 @@ class Unattended(WizardCase):
         folder = ["Программы", "тиморан 2"]
         dest = "c:\\" + "\\".join(folder)
         self.fresh(folder[0], "cyrillic.log")
-        windows, code = self.session.run(exe, cp("/S /LOG=c:\\cyrillic.log /D=" + dest))
+        windows, code = self.session.run(exe, "/S /LOG=c:\\cyrillic.log /D=" + dest)
         self.assertEqual((windows, code), ([], 0))
         self.assert_installed(folder, want)
         self.assertIn("page destination: " + dest, read_log(drive_c("cyrillic.log")))
@@ -664,9 +664,9 @@ class Unattended(WizardCase):
         # A person sees the same folder on the page, and closing early is
         # told apart from success.
         self.fresh(folder[0])
-        p = self.session.run_watched(exe, cp("/D=" + dest))
+        p = self.session.run_watched(exe, "/D=" + dest)
         self.session.wait_window()
-        self.assertEqual(self.session.form()["FolderEdit"].text, cp(dest))
+        self.assertEqual(self.session.form()["FolderEdit"].text, dest)
         self.session.click("Cancel")
         windows, code = self.session.watched_result(p)
         self.assertEqual(code, 1, "closed before the end")
@@ -678,7 +678,7 @@ class Unattended(WizardCase):
         self.fresh("blocker", "blocked.log")
         with open(drive_c("blocker"), "wb") as f:
             f.write(b"a file where the folder would go")
-        windows, code = self.session.run(exe, b"/S /D=c:\\blocker\\sub /LOG=c:\\blocked.log")
+        windows, code = self.session.run(exe, "/S /D=c:\\blocker\\sub /LOG=c:\\blocked.log")
         self.assertEqual(code, 4)
         self.assertEqual(windows, [], "a silent install showed a window")
         log = read_log(drive_c("blocked.log"))
@@ -691,22 +691,22 @@ class Unattended(WizardCase):
     def test_unknown_switch_and_unwritable_log(self):
         exe, _want = self.shipped_road_setup()
         self.fresh("timoran", "switch.log")
-        unknown = cp("неизвестный ключ командной строки: /Q")
-        windows, code = self.session.run(exe, b"/S /Q /LOG=c:\\switch.log")
+        unknown = "неизвестный ключ командной строки: /Q"
+        windows, code = self.session.run(exe, "/S /Q /LOG=c:\\switch.log")
         self.assertEqual((windows, code), ([], 2))
         log = read_log(drive_c("switch.log"))
         self.assertEqual(log[1:], ["error 2: неизвестный ключ командной строки: /Q", "end: exit code 2"])
 
         # A log that cannot be written stops the run before anything else.
-        windows, code = self.session.run(exe, b'/S /LOG="c:\\no such folder\\x.log"')
+        windows, code = self.session.run(exe, '/S /LOG="c:\\no such folder\\x.log"')
         self.assertEqual((windows, code), ([], 7))
         self.assertFalse(os.path.exists(drive_c("timoran")))
 
         # A person is told, with the switches there are, and nothing runs.
-        p = self.session.run_watched(exe, b"/Q")
+        p = self.session.run_watched(exe, "/Q")
         title, texts, icon, _buttons = self.session.message_box()
         self.assertTrue(texts and texts[0].startswith(unknown), texts)
-        self.assertIn(b"/LOG=", texts[0])
+        self.assertIn("/LOG=", texts[0])
         self.assertTrue(icon)
         self.session.message_box_ok()
         windows, code = self.session.watched_result(p)
@@ -727,7 +727,7 @@ class FailedSteps(WizardCase):
         for path in (log_path,):
             if os.path.exists(path):
                 os.remove(path)
-        p = self.session.run_watched(exe, b"/LOG=c:\\steps.log")
+        p = self.session.run_watched(exe, "/LOG=c:\\steps.log")
         self.session.wait_window()
         info = self.session.form()["Message"].text
         self.assertTrue(self.session.form()[option].checked)
@@ -751,7 +751,7 @@ class FailedSteps(WizardCase):
         self.assertEqual(log[-2:], ["page closing", "end: exit code 0"])
 
         os.remove(log_path)
-        windows, result = self.session.run(exe, b"/S /LOG=c:\\steps.log")
+        windows, result = self.session.run(exe, "/S /LOG=c:\\steps.log")
         self.assertEqual((windows, result), ([], code))
         self.assertEqual(read_log(log_path)[-1], "end: exit code %d" % code)
 
@@ -769,13 +769,13 @@ class FailedSteps(WizardCase):
         self.addCleanup(shutil.rmtree, blocked, True)
         script = ("<cf>\r\n!info\r\nЯрлык\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\nc:\\steps\\\r\n"
                   "!files\r\ntimoran.exe\r\n!ico\r\ny|timoran.exe\r\n<end>\r\n").encode("cp1251")
-        self.check(script, "ShortcutCheck", COPYING, 5, b"")
+        self.check(script, "ShortcutCheck", COPYING, 5, "")
         self.assertTrue(os.path.exists(drive_c("steps", "timoran.exe")))
 
     def test_failed_start(self):
         script = ("<start>\r\n!info\r\nЗапуск\r\n!start\r\ny|c:\\nowhere\\task.exe\r\n<end>\r\n"
                   ).encode("cp1251")
-        self.check(script, "StartCheck", None, 6, b"c:\\nowhere\\task.exe")
+        self.check(script, "StartCheck", None, 6, "c:\\nowhere\\task.exe")
 
 
 class PeImage(unittest.TestCase):

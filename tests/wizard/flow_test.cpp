@@ -102,6 +102,40 @@ TEST(LoadScript, WhereTheScriptComesFrom) {
   }
 }
 
+// The script is decoded where it is loaded, from the resource and from
+// the file alike: CP1251 unless it carries the UTF-8 mark, never the
+// system's code page. The window and the copy get UTF-8.
+TEST(LoadScript, DecodesTheScriptOnce) {
+  const std::string cp1251 =
+      "<cf>\r\n!info\r\n\xCF\xF0\xE8\xE2\xE5\xF2\r\n!dst\r\nc:\\\xCF\xE0\xEF\xEA\xE0\\\r\n"
+      "!files\r\n\xD4\xE0\xE9\xEB.txt | \\\xC4\xEE\xEA\\ | r:\xF4\r\n<end>\r\n";
+  const std::string utf8 =
+      "\xEF\xBB\xBF<cf>\r\n!info\r\nПривет\r\n!dst\r\nc:\\Папка\\\r\n"
+      "!files\r\nФайл.txt | \\Док\\ | r:ф\r\n<end>\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> resource, file;
+  } cases[] = {
+      {"CP1251 resource", cp1251, std::nullopt},
+      {"UTF-8 resource", utf8, std::nullopt},
+      {"CP1251 file", std::nullopt, cp1251},
+      {"UTF-8 file", std::nullopt, utf8},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    rec.resource = c.resource;
+    rec.file = c.file;
+    FakeWindow w;
+    script::InstallState st;
+    EXPECT_EQ(wizard::LoadScript(st, w, rec.Actions()), kDestination) << c.name;
+    EXPECT_EQ(w.message, "Привет") << c.name;
+    EXPECT_EQ(w.folder, "c:\\Папка\\") << c.name;
+    ASSERT_EQ(st.FileList.size(), 1u) << c.name;
+    EXPECT_EQ(st.FileList[0].DstName, "\\док\\Файл.txt") << c.name;
+    EXPECT_EQ(st.FileList[0].ResName, "Ф") << c.name;
+  }
+}
+
 TEST(PerformPage, DestinationPageCopiesLinksAndMovesOn) {
   struct Case {
     const char* name;
@@ -312,17 +346,17 @@ TEST(RunUnattended, ReportsEachActionOnALine) {
   wizard::Report report([&log](const std::string& line) { log.push_back(line); });
   wizard::FlowActions actions = rec.Actions();
   actions.report = &report;
-  actions.destination = "e:\\\xCF\xE0\xEF\xEA\xE0";  // "Папка"
+  actions.destination = "e:\\Папка";
   script::InstallState st;
-  report.Begin("setup.exe /S /D=e:\\\xCF\xE0\xEF\xEA\xE0");
+  report.Begin("setup.exe /S /D=e:\\Папка");
   EXPECT_EQ(wizard::RunUnattended(st, actions), wizard::ExitCode::Completed);
   report.End();
   const std::vector<std::string> want = {
-      "begin setup.exe /S /D=e:\\\xCF\xE0\xEF\xEA\xE0",
-      "page destination: e:\\\xCF\xE0\xEF\xEA\xE0",
-      "file e:\\\xCF\xE0\xEF\xEA\xE0\\a.txt: 12 bytes",
-      "file e:\\\xCF\xE0\xEF\xEA\xE0\\bin\\b.dll: 0 bytes",
-      "shortcut d:\\desk\\timoran.lnk -> e:\\\xCF\xE0\xEF\xEA\xE0\\timoran.exe",
+      "begin setup.exe /S /D=e:\\Папка",
+      "page destination: e:\\Папка",
+      "file e:\\Папка\\a.txt: 12 bytes",
+      "file e:\\Папка\\bin\\b.dll: 0 bytes",
+      "shortcut d:\\desk\\timoran.lnk -> e:\\Папка\\timoran.exe",
       "page start: c:\\t\\task.exe",
       "started c:\\t\\task.exe: exit code 3",
       "page closing",

@@ -15,8 +15,9 @@ TEST(ApplicationTitle, FileNameUpToFirstDotLowerCasedFromSecondCharacter) {
       {"upper case", "C:\\dl\\SETUP.EXE", "Setup"},
       {"first dot", "D:\\x.y\\My.Setup.exe", "My"},
       {"no folder", "INSTALL.EXE", "Install"},
-      {"cyrillic", "C:\\\xD3\xD1\xD2\xC0\xCD\xCE\xC2\xCA\xC0.exe",
-       "\xD3\xF1\xF2\xE0\xED\xEE\xE2\xEA\xE0"},  // "УСТАНОВКА" -> "Установка"
+      {"cyrillic", "C:\\УСТАНОВКА.exe", "Установка"},
+      {"a first letter of two bytes", "C:\\ÉTÉ.EXE", "Été"},
+      {"no case", "C:\\日本語.exe", "日本語"},
       {"one letter", "C:\\S.exe", "S"},
   };
   for (const Case& c : cases) {
@@ -35,7 +36,7 @@ TEST(WithFullStop, AddedOnlyAfterCharactersAboveTheFullStop) {
       {"full stop", "Done.", "Done."},
       {"exclamation", "Stop!", "Stop!"},
       {"digit", "code 5", "code 5."},
-      {"cyrillic letter", "\xEE\xF8\xE8\xE1\xEA\xE0", "\xEE\xF8\xE8\xE1\xEA\xE0."},
+      {"cyrillic letter", "ошибка", "ошибка."},
       {"empty", "", ""},
       {"blank", "oops ", "oops "},
   };

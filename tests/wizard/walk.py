@@ -13,10 +13,10 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wizard_session import SOURCE, Session, cp  # noqa: E402
+from wizard_session import SOURCE, Session  # noqa: E402
 
-CLOSING = cp("Установка завершена")
-COPYING = cp("Подождите, идёт копирование файлов.")
+CLOSING = "Установка завершена"
+COPYING = "Подождите, идёт копирование файлов."
 
 
 def page_state(form):
@@ -66,7 +66,7 @@ def main():
             name = os.path.join(args.screens, "%02d-page.png" % page)
             snap(s, form, name)
             print("page %d: %s" % (page, name))
-            print("  " + form["Message"].text.decode("cp1251").replace("\r\n", "\n  "))
+            print("  " + form["Message"].text.replace("\r\n", "\n  "))
             if not form["Next"].visible or not form["Next"].enabled:
                 break
             state = page_state(form)

@@ -1,6 +1,6 @@
 // The window's Win32 plumbing in this process, on a real display: the door
 // in front of every window procedure, how each procedure finds its window,
-// and the skin's saved procedures, which pass through SetWindowLongA on
+// and the skin's saved procedures, which pass through SetWindowLongW on
 // 32-bit Windows.
 #include <windows.h>
 
@@ -84,8 +84,9 @@ TEST_F(Door, AFailedPaintIsTakenAsDoneAndNotAskedForAgain) {
 
 // The skin reads and replaces each button's procedure, keeping the one it
 // had in the button's user data; on 32-bit Windows the pointers go through
-// SetWindowLongA's LONG, and removing the skin must give the very same
-// ones back.
+// SetWindowLongW's LONG, and removing the skin must give the very same
+// ones back. The buttons are Unicode windows: their procedures are read
+// with the wide calls, which give the procedures themselves.
 TEST(ButtonSkin, SavedProceduresRoundTrip) {
   script::InstallState state;
   FlowActions actions;
@@ -95,26 +96,26 @@ TEST(ButtonSkin, SavedProceduresRoundTrip) {
   LONG_PTR before[2];
   for (int i = 0; i < 2; ++i) {
     ASSERT_NE(buttons[i], nullptr) << i;
-    before[i] = GetWindowLongPtrA(buttons[i], GWLP_WNDPROC);
+    before[i] = GetWindowLongPtrW(buttons[i], GWLP_WNDPROC);
   }
 
   form.SkinButtons();
   const WNDPROC skin = win::GuardedProc<SkinnedButtonProc>;
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(reinterpret_cast<LONG_PTR>(win::SubclassedFrom(buttons[i])), before[i]) << i;
-    EXPECT_EQ(GetWindowLongPtrA(buttons[i], GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(skin));
+    EXPECT_EQ(GetWindowLongPtrW(buttons[i], GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(skin));
 #ifndef _WIN64
-    EXPECT_EQ(GetWindowLongA(buttons[i], GWL_WNDPROC), reinterpret_cast<LONG>(skin));
+    EXPECT_EQ(GetWindowLongW(buttons[i], GWL_WNDPROC), reinterpret_cast<LONG>(skin));
 #endif
     // Messages still reach the button itself through the saved procedure.
-    SendMessageA(buttons[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>("round trip"));
-    char text[32] = {};
-    GetWindowTextA(buttons[i], text, sizeof text);
-    EXPECT_STREQ(text, "round trip");
+    SendMessageW(buttons[i], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"кругом ☺"));
+    wchar_t text[32] = {};
+    GetWindowTextW(buttons[i], text, 32);
+    EXPECT_STREQ(text, L"кругом ☺");
   }
 
   form.UnskinButtons();
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(GetWindowLongPtrA(buttons[i], GWLP_WNDPROC), before[i]) << i;
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(GetWindowLongPtrW(buttons[i], GWLP_WNDPROC), before[i]) << i;
   DestroyWindow(form.handle());
 }
 
@@ -139,6 +140,33 @@ TEST(WizardWindow, ProceduresFindTheirWindowThroughTheHandle) {
   ASSERT_TRUE(other.Create());
   EXPECT_EQ(win::RootObject<WizardWindow>(GetDlgItem(other.handle(), kIdMessage)), &other);
   DestroyWindow(other.handle());
+  DestroyWindow(form.handle());
+}
+
+BOOL CALLBACK Collect(HWND window, LPARAM all) {
+  reinterpret_cast<std::vector<HWND>*>(all)->push_back(window);
+  return TRUE;
+}
+
+// The window and every control are Unicode windows, so their texts are
+// UTF-16 whatever the system's code page: set from UTF-8, read back the
+// same.
+TEST(WizardWindow, EveryWindowIsUnicodeAndHoldsItsTextWhole) {
+  script::InstallState state;
+  FlowActions actions;
+  WizardWindow form(state, actions, "window_test");
+  ASSERT_TRUE(form.Create()) << "no window: is there a display?";
+  EXPECT_TRUE(IsWindowUnicode(form.handle()));
+  std::vector<HWND> all;
+  EnumChildWindows(form.handle(), Collect, reinterpret_cast<LPARAM>(&all));
+  EXPECT_EQ(all.size(), 13u);
+  for (HWND w : all) EXPECT_TRUE(IsWindowUnicode(w)) << GetDlgCtrlID(w);
+  const std::string folder = "c:\\Папка café\\日本\\";
+  form.SetFolder(folder);
+  EXPECT_EQ(form.Folder(), folder);
+  wchar_t wide[64] = {};
+  GetWindowTextW(GetDlgItem(GetDlgItem(form.handle(), kIdDestinationPanel), kIdFolderEdit), wide, 64);
+  EXPECT_STREQ(wide, L"c:\\Папка café\\日本\\");
   DestroyWindow(form.handle());
 }
 

@@ -2,7 +2,12 @@
 
 Used by the end-to-end tests and by `make run`. The display is an Xvfb
 that picks a free number itself (-displayfd); the session ends every
-Wine process of its prefix and then the display.
+Wine process of its prefix and then the display. A session runs in the
+Russian prefix (code page 1251) unless given another locale, which
+tools/wine-run keeps in a prefix of its own.
+
+Texts go to and come from the window through wizdrive, which reads and
+writes them through the wide interface: they are Python strings here.
 """
 import os
 import re
@@ -11,10 +16,25 @@ import time
 
 SOURCE = os.environ.get("WIZ_SOURCE", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 
+# The locale of tools/wine-run's own prefix; each other one has a prefix
+# of its own under the root.
+DEFAULT_LOCALE = "ru_RU.UTF-8"
 
-def cp(text):
-    """A text as the window holds it: CP1251 bytes."""
-    return text.encode("cp1251")
+
+def prefix_root(wine_root, locale=None):
+    """Where tools/wine-run keeps the prefix (and HOME) of `locale`."""
+    if not locale or locale == DEFAULT_LOCALE:
+        return wine_root
+    return os.path.join(wine_root, "locale", locale)
+
+
+def hexed(text):
+    """A text as wizdrive takes it: hex of its UTF-8."""
+    return text.encode("utf-8").hex()
+
+
+def unhexed(field):
+    return bytes.fromhex(field).decode("utf-8")
 
 
 def control_ids():
@@ -27,7 +47,7 @@ def control_ids():
 
 
 IDS = control_ids()
-CAPTION = cp("  установка программы")
+CAPTION = "  установка программы"
 
 
 def parse_fields(line):
@@ -49,7 +69,7 @@ class Control:
         self.focus = fields["focus"] == "1"
         self.place = (int(fields["x"]), int(fields["y"]))
         self.size = (int(fields["w"]), int(fields["h"]))
-        self.text = bytes.fromhex(fields["text"])
+        self.text = unhexed(fields["text"])
 
 
 class Form:
@@ -64,7 +84,7 @@ class Form:
                 self.origin = (int(x), int(y))
                 self.style = int(f["style"], 16)
                 self.exstyle = int(f["exstyle"], 16)
-                self.caption = bytes.fromhex(f["text"])
+                self.caption = unhexed(f["text"])
             elif line.startswith("control "):
                 c = Control(f)
                 self.controls[c.id] = c
@@ -74,11 +94,12 @@ class Form:
 
 
 class Session:
-    def __init__(self, wine_root, arch, driver, cwd):
+    def __init__(self, wine_root, arch, driver, cwd, locale=None):
         self.wine_root = wine_root
         self.arch = arch
         self.driver = driver
         self.cwd = cwd
+        self.locale = locale
         self.xvfb = None
         self.installer = None
         self.display = None
@@ -124,8 +145,18 @@ class Session:
     def env(self, extra=None):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
+        env.pop("WINE_LOCALE", None)
+        if self.locale:
+            env["WINE_LOCALE"] = self.locale
         env.update(extra or {})
         return env
+
+    def drive_c(self, *parts):
+        """A path on the prefix's drive C:."""
+        return os.path.join(prefix_root(self.wine_root, self.locale), "prefix", "drive_c", *parts)
+
+    def home(self):
+        return os.path.join(prefix_root(self.wine_root, self.locale), "home")
 
     def wine_command(self, program, *args):
         return [os.path.join(SOURCE, "tools/wine-run"), self.wine_root, self.arch, program, *args]
@@ -142,36 +173,36 @@ class Session:
         r = subprocess.run(self.wine_command(self.driver, *[str(a) for a in args]), cwd=self.cwd,
                            env=self.env(extra_env), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            timeout=timeout)
-        lines = r.stdout.decode("latin-1").splitlines()
+        lines = r.stdout.decode("utf-8").splitlines()
         if check and r.returncode != 0:
             raise AssertionError("wizdrive %s: rc %d, %s" % (" ".join(map(str, args)), r.returncode, lines))
         return lines
 
-    def run_watched(self, exe, args=b"", seconds=300):
+    def run_watched(self, exe, args="", seconds=300):
         """Starts `exe` (a Unix path) through wizdrive with the command line
-        tail `args` (ANSI bytes, exactly as the program will read them) and
-        returns at once; watched_result() gives what it showed and its
-        exit code."""
+        tail `args` (a string, exactly as the program will read it: the
+        command line goes over in UTF-16) and returns at once;
+        watched_result() gives what it showed and its exit code."""
         return subprocess.Popen(
-            self.wine_command(self.driver, "run", cp(winpath(exe)).hex(), args.hex() or "-", str(seconds)),
+            self.wine_command(self.driver, "run", hexed(winpath(exe)), hexed(args) or "-", str(seconds)),
             cwd=self.cwd, env=self.env(), stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
     @staticmethod
     def watched_result(p, timeout=600):
         """(top windows shown as (class, text) pairs, exit code)."""
         out, _ = p.communicate(timeout=timeout)
-        lines = out.decode("latin-1").splitlines()
+        lines = out.decode("utf-8").splitlines()
         windows = []
         for line in lines:
             if line.startswith("window "):
                 f = parse_fields(line)
-                windows.append((f["class"], bytes.fromhex(f["text"])))
+                windows.append((f["class"], unhexed(f["text"])))
         ends = [l for l in lines if l.startswith("exit ")]
         if not ends:
             raise AssertionError("wizdrive run: %s" % lines)
         return windows, int(ends[-1].split()[1])
 
-    def run(self, exe, args=b"", seconds=300):
+    def run(self, exe, args="", seconds=300):
         return self.watched_result(self.run_watched(exe, args, seconds), seconds + 120)
 
     def hold(self, unix_path):
@@ -191,31 +222,31 @@ class Session:
 
     # --- the wizard's window ----------------------------------------------
     def wait_window(self, seconds=90):
-        self.drive("wait", CAPTION.hex(), seconds)
+        self.drive("wait", hexed(CAPTION), seconds)
 
     def wait_gone(self, seconds=30):
-        self.drive("gone", CAPTION.hex(), seconds)
+        self.drive("gone", hexed(CAPTION), seconds)
 
     def form(self):
-        return Form(self.drive("dump", CAPTION.hex()))
+        return Form(self.drive("dump", hexed(CAPTION)))
 
     def click(self, name):
-        self.drive("click", CAPTION.hex(), IDS[name])
+        self.drive("click", hexed(CAPTION), IDS[name])
 
     def set_text(self, name, text):
-        self.drive("settext", CAPTION.hex(), IDS[name], text.hex())
+        self.drive("settext", hexed(CAPTION), IDS[name], hexed(text))
 
     def redraw(self):
-        self.drive("redraw", CAPTION.hex())
+        self.drive("redraw", hexed(CAPTION))
 
     def key(self, vk):
-        self.drive("key", CAPTION.hex(), vk)
+        self.drive("key", hexed(CAPTION), vk)
 
     def press(self, name):
-        self.drive("press", CAPTION.hex(), IDS[name])
+        self.drive("press", hexed(CAPTION), IDS[name])
 
     def unpress(self, name):
-        self.drive("unpress", CAPTION.hex(), IDS[name])
+        self.drive("unpress", hexed(CAPTION), IDS[name])
 
     def wait_for(self, predicate, seconds=60, what="condition"):
         """Polls the window until predicate(form) holds; returns that form."""
@@ -237,11 +268,11 @@ class Session:
 
     def message_box(self, seconds=60):
         lines = self.drive("msgbox", seconds)
-        title = bytes.fromhex(parse_fields(lines[0])["title"])
+        title = unhexed(parse_fields(lines[0])["title"])
         items = [parse_fields(l) for l in lines[1:]]
-        texts = [bytes.fromhex(i["text"]) for i in items if i["class"] == "Static" and i["text"]]
+        texts = [unhexed(i["text"]) for i in items if i["class"] == "Static" and i["text"]]
         icon = any(i["icon"] == "1" for i in items)
-        buttons = [bytes.fromhex(i["text"]) for i in items if i["class"] == "Button"]
+        buttons = [unhexed(i["text"]) for i in items if i["class"] == "Button"]
         return title, texts, icon, buttons
 
     def message_box_ok(self):

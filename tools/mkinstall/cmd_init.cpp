@@ -1,8 +1,9 @@
 // mkinstall init: the script for a folder of files, written so that
 // nobody types hundreds of file lines by hand. Every file goes in as a
-// resource of its own; a name the script or Windows cannot carry is left
-// out and said, never bent into another name, so what the installer puts
-// on disk is the folder as it is.
+// resource of its own; a name Windows cannot carry is left out and said,
+// never bent into another name, so what the installer puts on disk is the
+// folder as it is. The script is CP1251, the format's own code page, when
+// every name and word fits it, and UTF-8 with its mark otherwise.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +18,8 @@
 #include "io.h"
 #include "lzw/lzw.h"
 #include "resource_names.h"
-#include "script/ansi_case.h"
+#include "script/script_encoding.h"
+#include "script/text_case.h"
 #include "shown.h"
 #include "text_codec.h"
 #include "windows_names.h"
@@ -51,33 +53,25 @@ bool ParseArgs(const Args& args, InitArgs& a) {
 
 void Say(const std::string& text) { std::fprintf(stderr, "mkinstall init: %s\n", text.c_str()); }
 
-// The script is CP1251: our own words are too.
-std::string Cp1251Words(const char* utf8) {
-  std::string out;
-  Utf8ToCp1251(utf8, out);
-  return out;
-}
-
 std::string Lower(std::string s) {
-  script::AnsiLowerInPlace(s);
+  script::LowerInPlace(s);
   return s;
 }
 
-// One line of text for the script from the command line: in CP1251 and
+// One line of text for the script from the command line: UTF-8 and
 // without control characters, which would break the line in two.
-bool ScriptText(const std::string& utf8, const char* what, std::string& cp1251) {
+bool ScriptText(const std::string& utf8, const char* what) {
   if (utf8.empty()) {
     Say(std::string(what) + " is empty");
     return false;
   }
-  if (!Utf8ToCp1251(utf8, cp1251)) {
-    Say(std::string(what) + " '" + ShownUtf8(utf8) +
-        "' has characters CP1251 lacks, and the script is written in CP1251");
+  if (!IsUtf8(utf8)) {
+    Say(std::string(what) + " '" + Shown(utf8) + "' is not UTF-8, so nothing says what it means");
     return false;
   }
-  for (unsigned char c : cp1251) {
+  for (unsigned char c : utf8) {
     if (c < 0x20 || c == 0x7F) {
-      Say(std::string(what) + " '" + ShownUtf8(utf8) + "' holds a control character");
+      Say(std::string(what) + " '" + Shown(utf8) + "' holds a control character");
       return false;
     }
   }
@@ -86,14 +80,14 @@ bool ScriptText(const std::string& utf8, const char* what, std::string& cp1251) 
 
 // The installer makes the folder with no help from the shell: a relative
 // one fails on the user's machine, so it is refused here.
-std::string FolderProblem(const std::string& cp1251) {
-  const bool drive = cp1251.size() >= 3 && std::isalpha(static_cast<unsigned char>(cp1251[0])) &&
-                     cp1251[1] == ':' && cp1251[2] == '\\';
-  const bool unc = cp1251.compare(0, 2, "\\\\") == 0;
+std::string FolderProblem(const std::string& utf8) {
+  const bool drive = utf8.size() >= 3 && std::isalpha(static_cast<unsigned char>(utf8[0])) &&
+                     utf8[1] == ':' && utf8[2] == '\\';
+  const bool unc = utf8.compare(0, 2, "\\\\") == 0;
   if (!drive && !unc) return "is no full Windows path (such as c:\\prog\\)";
-  if (cp1251.front() == ' ' || cp1251.back() == ' ') return "begins or ends with a blank";
-  for (size_t i = 0; i < cp1251.size(); ++i) {
-    const char c = cp1251[i];
+  if (utf8.front() == ' ' || utf8.back() == ' ') return "begins or ends with a blank";
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const char c = utf8[i];
     if ((c == ':' && i != 1) || std::strchr("<>\"|?*/", c))
       return std::string("holds '") + c + "', which Windows forbids in names";
   }
@@ -101,27 +95,25 @@ std::string FolderProblem(const std::string& cp1251) {
 }
 
 struct File {
-  std::string rel;      // UTF-8 below DIR, '/' between parts: the host's path, and the order
-  std::string source;   // CP1251, '\' between parts: the script's source name
+  std::string rel;      // below DIR, '/' between parts: the host's path, and the order
+  std::string source;   // '\' between parts: the script's source name
   std::string subPath;  // "\a\b\" as the installer makes it (lower case); empty at the top
-  std::string name;     // CP1251: the file's own name
+  std::string name;     // the file's own name
 };
 
-// Why a name found in the folder cannot go into the script, with its
-// CP1251 form in `cp1251`; empty when it can.
-std::string WhyNameLeftOut(const std::string& utf8, bool atTop, std::string& cp1251) {
-  if (!Utf8ToCp1251(utf8, cp1251))
-    return IsUtf8(utf8) ? "characters CP1251 lacks, and the script is written in CP1251"
-                        : "a name that is not UTF-8, so nothing says what it means";
-  if (std::string why = WindowsNameProblem(cp1251); !why.empty()) return why;
+// Why a name found in the folder cannot go into the script; empty when it
+// can. Any character can: the script is UTF-8 where CP1251 lacks one.
+std::string WhyNameLeftOut(const std::string& utf8, bool atTop) {
+  if (!IsUtf8(utf8)) return "a name that is not UTF-8, so nothing says what it means";
+  if (std::string why = WindowsNameProblem(utf8); !why.empty()) return why;
   // Only a name at the top begins a line of the file list, and the list
   // reads a line by its first character: it trims a blank, skips a
   // comment and ends at a header or a block marker.
   if (!atTop) return {};
-  if (cp1251[0] == ' ') return "a leading blank, which the script trims away";
-  if (cp1251[0] == '#') return "a line beginning with '#' is a comment to the script";
-  if (cp1251[0] == '!' || cp1251[0] == '<')
-    return std::string("a line beginning with '") + cp1251[0] + "' ends the script's list of files";
+  if (utf8[0] == ' ') return "a leading blank, which the script trims away";
+  if (utf8[0] == '#') return "a line beginning with '#' is a comment to the script";
+  if (utf8[0] == '!' || utf8[0] == '<')
+    return std::string("a line beginning with '") + utf8[0] + "' ends the script's list of files";
   return {};
 }
 
@@ -166,7 +158,7 @@ class Walker {
   bool ReadNames(const std::string& rel, std::vector<std::string>& names) {
     DIR* d = opendir(Host(rel).c_str());
     if (!d) {
-      LeaveOut(ShownUtf8(rel) + "/", std::string("cannot read it: ") + std::strerror(errno), true);
+      LeaveOut(Shown(rel) + "/", std::string("cannot read it: ") + std::strerror(errno), true);
       return false;
     }
     while (const dirent* e = readdir(d))
@@ -175,9 +167,9 @@ class Walker {
     std::sort(names.begin(), names.end());
     if (names.empty()) {
       if (rel.empty())
-        Say("note: '" + ShownUtf8(root_) + "' holds no files: the script installs nothing");
+        Say("note: '" + Shown(root_) + "' holds no files: the script installs nothing");
       else
-        Say("note: '" + ShownUtf8(rel) + "/' is an empty folder: it installs nothing");
+        Say("note: '" + Shown(rel) + "/' is an empty folder: it installs nothing");
     }
     return true;
   }
@@ -189,29 +181,28 @@ class Walker {
     const std::string childRel = rel.empty() ? name : rel + "/" + name;
     struct stat st;
     if (lstat(Host(childRel).c_str(), &st) != 0) {
-      LeaveOut(ShownUtf8(childRel), std::strerror(errno));
+      LeaveOut(Shown(childRel), std::strerror(errno));
       return;
     }
     const bool folder = S_ISDIR(st.st_mode);
-    const std::string shown = ShownUtf8(childRel) + (folder ? "/" : "");
+    const std::string shown = Shown(childRel) + (folder ? "/" : "");
     if (SkippedForItsKind(st, shown)) return;
-    std::string cp;
-    if (const std::string why = WhyNameLeftOut(name, rel.empty(), cp); !why.empty()) {
+    if (const std::string why = WhyNameLeftOut(name, rel.empty()); !why.empty()) {
       LeaveOut(shown, why, folder);
       return;
     }
-    auto [known, fresh] = seen.emplace(WindowsFold(cp), name);
+    auto [known, fresh] = seen.emplace(WindowsFold(name), name);
     if (!fresh) {
       LeaveOut(shown,
-               "Windows sees it as one with '" + ShownUtf8(known->second) + "', which is listed",
+               "Windows sees it as one with '" + Shown(known->second) + "', which is listed",
                folder);
       return;
     }
-    const std::string childSource = source.empty() ? cp : source + "\\" + cp;
+    const std::string childSource = source.empty() ? name : source + "\\" + name;
     if (folder)
-      SubFolder(childRel, childSource, subPath, cp, shown);
+      SubFolder(childRel, childSource, subPath, name, shown);
     else
-      AddFile({childRel, childSource, subPath, cp}, shown);
+      AddFile({childRel, childSource, subPath, name}, shown);
   }
 
   // A link, a special file or the script being written: said, and not
@@ -233,18 +224,19 @@ class Walker {
   }
 
   void SubFolder(const std::string& rel, const std::string& source, const std::string& subPath,
-                 const std::string& cp1251, const std::string& shown) {
-    const std::string lower = Lower(cp1251);
+                 const std::string& name, const std::string& shown) {
+    const std::string lower = Lower(name);
     // The installer lower-cases a destination sub-path: the script says
     // so, and so does this note, where it changes the name.
-    if (lower != cp1251)
+    if (lower != name)
       Say("note: '" + shown + "' installs as '" + Shown(lower) +
           "': the installer writes sub-folder names in lower case");
     Folder(rel, source, (subPath.empty() ? "\\" : subPath) + lower + "\\");
   }
 
+  // Counted as Windows counts a path, in UTF-16 units.
   void AddFile(File file, const std::string& shown) {
-    const size_t length = dst_.size() + file.source.size();
+    const size_t length = Utf16Length(dst_) + Utf16Length(file.source);
     if (length > kWindowsPathMax)
       Say("note: '" + shown + "' makes a path of " + std::to_string(length) + " characters in '" +
           Shown(dst_) + "', longer than Windows takes (" + std::to_string(kWindowsPathMax) +
@@ -253,13 +245,13 @@ class Walker {
   }
 
   std::string root_;
-  std::string dst_;  // CP1251, for the length of the paths it makes
+  std::string dst_;  // for the length of the paths it makes
   const struct stat* script_;
   std::vector<File> files_;
 };
 
-bool IsExe(const std::string& cp1251) {
-  return cp1251.size() > 4 && Lower(cp1251.substr(cp1251.size() - 4)) == ".exe";
+bool IsExe(const std::string& name) {
+  return name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".exe";
 }
 
 // DIR must be a folder this process can read before anything is said of
@@ -267,25 +259,25 @@ bool IsExe(const std::string& cp1251) {
 bool IsReadableFolder(const std::string& dir) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0) {
-    Say("cannot read '" + ShownUtf8(dir) + "': " + std::strerror(errno));
+    Say("cannot read '" + Shown(dir) + "': " + std::strerror(errno));
     return false;
   }
   if (!S_ISDIR(st.st_mode)) {
-    Say("'" + ShownUtf8(dir) + "' is not a folder");
+    Say("'" + Shown(dir) + "' is not a folder");
     return false;
   }
   DIR* d = opendir(dir.c_str());
   if (!d) {
-    Say("cannot read the folder '" + ShownUtf8(dir) + "': " + std::strerror(errno));
+    Say("cannot read the folder '" + Shown(dir) + "': " + std::strerror(errno));
     return false;
   }
   closedir(d);
   return true;
 }
 
-// The words of the page in CP1251: the program's name (the folder's own
-// unless given) and the destination folder, ending with a backslash.
-// False: said why they cannot go into the script.
+// The words of the page: the program's name (the folder's own unless
+// given) and the destination folder, ending with a backslash. False: said
+// why they cannot go into the script.
 bool PageWords(const InitArgs& a, std::string& name, std::string& dst) {
   std::string utf8Name = a.name;
   if (!a.hasName) {
@@ -293,13 +285,15 @@ bool PageWords(const InitArgs& a, std::string& name, std::string& dst) {
     if (!p.has_filename()) p = p.parent_path();
     utf8Name = p.filename().string();
     if (utf8Name.empty()) {
-      Say("'" + ShownUtf8(a.dir) + "' has no name to name the program by: give --name");
+      Say("'" + Shown(a.dir) + "' has no name to name the program by: give --name");
       return false;
     }
   }
-  if (!ScriptText(utf8Name, "the program's name", name)) return false;
+  if (!ScriptText(utf8Name, "the program's name")) return false;
+  name = utf8Name;
   if (a.hasDst) {
-    if (!ScriptText(a.dst, "the destination folder", dst)) return false;
+    if (!ScriptText(a.dst, "the destination folder")) return false;
+    dst = a.dst;
   } else {
     const std::string why = WindowsNameProblem(name);
     if (!why.empty()) {
@@ -332,7 +326,7 @@ std::string FileLine(const File& f, const std::string& resource, bool lzw) {
 }
 
 struct Script {
-  std::string text;  // CP1251, CR LF after every line
+  std::string text;  // UTF-8, CR LF after every line
   int written = 0, packed = 0;
   const File* shortcut = nullptr;
 };
@@ -344,8 +338,8 @@ Script WriteScript(const std::string& name, const std::string& dst,
   auto line = [&s](const std::string& t) { s.text += t + "\r\n"; };
   line("<cf>");
   line("!info");
-  line(Cp1251Words("Установка программы \"") + name + "\"");
-  line(Cp1251Words("Программа будет установлена в папку, указанную ниже."));
+  line("Установка программы \"" + name + "\"");
+  line("Программа будет установлена в папку, указанную ниже.");
   line("!dst");
   line(dst);
   line("!files");
@@ -356,7 +350,7 @@ Script WriteScript(const std::string& name, const std::string& dst,
     try {
       bytes = ReadAll(walker.Host(f.rel));
     } catch (const ToolError& e) {
-      walker.LeaveOut(ShownUtf8(f.rel), ShownUtf8(e.what()));
+      walker.LeaveOut(Shown(f.rel), Shown(e.what()));
       continue;
     }
     const bool lzw = PaysToPack(bytes);
@@ -390,11 +384,15 @@ int CmdInit(const Args& args) {
   const std::vector<File> files = walker.Walk();
   const Script script = WriteScript(name, dst, files, walker);
 
+  // The format's own code page where every character fits, so a script
+  // of Russian names is what it always was; else UTF-8 after its mark.
+  std::string stored;
+  if (!Utf8ToCp1251(script.text, stored)) stored = std::string(script::kUtf8Mark) + script.text;
   OutputStream out(a.out);
-  out.Write(script.text.data(), script.text.size());
+  out.Write(stored.data(), stored.size());
   out.Commit();
 
-  Say((a.out == "-" ? std::string("standard output") : ShownUtf8(a.out)) + ": " +
+  Say((a.out == "-" ? std::string("standard output") : Shown(a.out)) + ": " +
       std::to_string(script.written) + " file(s), " + std::to_string(script.packed) +
       " packed with lzw, " +
       (script.shortcut ? "shortcut to " + Shown(script.shortcut->name) : std::string("no shortcut")) +

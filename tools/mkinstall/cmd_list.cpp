@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "commands.h"
@@ -12,8 +14,11 @@
 #include "lzw/lzw.h"
 #include "pack_store.h"
 #include "pe_image.h"
+#include "display_width.h"
 #include "script/cp1251.h"
+#include "script/script_encoding.h"
 #include "script_walk.h"
+#include "text_codec.h"
 #include "shown.h"
 #include "windows_names.h"
 
@@ -33,7 +38,7 @@ ReadBack Read(const std::string& path) {
   pe::Image image(ReadAll(path));
   rb.view = ReadStore(image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
-  rb.files = WalkScript(rb.view.script).FileList;
+  rb.files = WalkScript(script::DecodeScript(rb.view.script).text).FileList;
   std::set<std::string> named;
   for (const script::TFileRec& f : rb.files) {
     if (f.ResName.empty() || !named.insert(f.ResName).second) continue;
@@ -81,7 +86,7 @@ ReadBack Read(const std::string& path) {
     it.file = "-";
     it.original = size;
     it.stored.resize(0);
-    it.problem = "a name outside CP1251: no file line can name it";
+    it.problem = "a name that is no whole UTF-16: no file line can name it";
     rb.items.push_back(std::move(it));
   }
   return rb;
@@ -111,6 +116,18 @@ std::string WindowsPathFold(const std::vector<std::string>& parts) {
   return key;
 }
 
+// The table of digests with its names as the store's: UTF-8. A name that
+// is no UTF-8 was written by a packager of before UTF-8 scripts, in the
+// script's CP1251.
+std::optional<std::map<std::string, copy::Digest>> DigestsAsNamed(const std::string& text) {
+  auto table = copy::ParseDigests(text);
+  if (!table) return table;
+  std::map<std::string, copy::Digest> named;
+  for (const auto& [name, digest] : *table)
+    named[IsUtf8(name) ? name : script::Cp1251ToUtf8(name)] = digest;
+  return named;
+}
+
 std::string Hex(uint32_t crc) {
   char buf[12];
   std::snprintf(buf, sizeof buf, "%08x", static_cast<unsigned>(crc));
@@ -134,7 +151,7 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
     if (verify) std::printf("verify: failed: there is nothing to check the payloads against\n");
     return verify;
   }
-  const auto table = copy::ParseDigests(view.digests);
+  const auto table = DigestsAsNamed(view.digests);
   if (!table) {
     std::printf(" the table of digests (%s, %zu bytes) cannot be read: the installer stops before "
                 "it copies any file\n", copy::kDigestResource, view.digests.size());
@@ -184,10 +201,10 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
   }
 
   size_t wRes = 8;
-  for (const Row& r : rows) wRes = std::max(wRes, r.name.size());
-  std::printf("%-*s  %-8s  %10s\n", static_cast<int>(wRes), "resource", "crc-32", "stored");
+  for (const Row& r : rows) wRes = std::max(wRes, DisplayWidth(r.name));
+  std::printf("%s  %-8s  %10s\n", PadRight("resource", wRes).c_str(), "crc-32", "stored");
   for (const Row& r : rows)
-    std::printf("%-*s  %-8s  %10s%s%s\n", static_cast<int>(wRes), r.name.c_str(), r.crc.c_str(),
+    std::printf("%s  %-8s  %10s%s%s\n", PadRight(r.name, wRes).c_str(), r.crc.c_str(),
                 r.size.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
   if (verify) {
     if (problems) std::printf("verify: failed: %d problem(s)\n", problems);
@@ -250,10 +267,9 @@ int CmdExtract(const Args& args) {
       rb.problems = true;
       continue;
     }
-    for (std::string& part : parts) part = script::Cp1251ToUtf8(part);
     uint64_t size = p->second.size();
-    std::string shownPath = ShownUtf8(dir);
-    for (const std::string& part : parts) shownPath += "/" + ShownUtf8(part);
+    std::string shownPath = Shown(dir);
+    for (const std::string& part : parts) shownPath += "/" + Shown(part);
     try {
       out.Write(parts, [&](const FolderWriter::Put& put) {
         if (f.Packed != script::Packing::Lzw) return put(p->second.data(), p->second.size());
@@ -262,7 +278,7 @@ int CmdExtract(const Args& args) {
         size = lzw::Decode(p->second.data(), p->second.size(), sink);
       });
     } catch (const ToolError& e) {
-      std::fprintf(stderr, "mkinstall extract: %s\n", ShownUtf8(e.what()).c_str());
+      std::fprintf(stderr, "mkinstall extract: %s\n", Shown(e.what()).c_str());
       rb.problems = true;
       continue;
     }
@@ -273,7 +289,7 @@ int CmdExtract(const Args& args) {
     if (!it.problem.empty())
       std::fprintf(stderr, "mkinstall extract: %s: %s\n", Shown(it.resName).c_str(),
                    it.problem.c_str());
-  std::printf("%d file(s) written to %s", written, ShownUtf8(dir).c_str());
+  std::printf("%d file(s) written to %s", written, Shown(dir).c_str());
   if (skipped) std::printf("; %d read from the source folder at install time", skipped);
   std::printf("\n");
   return rb.problems ? 1 : 0;

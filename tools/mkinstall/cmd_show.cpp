@@ -5,10 +5,11 @@
 #include <string>
 
 #include "commands.h"
+#include "display_width.h"
 #include "io.h"
 #include "json.h"
-#include "script/cp1251.h"
 #include "script/interpreter.h"
+#include "script/script_encoding.h"
 #include "script_walk.h"
 #include "shown.h"
 #include "wizard/report.h"
@@ -17,10 +18,8 @@
 namespace tools {
 namespace {
 
-// A field of the script (CP1251) as a JSON string.
-std::string ScriptFieldJson(const std::string& cp1251) {
-  return JsonString(script::Cp1251ToUtf8(cp1251));
-}
+// A field of the script (decoded, UTF-8) as a JSON string.
+std::string ScriptFieldJson(const std::string& utf8) { return JsonString(utf8); }
 
 std::string Default(std::optional<bool> d) { return d ? (*d ? "y" : "n") : ""; }
 
@@ -67,14 +66,13 @@ void PrintFiles(const script::InstallState& st) {
   std::printf("  files (%zu, copied on Next, in this order):\n", st.FileList.size());
   if (st.FileList.empty()) return;
   size_t w = 11;
-  for (const auto& f : st.FileList) w = std::max(w, Shown(f.DstName).size());
+  for (const auto& f : st.FileList) w = std::max(w, DisplayWidth(Shown(f.DstName)));
   int n = 0;
   for (const auto& f : st.FileList) {
     std::string from = f.ResName.empty()
                            ? "file " + Shown(SourcePath(st, f))
                            : "resource " + Shown(f.ResName);
-    std::string dst = Shown(f.DstName);
-    std::printf("    %3d  %-*s  %-4s  %s\n", ++n, static_cast<int>(w), dst.c_str(),
+    std::printf("    %3d  %s  %-4s  %s\n", ++n, PadRight(Shown(f.DstName), w).c_str(),
                 f.Packed == script::Packing::Lzw ? "lzw" : "raw", from.c_str());
   }
 }
@@ -154,8 +152,9 @@ int CmdShow(const Args& args) {
   return 0;
 }
 
-void PrintScriptPages(const std::string& text, bool json) {
-  WalkScript(text, [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
+void PrintScriptPages(const std::string& stored, bool json) {
+  WalkScript(script::DecodeScript(stored).text,
+             [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
   if (!json) PrintSwitches();
 }
 

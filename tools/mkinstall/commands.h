@@ -36,7 +36,8 @@ int CmdCompress(const Args& args);
 int CmdDecompress(const Args& args);
 int CmdInit(const Args& args);
 
-// The pages of a script (CP1251) as `show` prints them.
-void PrintScriptPages(const std::string& text, bool json);
+// The pages of a script, given as stored (CP1251, or UTF-8 after its
+// mark), as `show` prints them.
+void PrintScriptPages(const std::string& stored, bool json);
 
 }  // namespace tools

@@ -4,10 +4,13 @@
 #include <cstdio>
 
 #include "json.h"
-#include "script/ansi_case.h"
+#include "script/cp1251.h"
+#include "script/script_encoding.h"
 #include "script/text.h"
+#include "script/text_case.h"
 #include "script_walk.h"
 #include "shown.h"
+#include "text_codec.h"
 
 namespace tools {
 namespace {
@@ -17,7 +20,7 @@ bool StartsWith(const std::string& s, const std::string& p) {
 }
 
 std::string Lower(std::string s) {
-  script::AnsiLowerInPlace(s);
+  script::LowerInPlace(s);
   return s;
 }
 
@@ -204,19 +207,105 @@ class Checker : public script::ReadObserver {
   const std::string& text_;
   const int lines_;
   int blockStart_ = 0;
-  std::string blockKind_;
-  std::vector<int> eofLines_;  // lines that read "eof"  // of the block being read; empty before the first
+  std::string blockKind_;      // of the block being read; empty before the first
+  std::vector<int> eofLines_;  // lines that read "eof"
   ScriptCheck out_;
 };
 
+// A script saved as UTF-16 ("Unicode" in some editors): its mark, or, for
+// one without, a zero in every other byte of its start, where a script's
+// first characters are ASCII.
+bool LooksUtf16(const std::string& stored) {
+  if (stored.size() >= 2 && ((stored[0] == '\xFF' && stored[1] == '\xFE') ||
+                             (stored[0] == '\xFE' && stored[1] == '\xFF')))
+    return true;
+  const size_t n = std::min<size_t>(stored.size() & ~size_t{1}, 32);
+  if (n < 8) return false;
+  int evenZeros = 0, oddZeros = 0;
+  for (size_t i = 0; i < n; ++i) (i % 2 ? oddZeros : evenZeros) += stored[i] == '\0';
+  return evenZeros == static_cast<int>(n / 2) || oddZeros == static_cast<int>(n / 2);
+}
+
+// UTF-8 without its mark, which the wizard reads as CP1251. No Russian
+// text in CP1251 passes for UTF-8: read as CP1251, every character beyond
+// ASCII in UTF-8 is a capital from В to Я or a small letter from а to ф,
+// followed by one to three of the signs and rare letters of 0x80-0xBF (Рћ,
+// СЃ, в„–), never two Russian letters in a row. So text that is valid
+// UTF-8 and holds any such character is no plausible CP1251, and the first
+// line that holds one shows the author what the wizard would make of it.
+int FirstLineMisreadAsCp1251(const std::string& stored) {
+  if (!IsUtf8(stored)) return 0;
+  const script::ScriptText text(stored);
+  for (int32_t n = 1; n <= text.LineCount(); ++n) {
+    const std::string line = text.Line(n).value_or("");
+    for (unsigned char c : line)
+      if (c >= 0x80) return n;
+  }
+  return 0;
+}
+
+std::string Example(const std::string& utf8Line) {
+  std::string line = script::Trim(utf8Line);
+  size_t cut = 0, chars = 0;
+  while (cut < line.size() && chars < 24) {
+    cut += script::DecodeUtf8(line, cut).length;
+    ++chars;
+  }
+  return line.substr(0, cut) + (cut < line.size() ? "..." : "");
+}
+
+// What the stored form of the script would make the wizard misread.
+void EncodingFindings(const std::string& stored, const script::DecodedScript& decoded,
+                      ScriptCheck& out) {
+  if (decoded.encoding == script::ScriptEncoding::Utf8) {
+    const script::ScriptText text(decoded.text);
+    int last = 0;
+    for (size_t at : decoded.replaced) {
+      const int line = text.LineOf(at);
+      if (line == last) continue;
+      last = line;
+      out.diags.push_back({line, true, "not-utf-eight-after-mark",
+                           "bytes that are no UTF-8 in a script that begins with the UTF-8 mark: "
+                           "the wizard shows each run of them as '\xEF\xBF\xBD'"});
+    }
+    return;
+  }
+  if (const int line = FirstLineMisreadAsCp1251(stored)) {
+    const std::string utf8 = script::ScriptText(stored).Line(line).value_or("");
+    out.diags.push_back(
+        {line, false, "utf-eight-without-mark",
+         "the script is UTF-8 without the UTF-8 mark, so the wizard reads it as CP1251: '" +
+             Shown(Example(utf8)) + "' shows as '" + Shown(Example(script::Cp1251ToUtf8(utf8))) +
+             "'; save it as UTF-8 with the mark (BOM)"});
+  }
+}
+
 }  // namespace
 
-ScriptCheck CheckScript(const std::string& text) { return Checker(text).Run(); }
+ScriptCheck CheckScript(const std::string& stored) {
+  if (LooksUtf16(stored)) {
+    ScriptCheck check;
+    check.diags.push_back(
+        {0, true, "script-in-utf-sixteen",
+         "the script is UTF-16: the wizard reads a script as CP1251, or as UTF-8 when it begins "
+         "with the UTF-8 mark, and finds no page in this one; save it as UTF-8 with the mark "
+         "(BOM)"});
+    return check;
+  }
+  const script::DecodedScript decoded = script::DecodeScript(stored);
+  ScriptCheck check = Checker(decoded.text).Run();
+  EncodingFindings(stored, decoded, check);
+  return check;
+}
+
 
 const std::vector<DiagnosticKind> kDiagnosticKinds = {
     // The script as a whole.
     {"script-unreadable", "the script file cannot be read"},
     {"empty-script", "the script is empty"},
+    {"script-in-utf-sixteen", "UTF-16: the wizard finds no page in it"},
+    {"utf-eight-without-mark", "UTF-8 without its mark: read as CP1251"},
+    {"not-utf-eight-after-mark", "bytes that are no UTF-8 after the UTF-8 mark"},
     {"lf-line-ends", "LF line ends: the wizard sees one line"},
     {"text-after-eof", "text after a line 'eof', never read"},
     // Between blocks: before the first one, no page at all.
@@ -249,6 +338,7 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"source-file-unreadable", "a file to pack cannot be read"},
     {"resource-name-reserved", "name the installer keeps (RULES, DIGESTS)"},
     {"resource-name-numeric", "resource name begins with '#', a number"},
+    {"resource-name-case-unsure", "a letter Windows may upper-case otherwise"},
     {"resource-holds-two-files", "one resource name for two different files"},
     {"grows-when-packed", "an lzw file grows when compressed"},
 };

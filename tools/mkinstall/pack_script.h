@@ -36,9 +36,11 @@ struct ScriptCheck {
   std::vector<PackEntry> entries;  // the wizard's file list, in its order
 };
 
-// Reads `text` (CP1251) the way the wizard does and says what it makes of
-// every line that is not plainly meant.
-ScriptCheck CheckScript(const std::string& text);
+// Reads `stored`, a script's bytes as written, the way the wizard does:
+// decoded once (CP1251, or UTF-8 after its mark), then every line that is
+// not plainly meant is said, and so is an encoding the wizard would
+// misread. A script in UTF-16 is said once, its lines not at all.
+ScriptCheck CheckScript(const std::string& stored);
 
 // Prints the findings in line order and returns whether the build must
 // stop (errors, or warnings with werror): "SCRIPT:LINE: error: ..." lines

@@ -1,17 +1,21 @@
 #include "pack_store.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <unistd.h>
 
 #include "copy/digest.h"
 #include "copy/store_names.h"
+#include "display_width.h"
 #include "io.h"
 #include "lzw/lzw.h"
 #include "pack_sha256.h"
 #include "script/cp1251.h"
+#include "script/text_case.h"
 #include "shown.h"
 #include "text_codec.h"
 
@@ -50,7 +54,7 @@ class Progress {
 }  // namespace
 
 std::string HostPath(const std::string& dir, const std::string& backslashPath) {
-  std::string p = script::Cp1251ToUtf8(backslashPath);
+  std::string p = backslashPath;
   for (char& c : p)
     if (c == '\\') c = '/';
   size_t skip = p.find_first_not_of('/');
@@ -62,13 +66,43 @@ std::string HostPath(const std::string& dir, const std::string& backslashPath) {
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data) {
   pe::Resource r;
   r.type = pe::ResKey::Name(kStoreType);
-  r.name = pe::ResKey{true, 0, Cp1251ToUtf16(resName)};
+  r.name = pe::ResKey{true, 0, Utf8ToUtf16(resName)};
   r.lang = kStoreLanguage;
   r.data = std::move(data);
   return r;
 }
 
 namespace {
+
+struct CasedRange {
+  char32_t first, last;
+};
+constexpr CasedRange kCased[] = {
+#include "cased_table.inc"
+};
+
+bool IsCased(char32_t c) {
+  const CasedRange* r = std::upper_bound(std::begin(kCased), std::end(kCased), c,
+                                         [](char32_t x, const CasedRange& range) { return x < range.first; });
+  return r != std::begin(kCased) && c <= (r - 1)->last;
+}
+
+// The first letter of `name` that is cased (has, or in some version of
+// Unicode may have, another case), beyond ASCII and CP1251; 0 when there
+// is none. Windows upper-cases the name the installer asks for, as
+// mkinstall upper-cased the one it stored: the two agree on ASCII and
+// CP1251, which the tests compare with Windows, and trivially on
+// characters without case (CJK, digits, signs). Of any other letter no one
+// can say so for every Windows version.
+char32_t LetterOfUnsureCase(const std::string& name) {
+  for (size_t i = 0; i < name.size();) {
+    const Utf8Char u = DecodeUtf8(name, i);
+    i += u.length;
+    if (u.ok && u.c >= 0x80 && script::UnicodeToCp1251(u.c) < 0 && (IsCased(u.c) || script::HasCase(u.c)))
+      return u.c;
+  }
+  return 0;
+}
 
 // A name a payload can be stored under: not one of the installer's own
 // resources, and not one the lookup takes for a number.
@@ -82,7 +116,7 @@ bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
   std::error_code ec;
   if (std::filesystem::is_directory(srcDir, ec)) return true;
   plan.diags.push_back({0, true, "source-folder-missing",
-                        "the source folder '" + ShownUtf8(srcDir) +
+                        "the source folder '" + Shown(srcDir) +
                             "' does not exist or is no folder"});
   return false;
 }
@@ -142,8 +176,9 @@ class Packer {
     plan_.diags.push_back({line, true, code, std::move(text)});
   }
 
-  // A name the installer keeps for itself, or one the lookup would take
-  // for a number: said, and the entry dropped.
+  // A name the installer keeps for itself, one the lookup would take for
+  // a number, or one that Windows might upper-case otherwise than we did:
+  // said, and the entry dropped.
   bool NameRefused(const PackEntry& e) {
     const std::string& name = e.rec.ResName;
     if (name == kScriptResource || name == copy::kDigestResource) {
@@ -155,6 +190,16 @@ class Packer {
       Error(e.line, "resource-name-numeric",
             "the resource name '" + Shown(name) +
                 "' begins with '#', which the lookup takes for a number");
+      return true;
+    }
+    if (const char32_t c = LetterOfUnsureCase(name)) {
+      std::string letter;
+      script::AppendUtf8(letter, c);
+      Error(e.line, "resource-name-case-unsure",
+            "the resource name '" + Shown(name) + "' holds '" + Shown(letter) +
+                "': the installer finds a resource by its name upper-cased, and which letters "
+                "beyond ASCII and CP1251 every Windows upper-cases as mkinstall does is not "
+                "known; use ASCII, CP1251 or characters without case, such as Japanese");
       return true;
     }
     return false;
@@ -221,8 +266,8 @@ class Packer {
 
 }  // namespace
 
-Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress) {
-  ScriptCheck check = CheckScript(scriptText);
+Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress) {
+  ScriptCheck check = CheckScript(stored);
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
@@ -239,12 +284,12 @@ StoreView ReadStore(const pe::Image& image) {
   const pe::ResKey type = pe::ResKey::Name(kStoreType);
   for (const pe::Resource& r : image.resources()) {
     if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
-    // A character CP1251 lacks makes a name that no script can ask for.
-    std::string name;
-    if (!Utf16ToCp1251(r.name.name, name)) {
+    // A lone surrogate makes a name that no script can ask for.
+    if (!IsWholeUtf16(r.name.name)) {
       view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
       continue;
     }
+    const std::string name = Utf16ToUtf8(r.name.name);
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data.begin(), r.data.end());
@@ -260,9 +305,12 @@ StoreView ReadStore(const pe::Image& image) {
 
 void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   size_t wFile = 4, wRes = 8;
+  auto resource = [](const StoreItem& it) {
+    return it.shownName.empty() ? Shown(it.resName) : it.shownName;
+  };
   for (const StoreItem& it : items) {
-    wFile = std::max(wFile, it.file.size());
-    wRes = std::max(wRes, (it.shownName.empty() ? Shown(it.resName) : it.shownName).size());
+    wFile = std::max(wFile, DisplayWidth(it.file));
+    wRes = std::max(wRes, DisplayWidth(resource(it)));
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
     char buf[16];
@@ -270,22 +318,20 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
     std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * stored / original);
     return std::string(buf);
   };
-  std::fprintf(out, "%-*s  %-*s  %-6s  %10s  %10s  %7s\n", static_cast<int>(wFile), "file",
-               static_cast<int>(wRes), "resource", "method", "original", "stored", "ratio");
+  std::fprintf(out, "%s  %s  %-6s  %10s  %10s  %7s\n", PadRight("file", wFile).c_str(),
+               PadRight("resource", wRes).c_str(), "method", "original", "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
-                 static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
-                 (it.shownName.empty() ? Shown(it.resName) : it.shownName).c_str(),
-                 it.packed == script::Packing::Lzw ? "lzw" : "raw", it.original,
-                 it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
+    std::fprintf(out, "%s  %s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
+                 PadRight(resource(it), wRes).c_str(), it.packed == script::Packing::Lzw ? "lzw" : "raw",
+                 it.original, it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;
     tStored += it.stored.size();
   }
-  std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
-               static_cast<int>(wFile), "total", static_cast<int>(wRes),
-               (std::to_string(items.size()) + " files").c_str(), "", tOrig, tStored,
+  std::fprintf(out, "%s  %s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+               PadRight("total", wFile).c_str(),
+               PadRight(std::to_string(items.size()) + " files", wRes).c_str(), "", tOrig, tStored,
                ratio(tStored, tOrig).c_str());
 }
 

@@ -13,8 +13,8 @@
 namespace tools {
 
 struct StoreItem {
-  std::string resName;  // CP1251, upper case
-  std::string shownName;  // UTF-8, for a name outside CP1251 (resName empty)
+  std::string resName;    // UTF-8, upper case
+  std::string shownName;  // for a name no script can write (resName empty)
   std::string file;     // UTF-8, for the table
   script::Packing packed = script::Packing::Stored;
   uint64_t original = 0;
@@ -32,19 +32,20 @@ struct Plan {
 // lzw and collects the checks; nothing is written. A srcDir that is no
 // folder is one finding, and no file is looked for in it. A progress bar
 // goes to stderr when `progress`.
-Plan MakePlan(const std::string& scriptText, const std::string& srcDir, bool progress);
+// `stored`: the script's bytes as written.
+Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress);
 
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
 
-// The store of an image: the script and the payloads, by name (CP1251).
+// The store of an image: the script and the payloads, by name (UTF-8).
 struct StoreView {
   bool hasScript = false;
-  std::string script;
+  std::string script;  // as stored
   bool hasDigests = false;
   std::string digests;  // the table as stored
   std::map<std::string, std::vector<uint8_t>> payloads;
-  // Names outside CP1251, which no script line can name: shown as they
-  // are (escaped), with their sizes.
+  // Names with a lone surrogate, which no script line can name: shown as
+  // they are (escaped), with their sizes.
   std::vector<std::pair<std::string, uint64_t>> foreign;
 };
 StoreView ReadStore(const pe::Image& image);

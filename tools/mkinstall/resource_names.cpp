@@ -2,34 +2,35 @@
 
 #include "copy/digest.h"
 #include "copy/store_names.h"
-#include "script/ansi_case.h"
+#include "script/text_case.h"
+#include "script/unicode.h"
 
 namespace tools {
 namespace {
 
 // Latin letters for the upper-case Cyrillic of CP1251; the hard and soft
 // signs have none.
-const char* Transliterated(unsigned char upper) {
+const char* Transliterated(char32_t upper) {
   static const char* const kRussian[32] = {
       "A", "B", "V", "G", "D", "E", "ZH", "Z", "I", "Y", "K", "L", "M", "N", "O", "P",
       "R", "S", "T", "U", "F", "KH", "TS", "CH", "SH", "SHCH", "", "Y", "", "E", "YU", "YA"};
-  if (upper >= 0xC0 && upper <= 0xDF) return kRussian[upper - 0xC0];
+  if (upper >= U'А' && upper <= U'Я') return kRussian[upper - U'А'];
   switch (upper) {
-    case 0x80: return "DJ";  // Ђ
-    case 0x81: return "G";   // Ѓ
-    case 0x8A: return "LJ";  // Љ
-    case 0x8C: return "NJ";  // Њ
-    case 0x8D: return "K";   // Ќ
-    case 0x8E: return "C";   // Ћ
-    case 0x8F: return "DZ";  // Џ
-    case 0xA1: return "U";   // Ў
-    case 0xA3: return "J";   // Ј
-    case 0xA5: return "G";   // Ґ
-    case 0xA8: return "E";   // Ё
-    case 0xAA: return "YE";  // Є
-    case 0xAF: return "YI";  // Ї
-    case 0xB2: return "I";   // І
-    case 0xBD: return "DZ";  // Ѕ
+    case U'Ђ': return "DJ";
+    case U'Ѓ': return "G";
+    case U'Љ': return "LJ";
+    case U'Њ': return "NJ";
+    case U'Ќ': return "K";
+    case U'Ћ': return "C";
+    case U'Џ': return "DZ";
+    case U'Ў': return "U";
+    case U'Ј': return "J";
+    case U'Ґ': return "G";
+    case U'Ё': return "E";
+    case U'Є': return "YE";
+    case U'Ї': return "YI";
+    case U'І': return "I";
+    case U'Ѕ': return "DZ";
     default: return nullptr;
   }
 }
@@ -49,8 +50,10 @@ std::string ResourceNames::For(const std::string& relPath) {
   // apart.
   std::string base;
   bool gap = false;
-  for (unsigned char b : relPath) {
-    const unsigned char c = script::Cp1251Upper(b);
+  for (size_t i = 0; i < relPath.size();) {
+    const script::Utf8Char u = script::DecodeUtf8(relPath, i);
+    i += u.length;
+    const char32_t c = u.ok ? script::UpperOf(u.c) : 0;
     std::string word;
     if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) word = static_cast<char>(c);
     else if (const char* t = Transliterated(c)) word = t;

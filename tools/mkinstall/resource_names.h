@@ -8,12 +8,13 @@
 namespace tools {
 
 // Hands out resource names, each once: upper-case Latin letters, digits
-// and '_', made from a file's path (Cyrillic transliterated), never one
-// the installer keeps for itself.
+// and '_', made from a file's path (Cyrillic transliterated, any other
+// letter a gap), never one the installer keeps for itself. Such a name
+// means the same to every Windows.
 class ResourceNames {
  public:
   ResourceNames();
-  // `relPath`: the file's path below the folder, CP1251, either separator.
+  // `relPath`: the file's path below the folder, UTF-8, either separator.
   std::string For(const std::string& relPath);
 
  private:

@@ -1,5 +1,6 @@
 #include "script_walk.h"
 
+#include "copy/copy_errors.h"
 #include "copy/copy_files.h"
 
 namespace tools {
@@ -27,7 +28,7 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f) {
   std::string dir = st.SrcDir;
   copy::EndWithBackslash(dir);
-  return dir + f.SrcName;
+  return copy::PathAsShown(dir + f.SrcName);
 }
 
 }  // namespace tools

@@ -29,7 +29,8 @@ script::InstallState WalkScript(std::string text,
                                 script::ReadObserver* observer = nullptr);
 
 // Where the copy engine reads an entry that has no resource: the source
-// folder with its backslash, then the source name.
+// folder with its backslash, then the source name; as the installer's
+// messages show it, one backslash where the two meet.
 std::string SourcePath(const script::InstallState& st, const script::TFileRec& f);
 
 }  // namespace tools

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "script/cp1251.h"
+#include "script/unicode.h"
 #include "text_codec.h"
 
 namespace tools {
@@ -25,15 +25,6 @@ void Put(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string Shown(const std::string& cp1251) {
-  std::string out;
-  for (unsigned char b : cp1251) {
-    const char16_t c = script::Cp1251ToUnicode(b);
-    Put(out, c ? c : (b ? 0xFFFD : 0));
-  }
-  return out;
-}
-
 std::string ShownUtf16(const std::u16string& text) {
   std::string out;
   for (size_t i = 0; i < text.size();) Put(out, DecodeUtf16(text, i));
@@ -44,7 +35,7 @@ std::string ShownUtf16(const std::u16string& text) {
 // value as a code point) and the next one read afresh, so a stray byte is
 // never passed through, nor an overlong '/' or an encoded surrogate shown
 // as the character it imitates.
-std::string ShownUtf8(const std::string& utf8) {
+std::string Shown(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
     const Utf8Char u = DecodeUtf8(utf8, i);

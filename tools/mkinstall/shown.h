@@ -9,11 +9,11 @@
 
 namespace tools {
 
-// CP1251 text as UTF-8, control characters escaped.
-std::string Shown(const std::string& cp1251);
-// UTF-16 text (a resource name outside CP1251) likewise.
+// UTF-8 text (a script's, once decoded, or a path of ours), control
+// characters escaped; a byte that starts no character is shown as the
+// character of its value.
+std::string Shown(const std::string& utf8);
+// UTF-16 text (a resource name as the image stores it) likewise.
 std::string ShownUtf16(const std::u16string& text);
-// UTF-8 text (a path of ours) likewise.
-std::string ShownUtf8(const std::string& utf8);
 
 }  // namespace tools

@@ -4,52 +4,6 @@
 
 namespace tools {
 
-// The well-formed sequences of the Unicode standard's table 3-7: the lead
-// byte says how many bytes follow, and the range of the first of them
-// shuts out overlong forms, surrogates and what lies past U+10FFFF.
-Utf8Char DecodeUtf8(std::string_view s, size_t at) {
-  const unsigned char b = static_cast<unsigned char>(s[at]);
-  if (b < 0x80) return {b, 1, true};
-  Utf8Char r;
-  int more;
-  unsigned char lo = 0x80, hi = 0xBF;  // of the byte after the lead
-  if (b >= 0xC2 && b <= 0xDF) {
-    more = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    more = 2;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    more = 3;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return r;
-  }
-  char32_t c = b & (0x3F >> more);
-  for (int k = 1; k <= more; ++k) {
-    if (at + k >= s.size()) return r;
-    const unsigned char d = static_cast<unsigned char>(s[at + k]);
-    if (d < lo || d > hi) return r;  // the bytes so far are one ill-formed sequence
-    c = c << 6 | (d & 0x3F);
-    ++r.length;
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  r.c = c;
-  r.ok = true;
-  return r;
-}
-
-bool IsUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const Utf8Char u = DecodeUtf8(text, i);
-    if (!u.ok) return false;
-    i += u.length;
-  }
-  return true;
-}
-
 bool Utf8ToCp1251(std::string_view utf8, std::string& cp1251) {
   std::string out;
   out.reserve(utf8.size());
@@ -78,22 +32,38 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Cp1251ToUtf16(std::string_view cp1251) {
+bool IsWholeUtf16(std::u16string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t at = i;
+    if (DecodeUtf16(text, i) == 0xFFFD && text[at] != 0xFFFD) return false;
+  }
+  return true;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
   std::u16string out;
-  for (unsigned char b : cp1251) out += script::Cp1251ToUnicode(b);
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char u = DecodeUtf8(utf8, i);
+    const char32_t c = u.ok ? u.c : script::kReplacementCharacter;
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    i += u.length;
+  }
   return out;
 }
 
-bool Utf16ToCp1251(std::u16string_view utf16, std::string& cp1251) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (char16_t c : utf16) {
-    const int b = script::UnicodeToCp1251(c);
-    if (b < 0) return false;
-    out += static_cast<char>(b);
+size_t Utf16Length(std::string_view utf8) {
+  size_t n = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    const Utf8Char u = DecodeUtf8(utf8, i);
+    n += u.ok && u.c >= 0x10000 ? 2 : 1;
+    i += u.length;
   }
-  cp1251 = std::move(out);
-  return true;
+  return n;
 }
 
 }  // namespace tools

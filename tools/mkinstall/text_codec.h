@@ -1,27 +1,21 @@
 // Text between the encodings mkinstall meets: UTF-8 (Linux names, the
-// command line, what it prints), CP1251 (scripts and resource names) and
-// UTF-16 (resource names as the image stores them). CP1251 itself and the
-// UTF-8 encoder live in script/cp1251.h, beside the script's own table.
+// command line, what it prints, and every script once decoded), CP1251
+// (the scripts init writes when every name fits) and UTF-16 (resource
+// names as the image stores them). UTF-8 itself, CP1251 and the decoding
+// of a script live in the script module, beside the interpreter.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "script/unicode.h"
+
 namespace tools {
 
-// One character read from UTF-8 at `at`, strictly: no overlong form, no
-// surrogate, nothing past U+10FFFF. On a fault `length` is that of the
-// longest start of a sequence found there (at least 1), which a decoder
-// replaces with one U+FFFD, as Unicode recommends.
-struct Utf8Char {
-  char32_t c = 0;
-  size_t length = 1;
-  bool ok = false;
-};
-Utf8Char DecodeUtf8(std::string_view text, size_t at);
-
-bool IsUtf8(std::string_view text);
+using script::DecodeUtf8;
+using script::IsUtf8;
+using script::Utf8Char;
 
 // UTF-8 to CP1251, character by character. False for bytes that are not
 // UTF-8 and for a character CP1251 lacks: such text is refused, never
@@ -32,10 +26,13 @@ bool Utf8ToCp1251(std::string_view utf8, std::string& cp1251);
 // surrogate pair is one character, a lone surrogate U+FFFD.
 char32_t DecodeUtf16(std::u16string_view text, size_t& at);
 std::string Utf16ToUtf8(std::u16string_view text);
+// False when `text` holds a lone surrogate, which no UTF-8 can stand for.
+bool IsWholeUtf16(std::u16string_view text);
 
-// A resource name, CP1251 to UTF-16 and back. The way back is false for
-// a character CP1251 lacks: no script can name such a resource.
-std::u16string Cp1251ToUtf16(std::string_view cp1251);
-bool Utf16ToCp1251(std::u16string_view utf16, std::string& cp1251);
+// UTF-8 (well-formed) to UTF-16, pairs for what lies beyond the BMP.
+std::u16string Utf8ToUtf16(std::string_view utf8);
+
+// How many UTF-16 units `utf8` makes: Windows' measure of a path.
+size_t Utf16Length(std::string_view utf8);
 
 }  // namespace tools

@@ -1,16 +1,16 @@
 #include "windows_names.h"
 
-#include "script/ansi_case.h"
+#include "script/text_case.h"
 
 namespace tools {
 namespace {
 
-bool IsDeviceName(const std::string& cp1251) {
+bool IsDeviceName(const std::string& name) {
   // Windows takes "CON.txt" and "con .log" for the console as well: the
   // device is named by what comes before the first dot, blanks dropped.
-  std::string stem = cp1251.substr(0, cp1251.find('.'));
+  std::string stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  script::AnsiUpperInPlace(stem);
+  script::UpperInPlace(stem);
   static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
   for (const char* d : kDevices)
     if (stem == d) return true;
@@ -20,9 +20,9 @@ bool IsDeviceName(const std::string& cp1251) {
 
 }  // namespace
 
-std::string WindowsNameProblem(const std::string& cp1251) {
-  if (cp1251.empty()) return "an empty name";
-  for (unsigned char c : cp1251) {
+std::string WindowsNameProblem(const std::string& utf8) {
+  if (utf8.empty()) return "an empty name";
+  for (unsigned char c : utf8) {
     if (c < 0x20 || c == 0x7F) return "a control character, which Windows forbids in names";
     if (c == '|')
       return "'|', which Windows forbids in names and the script reads as a field's end";
@@ -30,16 +30,16 @@ std::string WindowsNameProblem(const std::string& cp1251) {
       if (c == static_cast<unsigned char>(*p))
         return std::string("'") + *p + "', which Windows forbids in names";
   }
-  if (cp1251.back() == ' ' || cp1251.back() == '.')
+  if (utf8.back() == ' ' || utf8.back() == '.')
     return "a trailing dot or blank, which Windows drops";
-  if (IsDeviceName(cp1251)) return "a device name Windows reserves";
+  if (IsDeviceName(utf8)) return "a device name Windows reserves";
   return {};
 }
 
-std::string WindowsFold(std::string cp1251) {
-  while (!cp1251.empty() && (cp1251.back() == '.' || cp1251.back() == ' ')) cp1251.pop_back();
-  script::AnsiUpperInPlace(cp1251);
-  return cp1251;
+std::string WindowsFold(std::string utf8) {
+  while (!utf8.empty() && (utf8.back() == '.' || utf8.back() == ' ')) utf8.pop_back();
+  script::UpperInPlace(utf8);
+  return utf8;
 }
 
 }  // namespace tools
