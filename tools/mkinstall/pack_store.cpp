@@ -9,8 +9,8 @@
 #include "copy/digest.h"
 #include "copy/store_names.h"
 #include "io.h"
-#include "lzw/lzw.h"
 #include "pack_sha256.h"
+#include "payload_codec.h"
 #include "script/cp1251.h"
 #include "shown.h"
 #include "text_codec.h"
@@ -93,7 +93,7 @@ uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::strin
   uint64_t total = 0;
   std::set<std::string> seen;
   for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Lzw || !seen.insert(e.rec.ResName).second)
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(e.rec.ResName).second)
       continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
@@ -188,7 +188,7 @@ class Packer {
   }
 
   // The entry's bytes as the installer will carry them, compressed when
-  // marked lzw; a file that grows so is said.
+  // marked lzw or lzma; a file that grows so is said.
   StoreItem Stored(const PackEntry& e, std::vector<uint8_t> bytes) {
     const script::TFileRec& f = e.rec;
     StoreItem item;
@@ -196,18 +196,19 @@ class Packer {
     item.file = Shown(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
-    if (f.Packed != script::Packing::Lzw) {
+    if (f.Packed == script::Packing::Stored) {
       item.stored = std::move(bytes);
       return item;
     }
     bar_.Show(done_, item.file);
-    item.stored = lzw::Compress(bytes.data(), bytes.size());
+    item.stored = PackPayload(bytes.data(), bytes.size(), f.Packed);
     done_ += item.original;
     if (item.stored.size() > item.original)
       plan_.diags.push_back({e.line, false, "grows-when-packed",
                              "'" + item.file + "' grows from " + std::to_string(item.original) +
                                  " to " + std::to_string(item.stored.size()) +
-                                 " bytes when compressed: drop 'lzw' to store it as it is"});
+                                 " bytes when compressed: drop '" + MethodName(f.Packed) +
+                                 "' to store it as it is"});
     return item;
   }
 
@@ -258,10 +259,22 @@ StoreView ReadStore(const pe::Image& image) {
   return view;
 }
 
+namespace {
+
+// The method column: an LZMA stream through the x86 filter says so.
+std::string MethodShown(const StoreItem& it) {
+  std::string m = MethodName(it.packed);
+  if (it.packed == script::Packing::Lzma && UsesX86Filter(it.stored)) m += "+x86";
+  return m;
+}
+
+}  // namespace
+
 void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
-  size_t wFile = 4, wRes = 8;
+  size_t wFile = 4, wRes = 8, wMethod = 6;
   for (const StoreItem& it : items) {
     wFile = std::max(wFile, it.file.size());
+    wMethod = std::max(wMethod, MethodShown(it).size());
     wRes = std::max(wRes, (it.shownName.empty() ? Shown(it.resName) : it.shownName).size());
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
@@ -270,22 +283,22 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
     std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * stored / original);
     return std::string(buf);
   };
-  std::fprintf(out, "%-*s  %-*s  %-6s  %10s  %10s  %7s\n", static_cast<int>(wFile), "file",
-               static_cast<int>(wRes), "resource", "method", "original", "stored", "ratio");
+  std::fprintf(out, "%-*s  %-*s  %-*s  %10s  %10s  %7s\n", static_cast<int>(wFile), "file",
+               static_cast<int>(wRes), "resource", static_cast<int>(wMethod), "method", "original", "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n",
+    std::fprintf(out, "%-*s  %-*s  %-*s  %10" PRIu64 "  %10zu  %7s%s%s\n",
                  static_cast<int>(wFile), it.file.c_str(), static_cast<int>(wRes),
                  (it.shownName.empty() ? Shown(it.resName) : it.shownName).c_str(),
-                 it.packed == script::Packing::Lzw ? "lzw" : "raw", it.original,
+                 static_cast<int>(wMethod), MethodShown(it).c_str(), it.original,
                  it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;
     tStored += it.stored.size();
   }
-  std::fprintf(out, "%-*s  %-*s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+  std::fprintf(out, "%-*s  %-*s  %-*s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                static_cast<int>(wFile), "total", static_cast<int>(wRes),
-               (std::to_string(items.size()) + " files").c_str(), "", tOrig, tStored,
+               (std::to_string(items.size()) + " files").c_str(), static_cast<int>(wMethod), "", tOrig, tStored,
                ratio(tStored, tOrig).c_str());
 }
 
