@@ -16,6 +16,7 @@
 
 #include "commands.h"
 #include "io.h"
+#include "lzma_pack.h"
 #include "payload_codec.h"
 #include "resource_names.h"
 #include "script/ansi_case.h"
@@ -336,7 +337,10 @@ script::Packing ChooseMethod(const std::vector<unsigned char>& bytes,
   size_t smallest = bytes.size();
   for (script::Packing m : {script::Packing::Lzw, script::Packing::Lzma}) {
     if (bytes.empty() || (only && *only != m)) continue;
-    const size_t size = PackPayload(bytes.data(), bytes.size(), m).size();
+    // LZMA without the x86 filter: build, which may add it, only ever
+    // stores less, and one packing of a program is half the time of two.
+    const size_t size = m == script::Packing::Lzma ? LzmaPack(bytes.data(), bytes.size()).size()
+                                                   : PackPayload(bytes.data(), bytes.size(), m).size();
     if (size < smallest) {
       best = m;
       smallest = size;
