@@ -12,8 +12,10 @@ For each tree:
 
 - Our installers, one per row of OURS: `mkinstall init TREE` with the
   row's arguments, the row's change to the script, then `mkinstall build`.
-  Today: `lzw` (init's choice: lzw where it makes a file smaller) and
-  `raw` (the same script without method keys).
+  Today: `raw` (`--method raw`: no method keys), `lzw` (`--method lzw`:
+  lzw where it makes a file smaller) and `lzma` (init's own choice: per
+  file the smallest of raw, lzw and lzma, a program through the x86
+  filter where that pays).
 - The peer's installers, one per row of PEERS: a script with a section
   that sets each folder as output path and names each file, built by
   makensis with no compression, its default zlib, LZMA, and solid LZMA.
@@ -63,29 +65,12 @@ SOURCE = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, HERE)
 import trees  # noqa: E402
 
-# The file line's keys that name how a payload is stored.
-METHOD_KEYS = {b"lzw"}
-
-
-def without_methods(script):
-    """The script with every method key taken off its file lines: each
-    payload stored as it is."""
-    out, section = [], None
-    for line in script.split(b"\r\n"):
-        if line.startswith(b"!") or line.lstrip().startswith(b"<"):
-            section = line.strip()
-        elif section == b"!files" and line.strip() and not line.startswith(b"#"):
-            fields = [f.strip() for f in line.split(b"|")]
-            line = b" | ".join(f for f in fields if f.lower() not in METHOD_KEYS)
-        out.append(line)
-    return b"\r\n".join(out)
-
-
 # Our ways to build an installer of a tree: (label, arguments to init, change
 # to the script init wrote or None). A new payload method adds its row here.
 OURS = [
-    ("raw", [], without_methods),
-    ("lzw", [], None),
+    ("raw", ["--method", "raw"], None),
+    ("lzw", ["--method", "lzw"], None),
+    ("lzma", [], None),
 ]
 
 # The peer's: (label, the script's compression line).
@@ -98,6 +83,7 @@ PEERS = [
 
 # Installed side by side: (our label, the peer's label).
 RACES = [
+    ("lzma", "lzma"),
     ("lzw", "zlib"),
     ("raw", "none"),
 ]

@@ -8,6 +8,7 @@
 
 #include "copy/copy_errors.h"
 #include "copy/digest.h"
+#include "lzma/lzma.h"
 #include "lzw/lzw.h"
 
 namespace copy {
@@ -67,6 +68,14 @@ class WriterSink : public lzw::Sink {
 // still in the cache when the decoder reads it after the CRC.
 constexpr size_t kDigestPiece = 64 * 1024;
 
+// The LZMA decoder allocates its window when it has read the header and
+// reports a refusal as its first fault: the user is told of the memory,
+// not of a damaged payload.
+bool OutOfMemory(const lzw::DecodeReport& report) {
+  return !report.wellFormed && report.offset == lzma::kDictionaryAt &&
+         report.problem.rfind("no memory", 0) == 0;
+}
+
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
@@ -103,14 +112,13 @@ class Engine {
       case script::Packing::Lzw: {
         WriterSink sink(w);
         lzw::StreamDecoder decoder(sink, &report);
-        bool decoding = true;
-        for (size_t at = 0; at < p->size; at += kDigestPiece) {
-          const size_t n = std::min(kDigestPiece, p->size - at);
-          if (want) crc.Update(p->data + at, n);
-          if (decoding) decoding = decoder.Feed(p->data + at, n);
-          if (!decoding && !want) break;
-        }
-        decoder.Finish();
+        DecodeResource(decoder, *p, want ? &crc : nullptr);
+        break;
+      }
+      case script::Packing::Lzma: {
+        WriterSink sink(w);
+        lzma::StreamDecoder decoder(sink, &report);
+        DecodeResource(decoder, *p, want ? &crc : nullptr);
         break;
       }
       case script::Packing::Stored:
@@ -125,8 +133,25 @@ class Engine {
     // Damage that the digest sees is named as such, even where it also
     // broke the code stream: the stored bytes are not the packager's.
     if (want && crc.value() != want->crc) throw PayloadError::DigestMismatch(f.ResName, dst);
-    if (!report.wellFormed) throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+    if (!report.wellFormed) {
+      if (OutOfMemory(report)) throw MemoryError(dst);
+      throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+    }
     return w.Commit();
+  }
+
+  // The stored bytes go to the decoder a piece at a time; with a digest to
+  // match, every piece is summed, also past where the decoder stopped.
+  template <class Decoder>
+  static void DecodeResource(Decoder& decoder, const Payload& p, Crc32* crc) {
+    bool decoding = true;
+    for (size_t at = 0; at < p.size; at += kDigestPiece) {
+      const size_t n = std::min(kDigestPiece, p.size - at);
+      if (crc) crc->Update(p.data + at, n);
+      if (decoding) decoding = decoder.Feed(p.data + at, n);
+      if (!decoding && !crc) break;
+    }
+    decoder.Finish();
   }
 
   // The source is opened first: a missing one stops the copy before the
@@ -150,14 +175,16 @@ class Engine {
   // A file of the source folder, as it is stored there.
   uint64_t CopySourceFile(const script::TFileRec& f) {
     switch (f.Packed) {
-      case script::Packing::Lzw: return CopyPackedFile(f);
+      case script::Packing::Lzw: return CopyPackedFile<lzw::StreamDecoder>(f);
+      case script::Packing::Lzma: return CopyPackedFile<lzma::StreamDecoder>(f);
       case script::Packing::Stored: break;
     }
     return CopyPlainFile(f);
   }
 
   // Read in chunks and decoded on the way, in the order of CopyPlainFile.
-  // An empty source is an empty stream: an empty file, no fault.
+  // An empty LZW source is an empty stream: an empty file, no fault.
+  template <class Decoder>
   uint64_t CopyPackedFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
@@ -167,14 +194,17 @@ class Engine {
     WriterSink sink(w);
     lzw::DecodeReport report;
     {
-      lzw::StreamDecoder decoder(sink, &report);
+      Decoder decoder(sink, &report);
       size_t got;
       do {
         got = in->Read(buffer.data(), kPlainChunk);
       } while (decoder.Feed(buffer.data(), got) && got == kPlainChunk);
       decoder.Finish();
     }
-    if (!report.wellFormed) throw PayloadError::DamagedSource(src, dst, report.offset);
+    if (!report.wellFormed) {
+      if (OutOfMemory(report)) throw MemoryError(dst);
+      throw PayloadError::DamagedSource(src, dst, report.offset);
+    }
     in.reset();
     return w.Commit();
   }

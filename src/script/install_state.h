@@ -18,6 +18,7 @@ namespace script {
 enum class Packing : unsigned char {
   Stored,  // the bytes as they are
   Lzw,     // an LZW stream (the "lzw" key)
+  Lzma,    // an LZMA stream (the "lzma" key), alone or in a page's solid block
 };
 
 // What a page of the wizard is, and so what kind of block a script's

@@ -29,6 +29,7 @@ std::string LowerTrim(const std::string& field) {
 void TestKey(const std::string& key, Packing& packed, std::string& res) {
   switch (ClassifyKey(key)) {
     case KeyKind::Lzw: packed = Packing::Lzw; break;
+    case KeyKind::Lzma: packed = Packing::Lzma; break;
     case KeyKind::Resource: res = key.substr(2); break;
     case KeyKind::Other: break;
   }
@@ -282,6 +283,7 @@ RuleResult ReadRule(InstallState& state, ReadObserver* observer) {
 
 KeyKind ClassifyKey(const std::string& key) {
   if (key == "lzw") return KeyKind::Lzw;
+  if (key == "lzma") return KeyKind::Lzma;
   if (key.size() >= 2 && key[0] == 'r' && key[1] == ':') return KeyKind::Resource;
   return KeyKind::Other;
 }

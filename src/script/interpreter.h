@@ -92,8 +92,10 @@ class ReadObserver {
 // is told to `observer`, when there is one, in reading order.
 RuleResult ReadRule(InstallState& state, ReadObserver* observer = nullptr);
 
-// What a file-line key does, tested on its trimmed, lower-cased text.
-enum class KeyKind { Lzw, Resource, Other };
+// What a file-line key does, tested on its trimmed, lower-cased text. Of
+// two method keys on one line the later wins (the packager refuses such a
+// line).
+enum class KeyKind { Lzw, Lzma, Resource, Other };
 KeyKind ClassifyKey(const std::string& key);
 // Field 2 names a destination sub-folder: longer than two characters and
 // a backslash at both ends.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -36,6 +39,22 @@ Bytes Sample(size_t size, uint32_t seed) {
 Bytes Packed(const Bytes& b) { return lzw::Compress(b.data(), b.size()); }
 
 std::string Text(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A stream of the LZMA method and what it decodes to, made by liblzma
+// (tests/lzma/make_streams.py): raw_x86_bcj goes through the x86 filter.
+struct LzmaSample {
+  Bytes stream, want;
+};
+LzmaSample Lzma(const char* name) {
+  const auto dir = std::filesystem::path(INSTALL_SOURCE_DIR) / "tests" / "lzma" / "streams";
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+  };
+  LzmaSample s{read(dir / (std::string(name) + ".lzma")), read(dir / (std::string(name) + ".want"))};
+  EXPECT_FALSE(s.stream.empty() || s.want.empty()) << name;
+  return s;
+}
 
 struct Env {
   FakeFileSystem fs;
@@ -81,6 +100,7 @@ void ExpectRefusedLosingNothing(Env& e, const std::vector<std::string>& wantInMe
 
 constexpr script::Packing kLzw = script::Packing::Lzw;
 constexpr script::Packing kStored = script::Packing::Stored;
+constexpr script::Packing kLzma = script::Packing::Lzma;
 
 TFileRec Res(const std::string& dst, const std::string& res, script::Packing packed) {
   return TFileRec{"ignored.bin", dst, res, packed};
@@ -200,6 +220,9 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
   e.payloads["EMPTY"] = Bytes();
   e.fs.AddFile("d:\\src\\sub\\p.lzw", Packed(fromFile));
   e.fs.AddFile("d:\\src\\empty.lzw", Bytes());
+  const LzmaSample program = Lzma("raw_x86_bcj"), text = Lzma("alone_text");
+  e.payloads["LIB"] = program.stream;
+  e.fs.AddFile("d:\\src\\t.lzma", text.stream);
   e.st.SrcDir = "d:\\src\\";
   e.st.DstDir = "c:\\timoran";
   e.st.FileList = {
@@ -208,6 +231,8 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
       Res("empty.bin", "EMPTY", kLzw),
       Src("sub\\p.lzw", "\\udf\\p.txt", kLzw),
       Src("empty.lzw", "empty.txt", kLzw),
+      Res("lib.dll", "LIB", kLzma),
+      Src("t.lzma", "\\udf\\t.txt", kLzma),
   };
   e.Run();
   struct Want {
@@ -218,6 +243,7 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
       {"c:\\timoran\\skinz\\cubes.jpg", raw}, {"c:\\timoran\\admin.exe", packed},
       {"c:\\timoran\\empty.bin", Bytes()},    {"c:\\timoran\\udf\\p.txt", fromFile},
       {"c:\\timoran\\empty.txt", Bytes()},
+      {"c:\\timoran\\lib.dll", program.want}, {"c:\\timoran\\udf\\t.txt", text.want},
   };
   for (const Want& w : wants) {
     ASSERT_TRUE(e.fs.Has(w.path)) << w.path;
@@ -227,8 +253,8 @@ TEST(CopyFiles, EverySourceKindLandsWhereItShould) {
   EXPECT_TRUE(e.fs.DirectoryExists("c:\\timoran\\skinz"));
   EXPECT_EQ(e.fs.TempFilesLeft(), 0u);
   // The count first, one step per entry, the end last.
-  std::vector<std::string> want = {"begin 5", "done 1", "done 2", "done 3",
-                                   "done 4",  "done 5", "end"};
+  std::vector<std::string> want = {"begin 7", "done 1", "done 2", "done 3", "done 4",
+                                   "done 5",  "done 6", "done 7", "end"};
   EXPECT_EQ(e.progress.log, want);
 }
 
@@ -265,6 +291,8 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   Bytes good = Sample(3000, 11);
   Bytes damaged = Packed(good);
   damaged.resize(damaged.size() / 2);
+  Bytes damagedLzma = Lzma("alone_text").stream;
+  damagedLzma.resize(damagedLzma.size() / 2);
   struct Case {
     const char* name;
     TFileRec entry;
@@ -282,6 +310,11 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
       {"missing resource", Res("old.bin", "NOPE", kStored), {}, {"NOPE", dst}},
       {"damaged resource", Res("old.bin", "BAD", kLzw), {}, {"BAD", dst}},
       {"damaged source", Src("bad.lzw", "old.bin", kLzw), {}, {"d:\\s\\bad.lzw", dst}},
+      {"damaged lzma resource", Res("old.bin", "BADLZMA", kLzma), {},
+       {copy::kPayloadDamaged, "BADLZMA", dst}},
+      {"damaged lzma source", Src("bad.lzma", "old.bin", kLzma), {},
+       {copy::kSourceDamaged, "d:\\s\\bad.lzma", dst}},
+      {"lzma read as lzw", Res("old.bin", "BADLZMA", kLzw), {}, {"BADLZMA", dst}},
       {"cannot create", Res("old.bin", "GOOD", kStored),
        {{Op::CreateTemp, dst, "access denied"}}, {dst, "access denied"}},
       {"disk full", Src("good.bin", "old.bin", kStored),
@@ -301,8 +334,10 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
     e.fs.AddFile(dst, old);
     e.fs.AddFile("d:\\s\\good.bin", good);
     e.fs.AddFile("d:\\s\\bad.lzw", damaged);
+    e.fs.AddFile("d:\\s\\bad.lzma", damagedLzma);
     e.payloads["GOOD"] = good;
     e.payloads["BAD"] = damaged;
+    e.payloads["BADLZMA"] = damagedLzma;
     e.fs.failures = c.failures;
     e.st.SrcDir = "d:\\s";
     e.st.DstDir = "c:\\t";
@@ -344,6 +379,10 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   const Bytes broken = firstFlip(
       0, 0xFF, [](const lzw::DecodeReport& r, const Bytes&) { return !r.wellFormed; });
   ASSERT_FALSE(broken.empty()) << "no flip that breaks the stream";
+  const LzmaSample lzma = Lzma("raw_x86_bcj");
+  Bytes flippedLzma = lzma.stream;
+  flippedLzma[flippedLzma.size() / 2] ^= 0x01;
+  const Bytes cutLzma(lzma.stream.begin(), lzma.stream.end() - 1);
   Bytes flippedPlain = plain;
   flippedPlain[1234] ^= 0x80;
   Bytes cutPlain(plain.begin(), plain.begin() + 2000);
@@ -358,7 +397,7 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   // The digests describe the payloads as packed; `shipped` is what the
   // installer really carries.
   const std::map<std::string, const Bytes*> described = {
-      {"GOOD", &plain}, {"PLAIN", &plain}, {"LZW", &packed}};
+      {"GOOD", &plain}, {"PLAIN", &plain}, {"LZW", &packed}, {"LZMA", &lzma.stream}};
   struct Case {
     const char* name;
     TFileRec entry;
@@ -386,6 +425,13 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
        {copy::kDigestMissing, "LZW", dst}, {}},
       {"no table: installs unchecked", Res("old.bin", "PLAIN", kStored), flippedPlain, {}, {},
        flippedPlain},
+      {"lzma, intact", Res("old.bin", "LZMA", kLzma), lzma.stream, good, {}, lzma.want},
+      {"lzma, one bit flipped", Res("old.bin", "LZMA", kLzma), flippedLzma, good,
+       {copy::kDigestMismatch, "LZMA", dst}, {}},
+      {"lzma, cut short", Res("old.bin", "LZMA", kLzma), cutLzma, good,
+       {copy::kDigestMismatch, "LZMA", dst}, {}},
+      {"no table: a damaged lzma stream is still refused", Res("old.bin", "LZMA", kLzma),
+       flippedLzma, {}, {copy::kPayloadDamaged, "LZMA", dst}, {}},
   };
   for (const Case& c : cases) {
     Env e;

@@ -39,6 +39,7 @@ using testing_support::Fresh;
 
 constexpr Packing kLzw = Packing::Lzw;
 constexpr Packing kStored = Packing::Stored;
+constexpr Packing kLzma = Packing::Lzma;
 
 TEST(ShippedScript, IsTheListingByteForByte) {
   std::string text = ReadShippedScript();
@@ -235,6 +236,12 @@ TEST(ReadRule, FileLineTable) {
        {"a", "\\документы\\café\\a", "", kStored}},
       {"Japanese has no case", "日本.txt|\\日本\\|r:日本", {"日本.txt", "\\日本\\日本.txt", "日本", kStored}},
       {"unknown key ignored", "a|zip|r:q", {"a", "a", "Q", kStored}},
+      {"lzma beside a resource", "a.dll | R:A | lzma", {"a.dll", "a.dll", "A", kLzma}},
+      {"lzma in any case, in field 2", "a.dll|LzMa", {"a.dll", "a.dll", "", kLzma}},
+      {"lzma after the third bar", "a|\\sub\\|r:a|LZMA", {"a", "\\sub\\a", "A", kLzma}},
+      {"of two methods the later wins", "a|lzw|lzma", {"a", "a", "", kLzma}},
+      {"of two methods the later wins, reversed", "a|lzma|lzw", {"a", "a", "", kLzw}},
+      {"lzma with more is no key", "a|lzma2", {"a", "a", "", kStored}},
   };
   for (const Case& c : cases) {
     InstallState st = Fresh("<cf>\r\n!files\r\n" + c.line + "\r\n<end>\r\n");

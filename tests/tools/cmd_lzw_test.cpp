@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "lzma/lzma.h"
+#include "lzma_pack.h"
 #include "lzw/lzw.h"
 
 namespace {
@@ -101,9 +103,73 @@ TEST_F(CmdLzw, DamagedStreamIsRefusedWithWhatAndWhere) {
   }
 }
 
+// --method lzma: the stream build stores, which the installer's decoder
+// and xz's .lzma reader both take; a program goes through the x86 filter
+// where that makes it smaller.
+TEST_F(CmdLzw, LzmaMethodRoundTripsAndWritesBuildsStream) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "payload line " + std::to_string(i % 97) + "\r\n";
+  Write("in.txt", text);
+  ASSERT_EQ(Run("compress --method lzma in.txt packed.lzma"), 0) << Read("stderr.txt");
+  const std::string packed = Read("packed.lzma");
+  const std::vector<uint8_t> want =
+      tools::LzmaPack(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  EXPECT_EQ(packed, std::string(want.begin(), want.end()));
+  ASSERT_EQ(Run("decompress --method lzma packed.lzma out.txt"), 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("out.txt"), text);
+  const std::string xz =
+      "cd '" + dir_.string() + "' && tail -c +2 packed.lzma | xz --format=lzma -dc >xz.txt";
+  ASSERT_EQ(std::system(xz.c_str()), 0);
+  EXPECT_EQ(Read("xz.txt"), text) << "xz reads the stream after its filter byte";
+
+  // A 32-bit program of calls to a few functions: the filter pays.
+  std::string pe(4096, '\0');
+  pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40;
+  pe.replace(0x40, 4, std::string("PE\0\0", 4));
+  for (uint32_t at = 0x200; at + 5 <= pe.size(); at += 5) {
+    const uint32_t rel = 0x100 + (at % 3) * 0x40 - (at + 5);
+    pe[at] = '\xE8';
+    for (int b = 0; b < 4; ++b) pe[at + 1 + b] = static_cast<char>(rel >> (8 * b));
+  }
+  Write("prog.exe", pe);
+  ASSERT_EQ(Run("compress --method lzma prog.exe prog.lzma"), 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("prog.lzma")[0], lzma::kFilterX86);
+  ASSERT_EQ(Run("decompress --method lzma prog.lzma prog.out"), 0) << Read("stderr.txt");
+  EXPECT_EQ(Read("prog.out"), pe);
+}
+
+TEST_F(CmdLzw, DamagedLzmaStreamIsRefusedWithWhatAndWhere) {
+  const std::string text(3000, 'q');
+  const std::vector<uint8_t> good =
+      tools::LzmaPack(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  std::string cut(good.begin(), good.end() - 1);
+  std::string filter(good.begin(), good.end());
+  filter[0] = 7;
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string wantMessage;
+  } cases[] = {
+      {"cut short", cut, "damaged stream: stream cut short at byte offset " + std::to_string(cut.size())},
+      {"unknown filter", filter, "damaged stream: unknown filter 7 at byte offset 0"},
+  };
+  for (const Case& c : cases) {
+    Write("bad.lzma", c.stream);
+    fs::remove(Path("out"));
+    EXPECT_EQ(Run("decompress --method lzma bad.lzma out"), 1) << c.name;
+    EXPECT_FALSE(fs::exists(Path("out"))) << c.name << ": an output file was left";
+    const std::string err = Read("stderr.txt");
+    EXPECT_NE(err.find(c.wantMessage), std::string::npos)
+        << c.name << ": have '" << err << "', want '" << c.wantMessage << "'";
+  }
+}
+
 TEST_F(CmdLzw, BadArgumentsAndMissingInput) {
   EXPECT_EQ(Run("compress onlyone"), 2);
   EXPECT_EQ(Run("decompress a b c"), 2);
+  EXPECT_EQ(Run("compress --method raw a b"), 2);
+  EXPECT_EQ(Run("decompress --method zip a b"), 2);
+  EXPECT_EQ(Run("compress a b --method"), 2);
   EXPECT_EQ(Run("compress missing.bin out"), 1);
   EXPECT_NE(Read("stderr.txt").find("cannot open 'missing.bin'"), std::string::npos) << Read("stderr.txt");
   EXPECT_FALSE(fs::exists(Path("out")));

@@ -87,6 +87,8 @@ CASES = [
      [(3, "warning", "blank-after-r")]),
     ("unknown-key", script(*GOOD, "a.txt | r:a | zip", "<end>"), {"a.txt": b"x"},
      [(3, "warning", "unknown-key")]),
+    ("two-methods", script(*GOOD, "a.txt | r:a | lzw | LZMA", "b.txt | lzma | r:b | lzma", "<end>"),
+     {"a.txt": b"a" * 50, "b.txt": b"b" * 50}, [(3, "error", "two-methods")]),
     ("unknown-key-like-sub-path", script(*GOOD, "a.txt | \\x | r:a", "<end>"), {"a.txt": b"x"},
      [(3, "warning", "unknown-key-like-sub-path")]),
     ("unknown-key-after-third-bar", script(*GOOD, "a.txt | r:a | lzw | lzw|x", "<end>"),
@@ -200,18 +202,18 @@ class Diagnostics(unittest.TestCase):
         cases = [
             (script(*GOOD, "a.txt | r:a | zip", "gone.txt | r:g", "..\\c.txt | r:c", "<end>", "<end>"),
              [], 1, b"",
-             b"s.ini:3: warning: unknown key 'zip' is ignored (keys are 'lzw' and 'r:NAME')\n"
+             b"s.ini:3: warning: unknown key 'zip' is ignored (keys are 'lzw', 'lzma' and 'r:NAME')\n"
              b"s.ini:4: error: source file: cannot open 'src/gone.txt': No such file or directory\n"
              b"s.ini:5: error: the source name '..\\c.txt' climbs out of its folder with '..'\n"
              b"s.ini:7: warning: '<end>' closes no block; the wizard ignores it and Next repeats the "
              b"previous page's action\n"
              b"2 error(s), 2 warning(s)\n"),
             (script(*GOOD, "a.txt | r:a | zip", "<end>"), ["--werror"], 1, b"",
-             b"s.ini:3: error: unknown key 'zip' is ignored (keys are 'lzw' and 'r:NAME')\n"
+             b"s.ini:3: error: unknown key 'zip' is ignored (keys are 'lzw', 'lzma' and 'r:NAME')\n"
              b"1 error(s), 0 warning(s)\n"),
             (script(*GOOD, "a.txt | r:a | zip", "b.txt", "<end>"), [], 0,
              b"s.ini: 1 resource(s), 1 file(s) from the source folder at install time\n",
-             b"s.ini:3: warning: unknown key 'zip' is ignored (keys are 'lzw' and 'r:NAME')\n"
+             b"s.ini:3: warning: unknown key 'zip' is ignored (keys are 'lzw', 'lzma' and 'r:NAME')\n"
              b"0 error(s), 1 warning(s)\n"),
             (b"", [], 1, b"", b"s.ini: error: the script is empty\n1 error(s), 0 warning(s)\n"),
         ]

@@ -57,9 +57,19 @@ def file_lines(lines):
 
 
 def summary(stderr):
-    """(files, packed, shortcut, left out) of each summary line."""
-    return re.findall(r"^mkinstall init: .*: (\d+) file\(s\), (\d+) packed with lzw, (.*), "
-                      r"(\d+) left out$", stderr, re.M)
+    """(files, packed with lzma, with lzw, shortcut, left out) of each
+    summary line."""
+    return re.findall(r"^mkinstall init: .*: (\d+) file\(s\), (\d+) packed with lzma, "
+                      r"(\d+) with lzw, (.*), (\d+) left out$", stderr, re.M)
+
+
+def methods(lines):
+    """Each file line's source and method (raw: no method key)."""
+    out = {}
+    for l in file_lines(lines):
+        fields = l.split(" | ")
+        out[fields[0]] = fields[-1] if fields[-1] in ("lzw", "lzma") else "raw"
+    return out
 
 
 class Tmp(unittest.TestCase):
@@ -89,13 +99,44 @@ class SmallTree(Tmp):
             "!dst", "c:\\Демо\\",
             "!files",
             "empty.dat | r:EMPTY_DAT",
-            "notes\\read me.txt | \\notes\\ | r:NOTES_READ_ME_TXT | lzw",
-            "prog.exe | r:PROG_EXE",
+            "notes\\read me.txt | \\notes\\ | r:NOTES_READ_ME_TXT | lzma",
+            "prog.exe | r:PROG_EXE | lzma",
             "документы\\Отчёт.txt | \\документы\\ | r:DOKUMENTY_OTCHET_TXT",
             "!ico", "y|prog.exe",
             "<end>"])
         self.assertIn("note: 'пусто/' is an empty folder", err)
-        self.assertEqual(summary(err), [("4", "1", "shortcut to prog.exe", "0")])
+        self.assertEqual(summary(err), [("4", "2", "0", "shortcut to prog.exe", "0")])
+
+    def test_each_file_gets_the_method_that_stores_it_smallest(self):
+        root = os.path.join(self.tmp, "app")
+        make_tree(root, {"big.txt": TEXT, "tiny.txt": b"a" * 40, "noise.bin": NOISE,
+                         "empty.txt": b""})
+        # tiny.txt: LZMA's 14-byte header and range coder outweigh what it
+        # saves on 40 bytes, where LZW's 9-bit codes do not.
+        cases = [
+            ([], {"big.txt": "lzma", "tiny.txt": "lzw", "noise.bin": "raw", "empty.txt": "raw"},
+             ("4", "1", "1")),
+            (["--method", "lzw"],
+             {"big.txt": "lzw", "tiny.txt": "lzw", "noise.bin": "raw", "empty.txt": "raw"},
+             ("4", "0", "2")),
+            (["--method", "lzma"],
+             {"big.txt": "lzma", "tiny.txt": "lzma", "noise.bin": "raw", "empty.txt": "raw"},
+             ("4", "2", "0")),
+            (["--method", "raw"],
+             {"big.txt": "raw", "tiny.txt": "raw", "noise.bin": "raw", "empty.txt": "raw"},
+             ("4", "0", "0")),
+        ]
+        for args, want, counts in cases:
+            with self.subTest(args=args):
+                script = os.path.join(self.tmp, "s.ini")
+                r = run("init", root, "-o", script, *args)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                with open(script, "rb") as f:
+                    self.assertEqual(methods(script_lines(f.read())), want)
+                self.assertEqual(summary(r.stderr.decode())[0][:3], counts)
+                # What init chose, build keeps: nothing grows, nothing is said.
+                r = run("check", script, "--src", root, "--werror")
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
 
     def test_name_and_folder(self):
         make_tree(os.path.join(self.tmp, "app"), {"a.txt": b"a"})
@@ -133,10 +174,10 @@ class SmallTree(Tmp):
                 lines = script_lines(r.stdout)
                 if target:
                     self.assertEqual(lines[-3:], ["!ico", "y|" + target, "<end>"])
-                    self.assertEqual(summary(r.stderr.decode())[0][2], "shortcut to " + target)
+                    self.assertEqual(summary(r.stderr.decode())[0][3], "shortcut to " + target)
                 else:
                     self.assertNotIn("!ico", lines)
-                    self.assertEqual(summary(r.stderr.decode())[0][2], "no shortcut")
+                    self.assertEqual(summary(r.stderr.decode())[0][3], "no shortcut")
 
     def test_same_bytes_every_run_and_the_script_is_not_its_own_file(self):
         root = os.path.join(self.tmp, "app")
@@ -181,6 +222,8 @@ class SmallTree(Tmp):
             ([app, "--name", "a|b"], "give --dst"),
             ([app, "--dst", "app\\"], "no full Windows path"),
             ([app, "--dst", "c:\\a?\\"], "'?'"),
+            ([app, "--method", "zip"], "usage: mkinstall init"),
+            ([app, "--method"], "usage: mkinstall init"),
         ]
         for args, words in cases:
             with self.subTest(args=args):
@@ -287,7 +330,7 @@ class WholeFolder(unittest.TestCase):
         left_out = len(REFUSED) + len(NOT_FILES)
         self.assertEqual(self.err.count("left out '"), left_out)
         self.assertEqual(summary(self.err),
-                         [(str(len(KEPT)), "3", "shortcut to prog.exe", str(left_out))])
+                         [(str(len(KEPT)), "3", "0", "shortcut to prog.exe", str(left_out))])
         self.assertNotIn("\x01", self.err)
         self.assertIn("note: 'empty/' is an empty folder", self.err)
         self.assertIn("note: 'DOCS/' installs as 'docs'", self.err)
@@ -305,8 +348,9 @@ class WholeFolder(unittest.TestCase):
         self.assertEqual(sources, [p.replace("/", "\\") for p in want])
 
     def test_packed_only_where_it_shrinks(self):
-        packed = {l.split(" | ")[0] for l in file_lines(self.lines) if l.endswith(" | lzw")}
-        self.assertEqual(packed, {"README.TXT", "lib\\plugins\\two.cfg", "prog.exe"})
+        packed = {src: m for src, m in methods(self.lines).items() if m != "raw"}
+        self.assertEqual(packed, {"README.TXT": "lzma", "lib\\plugins\\two.cfg": "lzma",
+                                  "prog.exe": "lzma"})
 
     def test_resource_names_are_unique_and_the_packagers_own(self):
         names = {l.split(" | ")[0]: re.search(r"\| r:(\S+)", l).group(1)

@@ -6,6 +6,8 @@ Environment: PACK_MKINSTALL (host mkinstall), PACK_STUB (an installer whose
 store the build replaces), and the WIZ_* of the wizard's session helper.
 """
 import os
+import random
+import re
 import shutil
 import subprocess
 import sys
@@ -18,14 +20,39 @@ from wizard_session import Session, read_tree, winpath  # noqa: E402
 MKINSTALL = os.environ["PACK_MKINSTALL"]
 STUB = os.environ["PACK_STUB"]
 
+
+def program(size):
+    """A 32-bit PE image in its headers whose code calls 40 functions from
+    everywhere, between other instructions: CALL targets are relative, so
+    only the x86 filter makes them repeat."""
+    rng = random.Random(86)
+    image = bytearray(size)
+    image[0:2] = b"MZ"
+    image[0x3C] = 0x80
+    image[0x80:0x84] = b"PE\0\0"
+    at = 0x400
+    while at < size - 16:
+        for _ in range(rng.randrange(4)):
+            image[at:at + 3] = rng.choice((b"\x8b\x45\x08", b"\x89\xc1\x90", b"\x83\xc4\x04"))
+            at += 3
+        target = 0x1000 + rng.randrange(40) * 0x30
+        image[at] = 0xE8
+        image[at + 1:at + 5] = ((target - (at + 5)) % 2**32).to_bytes(4, "little")
+        at += 5
+    return bytes(image)
+
+
 FILES = {
     "notes.txt": b"Packed by mkinstall, installed by the wizard.\r\n" * 300,
     "art/logo.bin": bytes(range(256)) * 16,
     "lib/tool.dll": bytes((i * 31 + i // 7) % 256 for i in range(30000)),
+    "bin/prog.exe": program(60000),
+    "readme.txt": "Установка и удаление программы.\r\n".encode("cp1251") * 500,
 }
 # Where each lands under the destination folder.
 INSTALLED = {"notes.txt": "notes.txt", "pics/logo.bin": "art/logo.bin",
-             "lib/tool.dll": "lib/tool.dll"}
+             "lib/tool.dll": "lib/tool.dll", "bin/prog.exe": "bin/prog.exe",
+             "readme.txt": "readme.txt"}
 
 
 def build(tmp, dest):
@@ -38,7 +65,9 @@ def build(tmp, dest):
             f.write(data)
     lines = ["<cf>", "!info", "Проверка сборщика", "!dst", winpath(dest) + "\\", "!files",
              "notes.txt | R:NOTES | lzw", "art\\logo.bin | \\pics\\ | R:LOGO",
-             "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll", "!ico", "n|notes.txt", "<end>"]
+             "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll",
+             "bin\\prog.exe | \\bin\\ | R:PROG | lzma", "readme.txt | LZMA | r:readme",
+             "!ico", "n|notes.txt", "<end>"]
     script = os.path.join(tmp, "setup.ini")
     with open(script, "wb") as f:
         f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
@@ -47,6 +76,10 @@ def build(tmp, dest):
                        capture_output=True)
     if r.returncode != 0:
         raise AssertionError(r.stderr.decode())
+    table = r.stdout.decode()
+    for resource, method in (("PROG", "lzma+x86"), ("README", "lzma"), ("NOTES", "lzw")):
+        if not re.search(r"\s%s\s+%s\s" % (resource, re.escape(method)), table):
+            raise AssertionError("%s is not stored with %s:\n%s" % (resource, method, table))
     return built
 
 
@@ -107,7 +140,7 @@ class BuiltInstaller(unittest.TestCase):
 
 
 class DamagedPayload(unittest.TestCase):
-    """A flipped byte in a plain and in an LZW payload: the file is refused
+    """A flipped byte in a plain, an LZW and an LZMA payload: the file is refused
     before it is written, with the old one left whole, whether a person
     runs the installer or a deployment tool does."""
 
@@ -117,7 +150,8 @@ class DamagedPayload(unittest.TestCase):
         dest = os.path.join(tmp, "dest")
         built = build(tmp, dest)
         refused = "контрольная сумма не совпадает"
-        cases = [("plain", "LOGO", "pics/logo.bin"), ("lzw", "TOOL_DLL", "lib/tool.dll")]
+        cases = [("plain", "LOGO", "pics/logo.bin"), ("lzw", "TOOL_DLL", "lib/tool.dll"),
+                 ("lzma", "PROG", "bin/prog.exe")]
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
             for kind, resource, rel in cases:

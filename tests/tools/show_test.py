@@ -59,8 +59,17 @@ class ShowTest(unittest.TestCase):
         self.assertEqual((first["start_default"], first["start_cmd"]), ("", ""))
         self.assertEqual(first["files"][4], {"src": "coloredwaves.jpg",
                                              "dst": "\\skinz\\coloredwaves.jpg",
-                                             "res": "JCW", "packed": "n"})
+                                             "res": "JCW", "packed": "n", "method": "raw"})
         self.assertEqual(first["files"][23]["res"], "IB_UDF_SQL")
+
+    def test_each_files_method(self):
+        calls = show_json("<cf>\r\n!files\r\na|r:a\r\nb|r:b|lzw\r\nc|r:c|LZMA\r\n<end>\r\n")
+        self.assertEqual([(f["packed"], f["method"]) for f in calls[0]["files"]],
+                         [("n", "raw"), ("y", "lzw"), ("y", "lzma")])
+        with tempfile.NamedTemporaryFile(suffix=".ini", delete=False) as f:
+            f.write(b"<cf>\r\n!files\r\nc.dll | r:c | lzma\r\n<end>\r\n")
+        self.addCleanup(os.unlink, f.name)
+        self.assertRegex(show(f.name).stdout.decode(), r"\n +1  c\.dll +lzma +resource C\n")
 
     def test_walk_stops_where_next_does_nothing(self):
         self.assertEqual([c["page"] for c in show_json("text\r\n<cf>\r\n<end>\r\n")], ["none"])
@@ -96,7 +105,7 @@ class ShowTest(unittest.TestCase):
         self.assertEqual(show_json(text), show_json(text, "utf-8"))
         first = show_json(text)[0]
         self.assertEqual(first["files"][0], {"src": "Отчёт.txt", "dst": "\\документы\\Отчёт.txt",
-                                             "res": "ОТЧЁТ", "packed": "n"})
+                                             "res": "ОТЧЁТ", "packed": "n", "method": "raw"})
 
     def test_columns_line_up_by_width_and_paths_show_one_backslash(self):
         stored = b"\xef\xbb\xbf" + (

@@ -12,11 +12,13 @@
 #include <dirent.h>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
 
 #include "commands.h"
 #include "io.h"
-#include "lzw/lzw.h"
+#include "lzma_pack.h"
+#include "payload_codec.h"
 #include "resource_names.h"
 #include "script/script_encoding.h"
 #include "script/text_case.h"
@@ -34,6 +36,8 @@ constexpr size_t kWindowsPathMax = 259;
 struct InitArgs {
   std::string dir, name, dst, out = "-";
   bool hasName = false, hasDst = false;
+  // Empty: per file, the smallest of the three.
+  std::optional<script::Packing> method;
 };
 
 // False on a usage error.
@@ -44,6 +48,12 @@ bool ParseArgs(const Args& args, InitArgs& a) {
     if (s == "--name") { if (!value(a.name)) return false; a.hasName = true; }
     else if (s == "--dst") { if (!value(a.dst)) return false; a.hasDst = true; }
     else if (s == "-o") { if (!value(a.out)) return false; }
+    else if (s == "--method") {
+      std::string name;
+      script::Packing m;
+      if (!value(name) || !ParseMethod(name, m)) return false;
+      a.method = m;
+    }
     else if (s.size() > 1 && s[0] == '-') return false;
     else if (a.dir.empty()) a.dir = s;
     else return false;
@@ -311,29 +321,46 @@ bool PageWords(const InitArgs& a, std::string& name, std::string& dst) {
   return true;
 }
 
-// Packed only where it pays: a file that does not shrink would make the
-// packager warn, and an empty one has nothing to gain.
-bool PaysToPack(const std::vector<unsigned char>& bytes) {
-  return !bytes.empty() && lzw::Compress(bytes.data(), bytes.size()).size() < bytes.size();
+// The method a file goes in with: of those allowed, the one that stores it
+// smallest, raw unless a method makes it smaller (an empty file has
+// nothing to gain, and one that grows would make the packager warn). On a
+// tie the simpler wins: LZW decodes faster than LZMA.
+script::Packing ChooseMethod(const std::vector<unsigned char>& bytes,
+                             std::optional<script::Packing> only) {
+  script::Packing best = script::Packing::Stored;
+  size_t smallest = bytes.size();
+  for (script::Packing m : {script::Packing::Lzw, script::Packing::Lzma}) {
+    if (bytes.empty() || (only && *only != m)) continue;
+    // LZMA without the x86 filter: build, which may add it, only ever
+    // stores less, and one packing of a program is half the time of two.
+    const size_t size = m == script::Packing::Lzma ? LzmaPack(bytes.data(), bytes.size()).size()
+                                                   : PackPayload(bytes.data(), bytes.size(), m).size();
+    if (size < smallest) {
+      best = m;
+      smallest = size;
+    }
+  }
+  return best;
 }
 
-std::string FileLine(const File& f, const std::string& resource, bool lzw) {
+std::string FileLine(const File& f, const std::string& resource, script::Packing method) {
   std::string entry = f.source;
   if (!f.subPath.empty()) entry += " | " + f.subPath;
   entry += " | r:" + resource;
-  if (lzw) entry += " | lzw";
+  if (method != script::Packing::Stored) entry += std::string(" | ") + MethodName(method);
   return entry;
 }
 
 struct Script {
   std::string text;  // UTF-8, CR LF after every line
-  int written = 0, packed = 0;
+  int written = 0, lzma = 0, lzw = 0;
   const File* shortcut = nullptr;
 };
 
 // The one destination page. A file that cannot be read now is left out.
 Script WriteScript(const std::string& name, const std::string& dst,
-                   const std::vector<File>& files, Walker& walker) {
+                   const std::vector<File>& files, std::optional<script::Packing> method,
+                   Walker& walker) {
   Script s;
   auto line = [&s](const std::string& t) { s.text += t + "\r\n"; };
   line("<cf>");
@@ -353,10 +380,11 @@ Script WriteScript(const std::string& name, const std::string& dst,
       walker.LeaveOut(Shown(f.rel), Shown(e.what()));
       continue;
     }
-    const bool lzw = PaysToPack(bytes);
-    line(FileLine(f, resources.For(f.source), lzw));
+    const script::Packing chosen = ChooseMethod(bytes, method);
+    line(FileLine(f, resources.For(f.source), chosen));
     ++s.written;
-    s.packed += lzw;
+    s.lzma += chosen == script::Packing::Lzma;
+    s.lzw += chosen == script::Packing::Lzw;
     if (f.subPath.empty() && IsExe(f.name)) exes.push_back(&f);
   }
   // A shortcut only where the program is plain to see: one program at the
@@ -382,7 +410,7 @@ int CmdInit(const Args& args) {
   const bool scriptExists = a.out != "-" && stat(a.out.c_str(), &scriptStat) == 0;
   Walker walker(a.dir, dst, scriptExists ? &scriptStat : nullptr);
   const std::vector<File> files = walker.Walk();
-  const Script script = WriteScript(name, dst, files, walker);
+  const Script script = WriteScript(name, dst, files, a.method, walker);
 
   // The format's own code page where every character fits, so a script
   // of Russian names is what it always was; else UTF-8 after its mark.
@@ -393,8 +421,8 @@ int CmdInit(const Args& args) {
   out.Commit();
 
   Say((a.out == "-" ? std::string("standard output") : Shown(a.out)) + ": " +
-      std::to_string(script.written) + " file(s), " + std::to_string(script.packed) +
-      " packed with lzw, " +
+      std::to_string(script.written) + " file(s), " + std::to_string(script.lzma) +
+      " packed with lzma, " + std::to_string(script.lzw) + " with lzw, " +
       (script.shortcut ? "shortcut to " + Shown(script.shortcut->name) : std::string("no shortcut")) +
       ", " + std::to_string(walker.leftOut) + " left out");
   return walker.leftOut ? 1 : 0;

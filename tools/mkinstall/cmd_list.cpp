@@ -11,8 +11,8 @@
 #include "copy/digest.h"
 #include "decode_sinks.h"
 #include "io.h"
-#include "lzw/lzw.h"
 #include "pack_store.h"
+#include "payload_codec.h"
 #include "pe_image.h"
 #include "display_width.h"
 #include "script/cp1251.h"
@@ -55,10 +55,10 @@ ReadBack Read(const std::string& path) {
     }
     it.stored = p->second;
     // Decoded only to be counted: nothing of the output is kept.
-    if (f.Packed == script::Packing::Lzw) {
+    if (f.Packed != script::Packing::Stored) {
       CountSink count;
       lzw::DecodeReport report;
-      lzw::Decode(it.stored.data(), it.stored.size(), count, &report);
+      DecodePayload(it.stored.data(), it.stored.size(), f.Packed, count, &report);
       if (!report.wellFormed) {
         it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
         rb.damaged.insert(f.ResName);
@@ -272,10 +272,10 @@ int CmdExtract(const Args& args) {
     for (const std::string& part : parts) shownPath += "/" + Shown(part);
     try {
       out.Write(parts, [&](const FolderWriter::Put& put) {
-        if (f.Packed != script::Packing::Lzw) return put(p->second.data(), p->second.size());
+        if (f.Packed == script::Packing::Stored) return put(p->second.data(), p->second.size());
         // Decoded straight into the file, as the installer does.
         PutSink sink(put);
-        size = lzw::Decode(p->second.data(), p->second.size(), sink);
+        size = DecodePayload(p->second.data(), p->second.size(), f.Packed, sink, nullptr);
       });
     } catch (const ToolError& e) {
       std::fprintf(stderr, "mkinstall extract: %s\n", Shown(e.what()).c_str());

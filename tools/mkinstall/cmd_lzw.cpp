@@ -1,4 +1,4 @@
-// mkinstall compress / decompress: the payload codec on its own, for
+// mkinstall compress / decompress: the payload codecs on their own, for
 // packing files by hand and for looking inside a stored payload.
 #include <cinttypes>
 #include <cstdio>
@@ -7,21 +7,54 @@
 #include "commands.h"
 #include "decode_sinks.h"
 #include "io.h"
+#include "lzma/lzma.h"
 #include "lzw/lzw.h"
+#include "payload_codec.h"
 
 namespace tools {
 namespace {
 
-void NeedTwoPaths(const Args& args) {
-  if (args.size() != 2) throw UsageError("(\"-\" for standard input or output)");
+// IN and OUT, and --method lzw (the default) or lzma.
+struct CodecArgs {
+  std::string in, out;
+  script::Packing method = script::Packing::Lzw;
+};
+
+CodecArgs ParseArgs(const Args& args) {
+  CodecArgs a;
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--method") {
+      std::string name;
+      if (!TakeValue(args, i, name) || !ParseMethod(name, a.method) ||
+          a.method == script::Packing::Stored)
+        throw UsageError("(--method lzw or lzma)");
+    } else {
+      paths.push_back(args[i]);
+    }
+  }
+  if (paths.size() != 2) throw UsageError("(\"-\" for standard input or output)");
+  a.in = paths[0];
+  a.out = paths[1];
+  return a;
+}
+
+// Either decoder, fed the same way.
+template <class Decoder>
+void Pump(Decoder& decoder, InputStream& in) {
+  std::vector<unsigned char> buffer(1 << 20);
+  while (size_t n = in.Read(buffer.data(), buffer.size())) {
+    if (!decoder.Feed(buffer.data(), n)) break;
+  }
+  decoder.Finish();
 }
 
 }  // namespace
 
 int CmdCompress(const Args& args) {
-  NeedTwoPaths(args);
-  std::vector<unsigned char> in = ReadAll(args[0]);
-  WriteAll(args[1], lzw::Compress(in.data(), in.size()));
+  const CodecArgs a = ParseArgs(args);
+  std::vector<unsigned char> in = ReadAll(a.in);
+  WriteAll(a.out, PackPayload(in.data(), in.size(), a.method));
   return 0;
 }
 
@@ -30,20 +63,21 @@ int CmdCompress(const Args& args) {
 // whole: decoding stops at the fault, the message says what and where, and
 // no output appears, as the installer refuses such a payload too.
 int CmdDecompress(const Args& args) {
-  NeedTwoPaths(args);
-  InputStream in(args[0]);
-  OutputStream out(args[1]);
+  const CodecArgs a = ParseArgs(args);
+  InputStream in(a.in);
+  OutputStream out(a.out);
   PutSink sink([&out](const void* data, size_t size) { out.Write(data, size); });
   lzw::DecodeReport report;
-  lzw::StreamDecoder decoder(sink, &report);
-  std::vector<unsigned char> buffer(1 << 20);
-  while (size_t n = in.Read(buffer.data(), buffer.size())) {
-    if (!decoder.Feed(buffer.data(), n)) break;
+  if (a.method == script::Packing::Lzma) {
+    lzma::StreamDecoder decoder(sink, &report);
+    Pump(decoder, in);
+  } else {
+    lzw::StreamDecoder decoder(sink, &report);
+    Pump(decoder, in);
   }
-  decoder.Finish();
   if (!report.wellFormed) {
     std::fprintf(stderr, "mkinstall decompress: '%s': damaged stream: %s at byte offset %" PRId64 "\n",
-                 args[0].c_str(), report.problem.c_str(), report.offset);
+                 a.in.c_str(), report.problem.c_str(), report.offset);
     return 1;
   }
   out.Commit();

@@ -8,6 +8,7 @@
 #include "display_width.h"
 #include "io.h"
 #include "json.h"
+#include "payload_codec.h"
 #include "script/interpreter.h"
 #include "script/script_encoding.h"
 #include "script_walk.h"
@@ -36,10 +37,13 @@ void PrintJson(const WalkStep& s) {
       ScriptFieldJson(Default(st.StartDefault)).c_str(), ScriptFieldJson(st.StartCmd).c_str());
   for (size_t i = 0; i < st.FileList.size(); ++i) {
     const script::TFileRec& f = st.FileList[i];
-    std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s}", i ? "," : "",
-                ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
+    // "packed" answers whether at all, as it did before there were two
+    // methods; "method" says which.
+    std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s,\"method\":%s}",
+                i ? "," : "", ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
                 ScriptFieldJson(f.ResName).c_str(),
-                ScriptFieldJson(f.Packed == script::Packing::Lzw ? "y" : "n").c_str());
+                ScriptFieldJson(f.Packed == script::Packing::Stored ? "n" : "y").c_str(),
+                JsonString(MethodName(f.Packed)).c_str());
   }
   std::printf("]}\n");
 }
@@ -73,7 +77,7 @@ void PrintFiles(const script::InstallState& st) {
                            ? "file " + Shown(SourcePath(st, f))
                            : "resource " + Shown(f.ResName);
     std::printf("    %3d  %s  %-4s  %s\n", ++n, PadRight(Shown(f.DstName), w).c_str(),
-                f.Packed == script::Packing::Lzw ? "lzw" : "raw", from.c_str());
+                MethodName(f.Packed), from.c_str());
   }
 }
 

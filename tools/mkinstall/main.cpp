@@ -33,7 +33,7 @@ void PrintCodes(FILE* out) {
 }
 
 const Command kCommands[] = {
-    {"init", "init DIR [--name NAME] [--dst FOLDER] [-o SCRIPT]",
+    {"init", "init DIR [--name NAME] [--dst FOLDER] [--method M] [-o SCRIPT]",
      "write the script for a folder: every file in it, each\n"
      "name the script or Windows cannot carry left out",
      "Writes an install script for the folder DIR, so that nobody lists hundreds of\n"
@@ -43,8 +43,9 @@ const Command kCommands[] = {
      "when every name and word fits it, else UTF-8 beginning with the UTF-8 mark;\n"
      "`mkinstall check SCRIPT --src DIR` finds nothing in it, and `mkinstall build\n"
      "SCRIPT --src DIR -o SETUP.exe` makes the installer. Files are listed in byte order of their paths, so one\n"
-     "folder always gives the same script. A file is marked lzw only where\n"
-     "compressing makes it smaller. Resource names come from the paths: Latin\n"
+     "folder always gives the same script. Each file is marked with the method\n"
+     "that stores it smallest: lzma, lzw, or none (raw) where neither makes it\n"
+     "smaller, LZW on a tie. Resource names come from the paths: Latin\n"
      "capitals, digits and '_', Cyrillic transliterated, _2, _3 ... where two paths\n"
      "make one name. The installer writes sub-folder names in lower case. Where DIR\n"
      "holds exactly one .exe at its top, the page offers a desktop shortcut to it,\n"
@@ -55,6 +56,8 @@ const Command kCommands[] = {
      "  --dst FOLDER  the folder the page proposes, a full Windows path such as\n"
      "                d:\\Apps\\Prog\\ (the last backslash is added when missing);\n"
      "                c:\\NAME\\ by default. NAME and FOLDER are read as UTF-8\n"
+     "  --method M    raw, lzw or lzma: only that method, for each file it makes\n"
+     "                smaller (raw: none at all)\n"
      "  -o SCRIPT     write the script to SCRIPT; it appears only when complete.\n"
      "                Without -o, or with \"-\", it goes to standard output. A\n"
      "                SCRIPT inside DIR is not listed in itself\n"
@@ -69,8 +72,8 @@ const Command kCommands[] = {
      "folder left out goes with all it holds. Notes say what changes nothing: an\n"
      "empty folder installs nothing, a sub-folder's name installs in lower case, a\n"
      "path is longer than Windows takes under FOLDER. Last, one line on stderr: the\n"
-     "files listed, how many are packed with lzw, the shortcut or \"no shortcut\",\n"
-     "and how many were left out.\n"
+     "files listed, how many are packed with lzma and with lzw, the shortcut or \"no\n"
+     "shortcut\", and how many were left out.\n"
      "\n"
      "Exit codes: 0 the script lists every file; 1 the script was written with\n"
      "something left out, or it could not be written; 2 a usage error, DIR missing\n"
@@ -89,8 +92,9 @@ const Command kCommands[] = {
      "\n"
      "  --json  one JSON object a line per call of the script's interpreter instead,\n"
      "          with the keys call, page, rule_line, rule_block, info, src, dst,\n"
-     "          link_default, link_target, start_default, start_cmd and files;\n"
-     "          nothing else is printed\n"
+     "          link_default, link_target, start_default, start_cmd and files\n"
+     "          (each with src, dst, res, packed y or n, and method raw, lzw or\n"
+     "          lzma); nothing else is printed\n"
      "\n"
      "Exit codes: 0 the pages were printed; 2 a usage error or a script that cannot\n"
      "be read.\n",
@@ -99,7 +103,9 @@ const Command kCommands[] = {
      "make an installer of the script and its files",
      "Makes an installer of SCRIPT and the files it names. It first checks all that\n"
      "`check` checks and writes nothing when that finds an error. Then every file\n"
-     "line with an R:NAME key is read from DIR, compressed when marked lzw, and\n"
+     "line with an R:NAME key is read from DIR, compressed when marked lzw or lzma\n"
+     "(a Windows program or library through the x86 filter too where that makes\n"
+     "it smaller), and\n"
      "stored as the resource NAME, beside the script and a table of every payload's\n"
      "CRC-32 and size, which the installer checks as it copies. The installer is\n"
      "the stub with its resource section rewritten: nothing is appended after the\n"
@@ -116,7 +122,8 @@ const Command kCommands[] = {
      "                   refused with -o -, which needs standard output itself\n"
      "\n"
      "Findings go to stderr as `check` prints them. Then it prints a table of the\n"
-     "files packed (file, resource, method lzw or raw, original and stored size,\n"
+     "files packed (file, resource, method raw, lzw, lzma or lzma+x86, original\n"
+     "and stored size,\n"
      "ratio, with totals), how many files the installer reads from its source\n"
      "folder at install time instead, the stub used, the file written with its size\n"
      "and its SHA-256; on stderr when the installer goes to standard output. Notes\n"
@@ -134,7 +141,7 @@ const Command kCommands[] = {
      "UTF-8 after the mark; LF line ends, markers and headers the wizard does not\n"
      "take, blocks without <end>, unknown keys, paths that climb out with '..');\n"
      "then it reads from DIR every file the installer would carry and compresses\n"
-     "those marked lzw, to find files that are missing, two files under one\n"
+     "those marked lzw or lzma, to find files that are missing, two files under one\n"
      "resource name, names the installer keeps for itself or that Windows might\n"
      "upper-case otherwise (a cased letter beyond ASCII and CP1251), and files that\n"
      "grow when compressed.\n"
@@ -155,7 +162,7 @@ const Command kCommands[] = {
      "code (below: fixed for each kind of finding) and message (the words of the\n"
      "text form), e.g.\n"
      "{\"file\":\"setup.ini\",\"line\":3,\"severity\":\"warning\",\"code\":\"unknown-key\","
-     "\"message\":\"unknown key 'zip' is ignored (keys are 'lzw' and 'r:NAME')\"}\n"
+     "\"message\":\"unknown key 'zip' is ignored (keys are 'lzw', 'lzma' and 'r:NAME')\"}\n"
      "A warning that --werror made an error has severity \"error\" and one more key,\n"
      "\"werror\": true. A script that cannot be read is a finding too. The count and\n"
      "the summary go to stderr; without findings standard output stays empty.\n"
@@ -172,7 +179,7 @@ const Command kCommands[] = {
      "without a table, which nothing can be checked against",
      "Reads an installer back, made by build or by anyone, and prints its script's\n"
      "pages as `show` does; then its payloads: file, resource, method, original size\n"
-     "(decoded, for an lzw one), stored size and ratio, with totals, and a note on\n"
+     "(decoded, for a packed one), stored size and ratio, with totals, and a note on\n"
      "each that is missing, damaged, unused, or named so that no script can name it\n"
      "(a lone UTF-16 surrogate); then its table of digests, each payload's CRC-32\n"
      "and stored size, and every line that names no payload. Names are shown with\n"
@@ -187,18 +194,26 @@ const Command kCommands[] = {
      "digests that cannot be read or does not fit the payloads, under --verify also\n"
      "a mismatch or no table, or a file that is no installer; 2 a usage error.\n",
      tools::CmdList},
-    {"compress", "compress IN OUT", "LZW-compress a file (\"-\": stdin/stdout)",
-     "Compresses the file IN into OUT in the installer's LZW format, the bytes a\n"
-     "file line marked lzw stores. \"-\" as IN reads standard input, as OUT writes\n"
-     "standard output. OUT appears only when complete. Prints nothing else.\n"
+    {"compress", "compress [--method lzw|lzma] IN OUT",
+     "compress a file as a payload (\"-\": stdin/stdout)",
+     "Compresses the file IN into OUT in the installer's LZW format (or its LZMA\n"
+     "one), the bytes a file line marked lzw (or lzma) stores, as build stores\n"
+     "them. \"-\" as IN reads standard input, as OUT writes standard output. OUT\n"
+     "appears only when complete. Prints nothing else.\n"
+     "\n"
+     "  --method M  lzw (the default) or lzma\n"
      "\n"
      "Exit codes: 0 done; 1 IN could not be read or OUT written; 2 a usage error.\n",
      tools::CmdCompress},
-    {"decompress", "decompress IN OUT", "decode an LZW stream; refuses a damaged one",
-     "Decodes the LZW stream IN into OUT, a piece at a time, in the same bounded\n"
-     "memory whatever the sizes. \"-\" as IN reads standard input, as OUT writes\n"
-     "standard output. A damaged stream is refused whole, as the installer refuses\n"
-     "such a payload: stderr says what is wrong at which byte, and no output appears.\n"
+    {"decompress", "decompress [--method lzw|lzma] IN OUT",
+     "decode a payload's stream; refuses a damaged one",
+     "Decodes the LZW (or LZMA) stream IN into OUT, a piece at a time, in the same\n"
+     "bounded memory whatever the sizes. \"-\" as IN reads standard input, as OUT\n"
+     "writes standard output. A damaged stream is refused whole, as the installer\n"
+     "refuses such a payload: stderr says what is wrong at which byte, and no output\n"
+     "appears.\n"
+     "\n"
+     "  --method M  lzw (the default) or lzma\n"
      "\n"
      "Exit codes: 0 done; 1 a damaged stream, or IN could not be read or OUT\n"
      "written; 2 a usage error.\n",
@@ -207,7 +222,7 @@ const Command kCommands[] = {
      "write an installer's files as it installs them, inside\n"
      "DIR only (no links followed; --force replaces files)",
      "Writes an installer's files into DIR, made when missing, as the installer\n"
-     "would write them below its destination folder: in its order, lzw payloads\n"
+     "would write them below its destination folder: in its order, packed payloads\n"
      "decoded. Nothing is written outside DIR or through a symbolic link, and not\n"
      "twice to what Windows takes for one name (letter case, trailing dots and\n"
      "blanks). Files the installer reads from its source folder at install time are\n"

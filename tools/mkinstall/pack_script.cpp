@@ -162,7 +162,7 @@ class Checker : public script::ReadObserver {
     const std::string key = Lower(script::Trim(raw));
     if (key.empty()) return;
     const script::KeyKind kind = script::ClassifyKey(key);
-    if (kind == script::KeyKind::Lzw) return;
+    if (kind == script::KeyKind::Lzw || kind == script::KeyKind::Lzma) return;
     if (isField2 && script::IsSubPath(key)) {
       if (HasDotDot(key))
         Error(at, "sub-path-climbs-out",
@@ -190,7 +190,7 @@ class Checker : public script::ReadObserver {
       code = "unknown-key-after-third-bar";
     }
     Warn(at, code, "unknown key '" + Shown(script::Trim(raw)) + "' is ignored" +
-                       (hint.empty() ? " (keys are 'lzw' and 'r:NAME')" : hint));
+                       (hint.empty() ? " (keys are 'lzw', 'lzma' and 'r:NAME')" : hint));
   }
 
   void FileLine(int at, const script::FileLineFields& fields) {
@@ -202,6 +202,20 @@ class Checker : public script::ReadObserver {
     Key(at, fields.keys[0], true);
     Key(at, fields.keys[1], false);
     Key(at, fields.keys[2], false);
+    // The wizard takes the later of two methods; a packager storing the
+    // other would make a payload it decodes with the wrong decoder.
+    std::vector<std::string> methods;
+    for (const std::string& raw : fields.keys) {
+      const std::string key = Lower(script::Trim(raw));
+      const script::KeyKind kind = script::ClassifyKey(key);
+      const bool method = kind == script::KeyKind::Lzw || kind == script::KeyKind::Lzma;
+      if (method && std::find(methods.begin(), methods.end(), key) == methods.end())
+        methods.push_back(key);
+    }
+    if (methods.size() > 1)
+      Error(at, "two-methods",
+            "the line has two methods, '" + methods[0] + "' and '" + methods[1] +
+                "': keep one");
   }
 
   const std::string& text_;
@@ -330,7 +344,8 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"sub-path-climbs-out", "destination sub-path climbs out with '..'"},
     {"empty-resource-name", "'r:' without a name: read at install time"},
     {"blank-after-r", "blank after 'r:', part of the name"},
-    {"unknown-key", "key neither 'lzw' nor 'r:NAME': ignored"},
+    {"unknown-key", "key not 'lzw', 'lzma' or 'r:NAME': ignored"},
+    {"two-methods", "a file line with both 'lzw' and 'lzma'"},
     {"unknown-key-like-sub-path", "field 2 begins with '\\', is no sub-path"},
     {"unknown-key-after-third-bar", "more than three '|': the rest is one key"},
     // The source folder and what goes into the installer.
@@ -340,7 +355,7 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"resource-name-numeric", "resource name begins with '#', a number"},
     {"resource-name-case-unsure", "a letter Windows may upper-case otherwise"},
     {"resource-holds-two-files", "one resource name for two different files"},
-    {"grows-when-packed", "an lzw file grows when compressed"},
+    {"grows-when-packed", "an lzw or lzma file grows when compressed"},
 };
 
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,

@@ -12,8 +12,8 @@
 #include "copy/store_names.h"
 #include "display_width.h"
 #include "io.h"
-#include "lzw/lzw.h"
 #include "pack_sha256.h"
+#include "payload_codec.h"
 #include "script/cp1251.h"
 #include "script/text_case.h"
 #include "shown.h"
@@ -127,7 +127,7 @@ uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::strin
   uint64_t total = 0;
   std::set<std::string> seen;
   for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Lzw || !seen.insert(e.rec.ResName).second)
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(e.rec.ResName).second)
       continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
@@ -233,7 +233,7 @@ class Packer {
   }
 
   // The entry's bytes as the installer will carry them, compressed when
-  // marked lzw; a file that grows so is said.
+  // marked lzw or lzma; a file that grows so is said.
   StoreItem Stored(const PackEntry& e, std::vector<uint8_t> bytes) {
     const script::TFileRec& f = e.rec;
     StoreItem item;
@@ -241,18 +241,19 @@ class Packer {
     item.file = Shown(f.SrcName);
     item.packed = f.Packed;
     item.original = bytes.size();
-    if (f.Packed != script::Packing::Lzw) {
+    if (f.Packed == script::Packing::Stored) {
       item.stored = std::move(bytes);
       return item;
     }
     bar_.Show(done_, item.file);
-    item.stored = lzw::Compress(bytes.data(), bytes.size());
+    item.stored = PackPayload(bytes.data(), bytes.size(), f.Packed);
     done_ += item.original;
     if (item.stored.size() > item.original)
       plan_.diags.push_back({e.line, false, "grows-when-packed",
                              "'" + item.file + "' grows from " + std::to_string(item.original) +
                                  " to " + std::to_string(item.stored.size()) +
-                                 " bytes when compressed: drop 'lzw' to store it as it is"});
+                                 " bytes when compressed: drop '" + MethodName(f.Packed) +
+                                 "' to store it as it is"});
     return item;
   }
 
@@ -303,14 +304,26 @@ StoreView ReadStore(const pe::Image& image) {
   return view;
 }
 
+namespace {
+
+// The method column: an LZMA stream through the x86 filter says so.
+std::string MethodShown(const StoreItem& it) {
+  std::string m = MethodName(it.packed);
+  if (it.packed == script::Packing::Lzma && UsesX86Filter(it.stored)) m += "+x86";
+  return m;
+}
+
+}  // namespace
+
 void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
-  size_t wFile = 4, wRes = 8;
+  size_t wFile = 4, wRes = 8, wMethod = 6;
   auto resource = [](const StoreItem& it) {
     return it.shownName.empty() ? Shown(it.resName) : it.shownName;
   };
   for (const StoreItem& it : items) {
     wFile = std::max(wFile, DisplayWidth(it.file));
     wRes = std::max(wRes, DisplayWidth(resource(it)));
+    wMethod = std::max(wMethod, MethodShown(it).size());
   }
   auto ratio = [](uint64_t stored, uint64_t original) {
     char buf[16];
@@ -318,20 +331,22 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
     std::snprintf(buf, sizeof buf, "%.1f%%", 100.0 * stored / original);
     return std::string(buf);
   };
-  std::fprintf(out, "%s  %s  %-6s  %10s  %10s  %7s\n", PadRight("file", wFile).c_str(),
-               PadRight("resource", wRes).c_str(), "method", "original", "stored", "ratio");
+  std::fprintf(out, "%s  %s  %s  %10s  %10s  %7s\n", PadRight("file", wFile).c_str(),
+               PadRight("resource", wRes).c_str(), PadRight("method", wMethod).c_str(), "original",
+               "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%s  %s  %-6s  %10" PRIu64 "  %10zu  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
-                 PadRight(resource(it), wRes).c_str(), it.packed == script::Packing::Lzw ? "lzw" : "raw",
+    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10zu  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
+                 PadRight(resource(it), wRes).c_str(), PadRight(MethodShown(it), wMethod).c_str(),
                  it.original, it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;
     tStored += it.stored.size();
   }
-  std::fprintf(out, "%s  %s  %-6s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
+  std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                PadRight("total", wFile).c_str(),
-               PadRight(std::to_string(items.size()) + " files", wRes).c_str(), "", tOrig, tStored,
+               PadRight(std::to_string(items.size()) + " files", wRes).c_str(),
+               PadRight("", wMethod).c_str(), tOrig, tStored,
                ratio(tStored, tOrig).c_str());
 }
 

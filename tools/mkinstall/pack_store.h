@@ -29,7 +29,7 @@ struct Plan {
 };
 
 // Reads every entry's source file under srcDir, compresses what is marked
-// lzw and collects the checks; nothing is written. A srcDir that is no
+// lzw or lzma and collects the checks; nothing is written. A srcDir that is no
 // folder is one finding, and no file is looked for in it. A progress bar
 // goes to stderr when `progress`.
 // `stored`: the script's bytes as written.
