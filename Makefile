@@ -134,7 +134,7 @@ bench: all
 
 TREES ?= demo,dlls,small,large
 RUNS ?= 3
-bench-peer: all
+bench-peer: host
 	@BUILD=$(BUILD) bash bench/peer/run.sh --trees $(TREES) --runs $(RUNS)
 
 # The house layout (.clang-format) on every C and C++ file git knows of,
