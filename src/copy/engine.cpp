@@ -100,8 +100,10 @@ class Engine {
   // tables and its output buffer (one generation at most) are made once,
   // not for each of thousands of small files.
   lzw::StreamDecoder& DecoderFor(lzw::Sink& sink, lzw::DecodeReport& report) {
-    if (decoder_) decoder_->Restart(sink, &report);
-    else decoder_ = std::make_unique<lzw::StreamDecoder>(sink, &report);
+    if (decoder_)
+      decoder_->Restart(sink, &report);
+    else
+      decoder_ = std::make_unique<lzw::StreamDecoder>(sink, &report);
     return *decoder_;
   }
 

@@ -332,7 +332,8 @@ TEST(CopyFilesOnDisk, AFullDisk) {
 uint64_t ModifiedTicks(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA a{};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return 0;
-  return static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32 | a.ftLastWriteTime.dwLowDateTime;
+  return static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32 |
+         a.ftLastWriteTime.dwLowDateTime;
 }
 
 // A file copied from the source folder keeps its date, to the system's

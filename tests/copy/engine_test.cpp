@@ -329,16 +329,31 @@ TEST(CopyFiles, NewFilesAreWrittenInPlaceAndOldOnesReplacedWhole) {
   const Case cases[] = {
       {"new file", false, {}, {"create new c:\\t\\a.bin"}, false},
       {"existing file", true, {}, {"create c:\\t\\a.bin", "replace c:\\t\\a.bin"}, false},
-      {"new file, disk fills midway", false, {{Op::Write, dst, "disk full", false, 1000}},
-       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"}, true},
-      {"existing file, disk fills midway", true, {{Op::Write, dst, "disk full", false, 1000}},
-       {"create c:\\t\\a.bin", "remove c:\\t\\~tmp0"}, true},
-      {"new file, its date refused", false, {{Op::SetTime, dst, "access denied"}},
-       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"}, true},
-      {"new file, close fails", false, {{Op::Close, dst, "write behind lost"}},
-       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"}, true},
-      {"existing file, move refused", true, {{Op::Replace, dst, "sharing violation"}},
-       {"create c:\\t\\a.bin", "replace c:\\t\\a.bin", "remove c:\\t\\~tmp0"}, true},
+      {"new file, disk fills midway",
+       false,
+       {{Op::Write, dst, "disk full", false, 1000}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"existing file, disk fills midway",
+       true,
+       {{Op::Write, dst, "disk full", false, 1000}},
+       {"create c:\\t\\a.bin", "remove c:\\t\\~tmp0"},
+       true},
+      {"new file, its date refused",
+       false,
+       {{Op::SetTime, dst, "access denied"}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"new file, close fails",
+       false,
+       {{Op::Close, dst, "write behind lost"}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"existing file, move refused",
+       true,
+       {{Op::Replace, dst, "sharing violation"}},
+       {"create c:\\t\\a.bin", "replace c:\\t\\a.bin", "remove c:\\t\\~tmp0"},
+       true},
       {"new file, cannot create", false, {{Op::CreateNew, dst, "access denied"}}, {}, true},
   };
   for (const Case& c : cases) {
@@ -360,7 +375,8 @@ TEST(CopyFiles, NewFilesAreWrittenInPlaceAndOldOnesReplacedWhole) {
       e.Run();
     }
     for (const std::string& l : e.fs.log)
-      if (l.find("a.bin") != std::string::npos || l.find("~tmp") != std::string::npos) steps.push_back(l);
+      if (l.find("a.bin") != std::string::npos || l.find("~tmp") != std::string::npos)
+        steps.push_back(l);
     EXPECT_EQ(steps, c.wantSteps) << c.name;
     EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
     if (!c.wantError) {
@@ -416,7 +432,8 @@ TEST(CopyFiles, FilesGetTheirRecordedDates) {
     e.fs.AddFile("d:\\s\\s.lzw", packed, sourceTicks);
     e.payloads["PLAIN"] = plain;
     e.payloads["LZW"] = packed;
-    if (std::string(c.table) != "none") e.payloads[copy::kDigestResource] = tableOf(std::string(c.table) == "dated");
+    if (std::string(c.table) != "none")
+      e.payloads[copy::kDigestResource] = tableOf(std::string(c.table) == "dated");
     e.st.SrcDir = "d:\\s";
     e.st.DstDir = "c:\\t";
     e.st.FileList = {c.entry};

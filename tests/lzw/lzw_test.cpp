@@ -517,8 +517,8 @@ TEST(StreamDecoder, RestartedDecodesEachStreamAsAFreshOne) {
         d.Finish();
         lzw::DecodeReport want;
         const tabyte fresh = StreamDecode(stream, 4095, lzw::kDefaultPiece, &want, stop);
-        ASSERT_TRUE(sink.bytes == fresh) << at << ": have " << sink.bytes.size() << " bytes, want "
-                                         << fresh.size();
+        ASSERT_TRUE(sink.bytes == fresh)
+            << at << ": have " << sink.bytes.size() << " bytes, want " << fresh.size();
         EXPECT_EQ(d.produced(), fresh.size()) << at;
         EXPECT_EQ(report.wellFormed, want.wellFormed) << at;
         EXPECT_EQ(report.problem, want.problem) << at;
@@ -550,7 +550,8 @@ TEST(StreamDecoder, RestartAllocatesNothing) {
     EXPECT_EQ(sink.bytes, text.size()) << "stream " << k;
     EXPECT_TRUE(report.wellFormed) << "stream " << k;
   }
-  EXPECT_EQ(testing_support::PeakHeapBytes(), before) << "have " << testing_support::PeakHeapBytes() - before << " bytes allocated, want none";
+  EXPECT_EQ(testing_support::PeakHeapBytes(), before)
+      << "have " << testing_support::PeakHeapBytes() - before << " bytes allocated, want none";
 }
 
 // A bomb (zeros: the longest generations the format allows) and a damaged

@@ -1,12 +1,12 @@
 // mkinstall build and check: a script and a folder of files become an
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <unistd.h>
 
 #include "commands.h"
 #include "copy/digest.h"
@@ -142,7 +142,8 @@ int CmdBuild(const Args& args) {
     resources.push_back(StoreResource(it.resName, it.stored));
     std::optional<int64_t> modified = it.modified;
     if (modified && latest && *modified > *latest) modified = latest;
-    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size(), modified};
+    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size(),
+                           modified};
   }
   const std::string digestTable = copy::FormatDigests(digests);
   resources.push_back(StoreResource(copy::kDigestResource,

@@ -143,9 +143,10 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
     if (verify) std::printf("verify: failed: the table of digests cannot be read\n");
     return true;
   }
-  std::printf(" a table of %zu (%s): CRC-32 and size of each payload as stored, and the date "
-              "the installed file gets (UTC; none: the date of installing)\n", table->size(),
-              copy::kDigestResource);
+  std::printf(
+      " a table of %zu (%s): CRC-32 and size of each payload as stored, and the date "
+      "the installed file gets (UTC; none: the date of installing)\n",
+      table->size(), copy::kDigestResource);
 
   struct Row {
     std::string name, crc, size, date, note;
@@ -186,8 +187,8 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
   }
   for (const auto& [name, want] : *table) {
     if (described.count(name)) continue;
-    rows.push_back({Shown(name), Hex(want.crc), std::to_string(want.size), dateOf(want),
-                    "names no payload"});
+    rows.push_back(
+        {Shown(name), Hex(want.crc), std::to_string(want.size), dateOf(want), "names no payload"});
     ++problems;
   }
 
