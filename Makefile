@@ -11,6 +11,10 @@
 #   make deb      a Debian package of mkinstall, into build/dist
 #   make fuzz     libFuzzer targets for a fixed time
 #   make bench    benchmarks against peers
+#   make bench-peer TREES=small   the installers' race alone, on the trees
+#                 named (bench/peer/trees.py; small: 20,000 files of 1-8 KB,
+#                 ours packed and raw against the peer's zlib and
+#                 uncompressed builds, with peak memory), RUNS rounds
 #   make format   clang-format every C and C++ source of ours in place
 # Every target first installs what is missing (apt-get, as root).
 #
@@ -34,7 +38,7 @@ WERROR ?= $(if $(filter true 1 yes,$(CI)),ON,OFF)
 CMAKE_HOST_FLAGS ?= -DINSTALL_WERROR=$(WERROR)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps install deb host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench format clean
+.PHONY: all deps install deb host host-only host-asan win32-configure win32 win64 test test-host test-win run fuzz bench bench-peer format clean
 
 all: host-only win32 win64
 
@@ -127,6 +131,11 @@ fuzz: deps
 
 bench: all
 	@BUILD=$(BUILD) bash bench/run.sh
+
+TREES ?= demo,dlls,small,large
+RUNS ?= 3
+bench-peer: host
+	@BUILD=$(BUILD) bash bench/peer/run.sh --trees $(TREES) --runs $(RUNS)
 
 # The house layout (.clang-format) on every C and C++ file git knows of,
 # the fuzzers' corpora aside.

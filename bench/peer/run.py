@@ -36,6 +36,9 @@ For each tree:
   - CPU seconds (user and system) of the Wine process tree, median,
     which a loaded machine moves less than wall time (the Wine server's
     share is not in them);
+  - the installed files whose date (to the second) is not their source
+    file's: both installers record each file's date when they are built
+    and give it to the installed file;
   - peak memory, /usr/bin/time's %M of the Wine process tree: under
     qemu (tools/i386-run) the emulator's resident size holding the
     Windows program, not the program's own working set. It counts the
@@ -126,7 +129,10 @@ class Bench:
             with open(script, "wb") as f:
                 f.write(text)
         t0 = time.monotonic()
-        checked([self.mkinstall, "build", script, "--src", tree, "-o", exe])
+        # The tree's own dates, as the peer records them: none clamped.
+        env = dict(os.environ)
+        env.pop("SOURCE_DATE_EPOCH", None)
+        checked([self.mkinstall, "build", script, "--src", tree, "-o", exe], env)
         build_s = time.monotonic() - t0
         return dict(side="ours", label=label, exe=exe, bytes=os.path.getsize(exe), init_s=init_s,
                     build_s=init_s + build_s)
@@ -165,6 +171,7 @@ class Bench:
         # Both read /D= to the end of the line; the peer wants it last and unquoted.
         run = self.wine(built["exe"], "/S", "/D=C:\\bench-peer\\" + where)
         run["fault"] = "exit code %d" % run["rc"] if run["rc"] != 0 else differences(tree, dst)
+        run["undated"] = undated(tree, dst) if not run["fault"] else None
         shutil.rmtree(dst, ignore_errors=True)
         return run
 
@@ -258,11 +265,18 @@ class Bench:
 
         def both(key, scale=1):
             return " / ".join("%7.1f" % (f[key] / scale) if f else "%7s" % "-" for f in (ours, peer))
+        def undated_of(rs):
+            counts = [r["undated"] for r in rs if r["undated"] is not None]
+            return max(counts) if counts else None
         label = "ours %s vs peer %s" % (ours_label, peer_label) if peer_label else "ours %s (no peer)" % ours_label
         ratio = "%.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "-"
         print("  %-24s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
                                                     both("cpu_median"), both("peak_kb", 1024)))
+        dates = (undated_of(runs["ours"]), undated_of(runs["peer"]))
+        print("  %-24s files without their source's date: ours %s, peer %s" % (
+            "", *("-" if d is None else d for d in dates)))
         self.record(kind="install", tree=name, ours=ours_label, peer=peer_label, ours_figures=ours,
+                    ours_undated=dates[0], peer_undated=dates[1],
                     peer_figures=peer, ours_faults=sum(1 for r in runs["ours"] if r["fault"]),
                     peer_faults=sum(1 for r in runs["peer"] if r["fault"]),
                     ratio_median=round(statistics.median(pairs), 4) if pairs else None,
@@ -270,10 +284,10 @@ class Bench:
         sys.stdout.flush()
 
 
-def checked(cmd):
+def checked(cmd, env=None):
     """Runs a build step; what it printed, the end of it, becomes the error
     when it fails."""
-    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env)
     if r.returncode != 0:
         raise RuntimeError("%s exited %d: %s" % (" ".join(cmd[:2]), r.returncode,
                                                  r.stdout.decode(errors="replace")[-2000:]))
@@ -326,6 +340,13 @@ def differences(tree, dst):
                 if not x:
                     break
     return None
+
+
+def undated(tree, dst):
+    """How many installed files lack their source file's date, to the
+    second (ours records seconds, the peer finer)."""
+    return sum(1 for f in trees.files_of(tree)
+               if int(os.stat(os.path.join(tree, f)).st_mtime) != int(os.stat(os.path.join(dst, f)).st_mtime))
 
 
 def version(cmd):

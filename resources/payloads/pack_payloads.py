@@ -14,8 +14,9 @@ lzw are packed with `mkinstall compress` (the host tool: never under Wine),
 and DIR/payloads.rc names each under the type name "RT_RCDATA", language
 1049, next to "RULES", which holds the script raw, and "DIGESTS"
 (DIR/digests.bin), the table of each payload's CRC-32 and size as stored
-that `mkinstall build` writes too, so the benchmark's copies are checked
-as an installer's are.
+and its stand-in's date (no later than SOURCE_DATE_EPOCH, when that is
+set) that `mkinstall build` writes too, so the benchmark's copies are
+checked and dated as an installer's are.
 """
 
 import argparse
@@ -25,6 +26,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -56,9 +58,13 @@ def payload_list(mkinstall, script, sources=None):
     return entries
 
 
-def digest_line(name, stored):
+def digest_line(name, stored, modified):
     """One line of the table of digests, as the packager writes it."""
-    return b"%s %08x %d\r\n" % (name.encode("ascii"), zlib.crc32(stored) & 0xFFFFFFFF, len(stored))
+    epoch = os.environ.get("SOURCE_DATE_EPOCH")
+    if epoch:
+        modified = min(modified, int(epoch))
+    return b"%s %08x %d %s\r\n" % (name.encode("ascii"), zlib.crc32(stored) & 0xFFFFFFFF, len(stored),
+                                     time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(modified)).encode())
 
 
 def rc_string(path):
@@ -103,13 +109,14 @@ def main():
     digests = b""
     for name in sorted(entries):
         src = os.path.join(raw_dir, name)
+        modified = int(os.stat(src).st_mtime)
         if entries[name]:
             dst = os.path.join(packed_dir, name)
             subprocess.run([args.mkinstall, "compress", src, dst], check=True)
             src = dst
         lines.append(entry(name, src))
         with open(src, "rb") as f:
-            digests += digest_line(name, f.read())
+            digests += digest_line(name, f.read(), modified)
     table = os.path.join(args.out, "digests.bin")
     with open(table + ".part", "wb") as f:
         f.write(digests)
@@ -119,7 +126,8 @@ def main():
         for src, name in sorted(sources.items()):
             path = os.path.join(args.src_dir, *src.replace("\\", "/").split("/"))
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            shutil.copyfile(os.path.join(raw_dir, name), path)
+            # With its date, which `mkinstall build` records from there.
+            shutil.copy2(os.path.join(raw_dir, name), path)
     rc = os.path.join(args.out, "payloads.rc")
     with open(rc + ".part", "w") as f:
         f.write("\n".join(lines) + "\n")

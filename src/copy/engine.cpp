@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "copy/copy_errors.h"
@@ -14,20 +16,26 @@
 namespace copy {
 namespace {
 
-// Writes the whole of a file beside its destination and only then moves it
-// over the old one, so a failure (a held-open file, a full disk) leaves the
-// old file as it was and no half-written one behind.
+// Puts one file in place so that a failure (a held-open file, a full
+// disk) never leaves a half-written one. A name nothing holds yet is
+// written straight, one create and no move, and the file goes again if it
+// is not written whole. A file that is there already is replaced only once
+// its successor is whole beside it, so until then it stays as it was.
 class Writer {
  public:
   Writer(FileSystem& fs, const std::string& dstPath) : fs_(fs), dstPath_(dstPath) {
-    ForceDirectories(fs_, FolderOf(dstPath_));
-    file_ = fs_.CreateTemp(dstPath_, tempPath_);
+    file_ = fs_.CreateNew(dstPath_);
+    if (file_) {
+      unfinished_ = dstPath_;
+    } else {
+      file_ = fs_.CreateTemp(dstPath_, unfinished_);
+      replacing_ = true;
+    }
   }
   ~Writer() {
-    if (file_ || !tempPath_.empty()) {
-      file_.reset();
-      fs_.Remove(tempPath_);
-    }
+    if (unfinished_.empty()) return;
+    file_.reset();
+    fs_.Remove(unfinished_);
   }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
@@ -37,19 +45,21 @@ class Writer {
     written_ += size;
   }
 
-  // The file's size, once it is in place.
-  uint64_t Commit() {
+  // The file's size, once it is in place with its date, when it has one.
+  uint64_t Commit(std::optional<uint64_t> modified) {
+    if (modified) file_->SetModifiedTime(*modified);
     file_->Close();
     file_.reset();
-    fs_.Replace(tempPath_, dstPath_);
-    tempPath_.clear();
+    if (replacing_) fs_.Replace(unfinished_, dstPath_);
+    unfinished_.clear();
     return written_;
   }
 
  private:
   FileSystem& fs_;
   std::string dstPath_;
-  std::string tempPath_;
+  std::string unfinished_;  // what goes again without a Commit
+  bool replacing_ = false;
   std::unique_ptr<OutputFile> file_;
   uint64_t written_ = 0;
 };
@@ -88,12 +98,40 @@ class Engine {
   std::string SrcPath(const script::TFileRec& f) const { return srcDir_ + f.SrcName; }
   std::string DstPath(const script::TFileRec& f) const { return dstDir_ + f.DstName; }
 
+  // The folder of a file about to be written, made when missing; files
+  // come folder by folder, so only a new folder is looked for.
+  void MakeFolderOf(const std::string& dst) {
+    std::string folder = FolderOf(dst);
+    if (folder == madeFolder_) return;
+    ForceDirectories(fs_, folder);
+    madeFolder_ = std::move(folder);
+  }
+
+  // One decoder for the whole run, started afresh for each stream: its
+  // tables and its output buffer (one generation at most) are made once,
+  // not for each of thousands of small files.
+  lzw::StreamDecoder& DecoderFor(lzw::Sink& sink, lzw::DecodeReport& report) {
+    if (decoder_)
+      decoder_->Restart(sink, &report);
+    else
+      decoder_ = std::make_unique<lzw::StreamDecoder>(sink, &report);
+    return *decoder_;
+  }
+
+  // The plain copies' buffer, made on the first one and kept.
+  unsigned char* CopyBuffer() {
+    if (buffer_.empty()) buffer_.resize(kPlainChunk);
+    return buffer_.data();
+  }
+
   // A missing payload is an error naming it: skipping it would let the
   // closing page claim an installation that is not there. A packed one is
   // decoded straight from the loaded resource into the new file; with a
   // table of digests, the stored bytes' CRC is taken piece by piece on the
   // way and must match before the file goes into place. A damaged one
-  // leaves nothing behind (the Writer goes without its Commit).
+  // leaves nothing behind (the Writer goes without its Commit). The file
+  // gets the date its line records; an installer whose table records none
+  // leaves the date of writing.
   uint64_t CopyPayload(const script::TFileRec& f) {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
@@ -105,14 +143,14 @@ class Engine {
       want = &d->second;
       if (want->size != p->size) throw PayloadError::DigestMismatch(f.ResName, dst);
     }
+    MakeFolderOf(dst);
     Writer w(fs_, dst);
     Crc32 crc;
     lzw::DecodeReport report;
     switch (f.Packed) {
       case script::Packing::Lzw: {
         WriterSink sink(w);
-        lzw::StreamDecoder decoder(sink, &report);
-        DecodeResource(decoder, *p, want ? &crc : nullptr);
+        DecodeResource(DecoderFor(sink, report), *p, want ? &crc : nullptr);
         break;
       }
       case script::Packing::Lzma: {
@@ -137,7 +175,9 @@ class Engine {
       if (OutOfMemory(report)) throw MemoryError(dst);
       throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
     }
-    return w.Commit();
+    std::optional<uint64_t> modified;
+    if (want && want->modified) modified = TicksFromUnixSeconds(*want->modified);
+    return w.Commit(modified);
   }
 
   // The stored bytes go to the decoder a piece at a time; with a digest to
@@ -156,20 +196,23 @@ class Engine {
 
   // The source is opened first: a missing one stops the copy before the
   // destination is touched. The source is closed before the new file goes
-  // into place, so a file copied onto itself comes out whole.
+  // into place, so a file copied onto itself comes out whole. The copy
+  // keeps the source's date.
   uint64_t CopyPlainFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
-    std::vector<unsigned char> buffer(kPlainChunk);
+    unsigned char* buffer = CopyBuffer();
     std::unique_ptr<InputFile> in = fs_.OpenRead(src);
+    MakeFolderOf(dst);
     Writer w(fs_, dst);
     size_t got;
     do {
-      got = in->Read(buffer.data(), kPlainChunk);
-      if (got) w.Write(buffer.data(), got);
+      got = in->Read(buffer, kPlainChunk);
+      if (got) w.Write(buffer, got);
     } while (got == kPlainChunk);
+    const uint64_t modified = in->ModifiedTime();
     in.reset();
-    return w.Commit();
+    return w.Commit(modified);
   }
 
   // A file of the source folder, as it is stored there.
@@ -183,30 +226,40 @@ class Engine {
   }
 
   // Read in chunks and decoded on the way, in the order of CopyPlainFile.
-  // An empty LZW source is an empty stream: an empty file, no fault.
+  // An empty source is an empty stream: an empty file, no fault. The
+  // file keeps the packed source's date.
   template <class Decoder>
   uint64_t CopyPackedFile(const script::TFileRec& f) {
     const std::string src = SrcPath(f);
     const std::string dst = DstPath(f);
-    std::vector<unsigned char> buffer(kPlainChunk);
+    unsigned char* buffer = CopyBuffer();
     std::unique_ptr<InputFile> in = fs_.OpenRead(src);
+    MakeFolderOf(dst);
     Writer w(fs_, dst);
     WriterSink sink(w);
     lzw::DecodeReport report;
-    {
-      Decoder decoder(sink, &report);
+    const auto feed = [&](auto& decoder) {
       size_t got;
       do {
-        got = in->Read(buffer.data(), kPlainChunk);
-      } while (decoder.Feed(buffer.data(), got) && got == kPlainChunk);
+        got = in->Read(buffer, kPlainChunk);
+      } while (decoder.Feed(buffer, got) && got == kPlainChunk);
       decoder.Finish();
+    };
+    // LZW's tables are the same for every stream and kept for the run; an
+    // LZMA window is sized by its stream, so it lives as long as the file.
+    if constexpr (std::is_same_v<Decoder, lzw::StreamDecoder>) {
+      feed(DecoderFor(sink, report));
+    } else {
+      Decoder decoder(sink, &report);
+      feed(decoder);
     }
     if (!report.wellFormed) {
       if (OutOfMemory(report)) throw MemoryError(dst);
       throw PayloadError::DamagedSource(src, dst, report.offset);
     }
+    const uint64_t modified = in->ModifiedTime();
     in.reset();
-    return w.Commit();
+    return w.Commit(modified);
   }
 
  private:
@@ -215,6 +268,9 @@ class Engine {
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
   const std::map<std::string, Digest>* digests_;
+  std::string madeFolder_;
+  std::unique_ptr<lzw::StreamDecoder> decoder_;
+  std::vector<unsigned char> buffer_;
 };
 
 }  // namespace

@@ -27,6 +27,12 @@ class SystemInput : public InputFile {
     return got;
   }
 
+  uint64_t ModifiedTime() override {
+    uint64_t ticks = 0;
+    if (!file_.ModifiedTime(ticks)) ThrowFileError(FileAction::Read, path_);
+    return ticks;
+  }
+
  private:
   win::File file_;
   std::string path_;
@@ -39,6 +45,10 @@ class SystemOutput : public OutputFile {
 
   void Write(const unsigned char* data, size_t size) override {
     if (!file_.Write(data, size)) ThrowFileError(FileAction::Write, finalPath_);
+  }
+
+  void SetModifiedTime(uint64_t ticks) override {
+    if (!file_.SetModifiedTime(ticks)) ThrowFileError(FileAction::Write, finalPath_);
   }
 
   // Closing is the last chance for the system to say a write did not land.
@@ -71,6 +81,15 @@ class WindowsFileSystem : public FileSystem {
     return std::make_unique<SystemInput>(std::move(file), path);
   }
 
+  // One call that both looks and creates: nothing can slip in between.
+  std::unique_ptr<OutputFile> CreateNew(const std::string& path) override {
+    win::File file;
+    if (file.CreateNew(path)) return std::make_unique<SystemOutput>(std::move(file), path);
+    const uint32_t code = win::LastError();
+    if (win::IsAlreadyExists(code)) return nullptr;
+    win::ThrowError<FileError>(code, FileActionText(FileAction::Create), path);
+  }
+
   // "~ins<process>_<n>.tmp" beside the destination: the same folder keeps
   // the final move a rename on one volume, and the name shows whose it is.
   std::unique_ptr<OutputFile> CreateTemp(const std::string& finalPath,
@@ -95,8 +114,9 @@ class WindowsFileSystem : public FileSystem {
     if (!win::MoveReplacing(tempPath, finalPath)) ThrowFileError(FileAction::Replace, finalPath);
   }
 
-  // Only ever a temporary file after a failure, whose own error is the one
-  // the user is told; one that stays behind is named as ours.
+  // Only ever a temporary file or a new file not written whole, after a
+  // failure whose own error is the one the user is told; a temporary file
+  // that stays behind is named as ours.
   void Remove(const std::string& path) noexcept override { win::RemoveFile(path); }
 
  private:

@@ -116,6 +116,9 @@ class Decoder {
     Init();
   }
 
+  // The next stream, streaming, in the memory the last one left.
+  void Restart(Sink& sink, DecodeReport* report, bool stopAtFault);
+
   // A whole stream in memory, read where it lies.
   void DecodeAll(const uint8_t* data, size_t n);
   bool Feed(const uint8_t* data, size_t n);
@@ -165,6 +168,7 @@ class Decoder {
     return (v >> ((bit_ - width_) & 7)) & ((1u << width_) - 1);
   }
 
+  void StartOutput();
   void Run();
   void CheckStart();
   bool MakeRoom();
@@ -250,6 +254,41 @@ void Decoder::Grow(size_t want) {
   out_ = back(outAt);
   handedTo_ = back(handedAt);
   keep_ = back(keepAt);
+}
+
+// A stream's output starts at the buffer's start, which holds at least
+// two pieces; a buffer kept from an earlier stream is used as it is.
+void Decoder::StartOutput() {
+  base_ = out_vec_.data();
+  Grow(2 * piece_ + kSlack);
+  out_ = handedTo_ = base_;
+  stop_ = out_ + piece_;
+}
+
+// Every member that a stream changes, back as the constructor leaves it;
+// only the output buffer stays (with no entry pointing into it, nothing of
+// it is read before it is written again) and the literal spans, which no
+// stream changes.
+void Decoder::Restart(Sink& sink, DecodeReport* report, bool stopAtFault) {
+  sink_ = &sink;
+  report_ = report;
+  stopAtFault_ = stopAtFault && report;
+  src_ = nullptr;
+  n_ = 0;
+  final_ = false;
+  bit_ = 0;
+  inputBase_ = 0;
+  carryLen_ = 0;
+  codeAt_ = 0;
+  base_ = out_ = stop_ = handedTo_ = keep_ = nullptr;
+  handedOn_ = 0;
+  started_ = ended_ = stopped_ = done_ = false;
+  oldCode_ = 0;
+  clean_ = false;
+  cleanLimit_ = kFirstFree;
+  prev_ = nullptr;
+  prevLength_ = 0;
+  Reset();
 }
 
 void Decoder::HandOn() {
@@ -513,9 +552,7 @@ void Decoder::DecodeAll(const uint8_t* data, size_t n) {
     base_ = out_ = out_vec_.data();
     stop_ = base_ + out_vec_.size() - kSlack;
   } else {
-    Grow(2 * piece_ + kSlack);
-    out_ = handedTo_ = base_;
-    stop_ = out_ + piece_;
+    StartOutput();
   }
   SetInput(data, n, true);
   Run();
@@ -523,11 +560,7 @@ void Decoder::DecodeAll(const uint8_t* data, size_t n) {
 }
 
 bool Decoder::Feed(const uint8_t* data, size_t n) {
-  if (!base_) {
-    Grow(2 * piece_ + kSlack);
-    out_ = handedTo_ = base_;
-    stop_ = out_ + piece_;
-  }
+  if (!base_) StartOutput();
   while (n > 0 && !done_) {
     if (carryLen_ > 0) {
       // Join the bytes carried over with the head of this piece, read what
@@ -591,6 +624,11 @@ StreamDecoder::~StreamDecoder() = default;
 bool StreamDecoder::Feed(const uint8_t* data, size_t size) { return d_->Feed(data, size); }
 
 void StreamDecoder::Finish() { d_->Finish(); }
+
+void StreamDecoder::Restart(Sink& sink, DecodeReport* report, bool stopAtFault) {
+  if (report) *report = DecodeReport{};
+  d_->Restart(sink, report, stopAtFault);
+}
 
 uint64_t StreamDecoder::produced() const { return d_->produced(); }
 

@@ -70,6 +70,12 @@ class StreamDecoder {
   // count as zero) and every byte reaches the sink.
   void Finish();
 
+  // Starts the next stream, to `sink`, as a new decoder would, but in the
+  // memory of this one: its tables and its output buffer (as large as the
+  // largest generation so far, within the bound above) are kept, so a run
+  // of many small streams allocates nothing per stream.
+  void Restart(Sink& sink, DecodeReport* report = nullptr, bool stopAtFault = true);
+
   uint64_t produced() const;  // bytes handed to the sink so far
 
  private:

@@ -33,6 +33,10 @@ class File {
 
   bool IsOpen() const { return handle_.valid(); }
   bool Size(uint64_t& size);
+  // The last-write time, in 100-nanosecond ticks since 1601-01-01 UTC
+  // (the system's own count, as a plain number).
+  bool ModifiedTime(uint64_t& ticks);
+  bool SetModifiedTime(uint64_t ticks);
 
   // Up to `size` bytes, `got` of them read; fewer only at the end.
   bool Read(void* buffer, size_t size, size_t& got);

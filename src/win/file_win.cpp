@@ -76,6 +76,18 @@ bool File::Size(uint64_t& size) {
   return true;
 }
 
+bool File::ModifiedTime(uint64_t& ticks) {
+  FILETIME t{};
+  if (!GetFileTime(handle_.get(), nullptr, nullptr, &t)) return false;
+  ticks = static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+  return true;
+}
+
+bool File::SetModifiedTime(uint64_t ticks) {
+  FILETIME t{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return SetFileTime(handle_.get(), nullptr, nullptr, &t) != 0;
+}
+
 PathKind KindOf(const std::string& path) {
   const DWORD a = GetFileAttributesW(Wide(path));
   if (a == INVALID_FILE_ATTRIBUTES) return PathKind::Missing;

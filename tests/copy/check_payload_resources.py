@@ -9,6 +9,7 @@ stored bytes.
   check_payload_resources.py INSTALL.exe SCRIPT
 """
 
+import re
 import sys
 import zlib
 
@@ -72,9 +73,11 @@ def main():
     if "DIGESTS" in entries:
         lines = data("DIGESTS").decode("ascii").split("\r\n")
         check(lines[-1] == "", "DIGESTS ends with CR LF", repr(lines[-1]), "''")
-        want = ["%s %08x %d" % (n, zlib.crc32(data(n)) & 0xFFFFFFFF, len(data(n)))
+        # Each line's date is its stand-in's, whenever the build made it.
+        have = [re.sub(r" \d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$", " DATE", line) for line in lines[:-1]]
+        want = ["%s %08x %d DATE" % (n, zlib.crc32(data(n)) & 0xFFFFFFFF, len(data(n)))
                 for n in sorted(WANT_NAMES - {"RULES", "DIGESTS"})]
-        check(lines[:-1] == want, "DIGESTS", lines[:-1], want)
+        check(have == want, "DIGESTS", have, want)
     # The numeric type 10 may hold other things, never the store's names.
     for t in types:
         if t.name is None and t.id == RT_RCDATA_NUMBER:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -324,6 +325,48 @@ TEST(CopyFilesOnDisk, AFullDisk) {
   EXPECT_NE(message.find(": "), std::string::npos) << "no system reason in \"" << message << "\"";
   EXPECT_EQ(Get(disk + "\\big.bin"), old);
   EXPECT_EQ(TempFilesIn(disk), std::vector<std::string>());
+
+  // A file that was not there is written in place: what did fit goes again.
+  st.FileList = {{"big.bin", "fresh.bin", "", kStored}};
+  message = CopyFailing(st, progress);
+  EXPECT_CONTAINS(message, disk + "\\fresh.bin");
+  EXPECT_FALSE(Exists(disk + "\\fresh.bin")) << "a file not written whole was left";
+  EXPECT_EQ(TempFilesIn(disk), std::vector<std::string>());
+}
+
+uint64_t ModifiedTicks(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA a{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a)) return 0;
+  return static_cast<uint64_t>(a.ftLastWriteTime.dwHighDateTime) << 32 |
+         a.ftLastWriteTime.dwLowDateTime;
+}
+
+// A file copied from the source folder keeps its date, to the system's
+// own tick, whether it is new or replaces one.
+TEST(CopyFilesOnDisk, AFileFromTheSourceFolderKeepsItsDate) {
+  Scratch s("dates");
+  CreateDirectoryA((s / "src").c_str(), nullptr);
+  Put(s / "src\\a.txt", "from the source folder");
+  const uint64_t ticks = 129000000001234567ull;  // 2009-10-15, with a fraction of a second
+  {
+    HANDLE h = CreateFileA((s / "src\\a.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FILETIME t{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    CloseHandle(h);
+  }
+  Put(s / "old.txt", "an older file");
+  InstallState st;
+  st.SrcDir = s / "src";
+  st.DstDir = s.path();
+  st.FileList = {{"a.txt", "new.txt", "", kStored}, {"a.txt", "old.txt", "", kStored}};
+  RecordingProgress progress;
+  CopyFiles(st, progress);
+  for (const char* name : {"new.txt", "old.txt"}) {
+    EXPECT_EQ(Get(s / name), "from the source folder") << name;
+    EXPECT_EQ(ModifiedTicks(s / name), ticks) << name;
+  }
 }
 
 }  // namespace

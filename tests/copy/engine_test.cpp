@@ -348,6 +348,138 @@ TEST(CopyFiles, FailuresAreReportedAndLoseNothing) {
   }
 }
 
+// A name nothing holds yet is written straight under it, with no
+// temporary file and no move; a file already there is replaced only once
+// its successor is whole. A failure midway leaves the old file whole, or,
+// where there was none, no file at all.
+TEST(CopyFiles, NewFilesAreWrittenInPlaceAndOldOnesReplacedWhole) {
+  using Op = FakeFileSystem::Op;
+  const std::string dst = "c:\\t\\a.bin";
+  const Bytes fresh = Sample(3000, 31), old(20000, 'o');
+  struct Case {
+    const char* name;
+    bool existing;
+    std::vector<FakeFileSystem::Failure> failures;
+    std::vector<std::string> wantSteps;  // what the engine asked of the file system for dst
+    bool wantError;
+  };
+  const Case cases[] = {
+      {"new file", false, {}, {"create new c:\\t\\a.bin"}, false},
+      {"existing file", true, {}, {"create c:\\t\\a.bin", "replace c:\\t\\a.bin"}, false},
+      {"new file, disk fills midway",
+       false,
+       {{Op::Write, dst, "disk full", false, 1000}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"existing file, disk fills midway",
+       true,
+       {{Op::Write, dst, "disk full", false, 1000}},
+       {"create c:\\t\\a.bin", "remove c:\\t\\~tmp0"},
+       true},
+      {"new file, its date refused",
+       false,
+       {{Op::SetTime, dst, "access denied"}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"new file, close fails",
+       false,
+       {{Op::Close, dst, "write behind lost"}},
+       {"create new c:\\t\\a.bin", "remove c:\\t\\a.bin"},
+       true},
+      {"existing file, move refused",
+       true,
+       {{Op::Replace, dst, "sharing violation"}},
+       {"create c:\\t\\a.bin", "replace c:\\t\\a.bin", "remove c:\\t\\~tmp0"},
+       true},
+      {"new file, cannot create", false, {{Op::CreateNew, dst, "access denied"}}, {}, true},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.fs.AddDir("c:\\t");
+    if (c.existing) e.fs.AddFile(dst, old);
+    e.fs.failures = c.failures;
+    e.payloads["A"] = fresh;
+    const std::string table = copy::FormatDigests(
+        {{"A", {copy::Crc32Of(fresh.data(), fresh.size()), fresh.size(), 1234567890}}});
+    e.payloads[copy::kDigestResource] = Bytes(table.begin(), table.end());
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {Res("a.bin", "A", kStored)};
+    std::vector<std::string> steps;
+    if (c.wantError) {
+      const std::string message = e.RunFailing();
+      EXPECT_NE(message.find(dst), std::string::npos) << c.name << ": " << message;
+    } else {
+      e.Run();
+    }
+    for (const std::string& l : e.fs.log)
+      if (l.find("a.bin") != std::string::npos || l.find("~tmp") != std::string::npos)
+        steps.push_back(l);
+    EXPECT_EQ(steps, c.wantSteps) << c.name;
+    EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
+    if (!c.wantError) {
+      ASSERT_TRUE(e.fs.Has(dst)) << c.name;
+      EXPECT_TRUE(e.fs.Get(dst) == fresh) << c.name;
+    } else if (c.existing) {
+      ASSERT_TRUE(e.fs.Has(dst)) << c.name;
+      EXPECT_TRUE(e.fs.Get(dst) == old) << c.name << ": the old file was changed";
+    } else {
+      EXPECT_FALSE(e.fs.Has(dst)) << c.name << ": a file not written whole was left";
+    }
+  }
+}
+
+// Each file written gets the date its payload's line records, whether it
+// is new or replaces one; a table made before dates, and an installer
+// without a table, leave the date of writing; a file from the source
+// folder, plain or packed, keeps its own.
+TEST(CopyFiles, FilesGetTheirRecordedDates) {
+  const Bytes plain = Sample(3000, 41), text = Sample(90000, 42), packed = Packed(text);
+  const int64_t recorded = 1234567890;  // 2009-02-13T23:31:30Z
+  const uint64_t sourceTicks = copy::TicksFromUnixSeconds(1111111111) + 1234567;
+  auto tableOf = [&](bool dated) {
+    std::map<std::string, copy::Digest> d;
+    d["PLAIN"] = {copy::Crc32Of(plain.data(), plain.size()), plain.size(), std::nullopt};
+    d["LZW"] = {copy::Crc32Of(packed.data(), packed.size()), packed.size(), std::nullopt};
+    if (dated) d["PLAIN"].modified = d["LZW"].modified = recorded;
+    std::string t = copy::FormatDigests(d);
+    return Bytes(t.begin(), t.end());
+  };
+  struct Case {
+    const char* name;
+    TFileRec entry;
+    bool existing;
+    const char* table;  // "dated", "undated" or "none"
+    uint64_t want;
+  };
+  const uint64_t recordedTicks = copy::TicksFromUnixSeconds(recorded);
+  const Case cases[] = {
+      {"plain payload, new", Res("f.bin", "PLAIN", kStored), false, "dated", recordedTicks},
+      {"packed payload, new", Res("f.bin", "LZW", kLzw), false, "dated", recordedTicks},
+      {"packed payload, replacing", Res("f.bin", "LZW", kLzw), true, "dated", recordedTicks},
+      {"table without dates", Res("f.bin", "LZW", kLzw), false, "undated", FakeFileSystem::kNow},
+      {"no table", Res("f.bin", "PLAIN", kStored), true, "none", FakeFileSystem::kNow},
+      {"source folder, plain", Src("s.bin", "f.bin", kStored), false, "dated", sourceTicks},
+      {"source folder, packed, replacing", Src("s.lzw", "f.bin", kLzw), true, "dated", sourceTicks},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.fs.AddDir("c:\\t");
+    if (c.existing) e.fs.AddFile("c:\\t\\f.bin", Bytes(10, 'o'));
+    e.fs.AddFile("d:\\s\\s.bin", plain, sourceTicks);
+    e.fs.AddFile("d:\\s\\s.lzw", packed, sourceTicks);
+    e.payloads["PLAIN"] = plain;
+    e.payloads["LZW"] = packed;
+    if (std::string(c.table) != "none")
+      e.payloads[copy::kDigestResource] = tableOf(std::string(c.table) == "dated");
+    e.st.SrcDir = "d:\\s";
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {c.entry};
+    e.Run();
+    EXPECT_EQ(e.fs.TimeOf("c:\\t\\f.bin"), c.want) << c.name;
+    EXPECT_TRUE(e.fs.Get("c:\\t\\f.bin") == (c.entry.Packed == kLzw ? text : plain)) << c.name;
+  }
+}
+
 // With a table of digests, each payload's stored bytes must match their
 // line before the new file goes into place, whatever the damage does to
 // the decoder; without a table (an installer made before tables), payloads go in unchecked.
@@ -390,7 +522,7 @@ TEST(CopyFiles, PayloadDigestsRefuseDamageBeforeTheFileIsReplaced) {
   auto tableOf = [&](const std::map<std::string, const Bytes*>& stored) {
     std::map<std::string, copy::Digest> d;
     for (const auto& [name, bytes] : stored)
-      d[name] = {copy::Crc32Of(bytes->data(), bytes->size()), bytes->size()};
+      d[name] = {copy::Crc32Of(bytes->data(), bytes->size()), bytes->size(), std::nullopt};
     std::string t = copy::FormatDigests(d);
     return Bytes(t.begin(), t.end());
   };
@@ -490,7 +622,7 @@ TEST(CopyFiles, EachFileInPlaceIsReportedWithItsSize) {
       {"c:\\t\\a.bin", 1500}, {"c:\\t\\sub\\b.bin", 70000}, {"c:\\t\\c.txt", 0}};
   EXPECT_EQ(e.progress.wrote, want);
   const std::vector<std::string> given = {"c:\\t\\a.bin", "c:\\t\\\\sub\\b.bin", "c:\\t\\c.txt"};
-  EXPECT_EQ(e.fs.replacedAsGiven, given);
+  EXPECT_EQ(e.fs.placedAsGiven, given);
 }
 
 TEST(PathAsShown, OneBackslashWhereTheFileSystemReadsOne) {

@@ -1,5 +1,6 @@
 // An in-memory file system for the copy engine: it counts reads, keeps
-// every file's bytes, and can be told to fail any one step for a path.
+// every file's bytes and date, and can be told to fail any one step for a
+// path.
 #pragma once
 
 #include <algorithm>
@@ -19,15 +20,17 @@ class FakeFileSystem : public copy::FileSystem {
  public:
   using Bytes = std::vector<unsigned char>;
 
-  enum class Op { Open, Read, CreateTemp, Write, Close, Replace };
+  enum class Op { Open, Read, CreateNew, CreateTemp, Write, SetTime, Close, Replace };
   struct Failure {
     Op op;
     std::string path;    // the path the engine names (source or destination)
     std::string reason;  // what "the system" says
     bool outOfMemory = false;  // the step runs out of memory instead
+    size_t landed = 0;         // a write: the file's bytes that land before it fails
   };
 
   std::map<std::string, Bytes> files;  // by normalised path
+  std::map<std::string, uint64_t> times;  // last-write ticks, by normalised path
   std::set<std::string> dirs;          // by normalised path, no trailing backslash
   std::vector<std::string> log;        // "mkdir X", "open X", "read X N", "create X", ...
   std::vector<Failure> failures;
@@ -43,8 +46,11 @@ class FakeFileSystem : public copy::FileSystem {
     return out;
   }
 
-  void AddFile(const std::string& path, const Bytes& bytes) {
+  // A file a test puts there has a date in 2001 unless it gives one.
+  static constexpr uint64_t kOldTicks = copy::TicksFromUnixSeconds(1000000000);
+  void AddFile(const std::string& path, const Bytes& bytes, uint64_t ticks = kOldTicks) {
     files[Norm(path)] = bytes;
+    times[Norm(path)] = ticks;
     std::string d = Norm(path);
     while (true) {
       size_t pos = d.find_last_of('\\');
@@ -56,6 +62,7 @@ class FakeFileSystem : public copy::FileSystem {
   void AddDir(const std::string& path) { dirs.insert(Norm(path)); }
   bool Has(const std::string& path) const { return files.count(Norm(path)) > 0; }
   const Bytes& Get(const std::string& path) const { return files.at(Norm(path)); }
+  uint64_t TimeOf(const std::string& path) const { return times.at(Norm(path)); }
   size_t TempFilesLeft() const {
     return std::count_if(files.begin(), files.end(),
                          [](const auto& f) { return f.first.find("~tmp") != std::string::npos; });
@@ -68,8 +75,9 @@ class FakeFileSystem : public copy::FileSystem {
     return out;
   }
 
-  // Every final path Replace was given, as given (not normalised).
-  std::vector<std::string> replacedAsGiven;
+  // Every final path CreateNew or Replace was given, as given (not
+  // normalised).
+  std::vector<std::string> placedAsGiven;
 
   bool DirectoryExists(const std::string& path) override { return dirs.count(Norm(path)) > 0; }
 
@@ -96,33 +104,48 @@ class FakeFileSystem : public copy::FileSystem {
     return std::make_unique<Input>(*this, path);
   }
 
+  std::unique_ptr<copy::OutputFile> CreateNew(const std::string& path) override {
+    Check(Op::CreateNew, path, copy::FileAction::Create);
+    if (files.count(Norm(path)) || dirs.count(Norm(path))) return nullptr;
+    CheckFolderOf(path);
+    log.push_back("create new " + Norm(path));
+    placedAsGiven.push_back(path);
+    files[Norm(path)];
+    times[Norm(path)] = kNow;
+    return std::make_unique<Output>(*this, path, path);
+  }
+
   std::unique_ptr<copy::OutputFile> CreateTemp(const std::string& finalPath,
                                                     std::string& tempPath) override {
     Check(Op::CreateTemp, finalPath, copy::FileAction::Create);
     tempPath = copy::FolderOf(finalPath) + "~tmp" + std::to_string(next_++);
-    std::string folder = Norm(copy::FolderOf(finalPath));
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (!folder.empty() && folder.back() != ':' && !dirs.count(folder))
-      throw copy::FileError(copy::FileAction::Create, finalPath, "no such folder");
+    CheckFolderOf(finalPath);
     log.push_back("create " + Norm(finalPath));
     files[Norm(tempPath)];
+    times[Norm(tempPath)] = kNow;
     return std::make_unique<Output>(*this, tempPath, finalPath);
   }
 
   void Replace(const std::string& tempPath, const std::string& finalPath) override {
     log.push_back("replace " + Norm(finalPath));
-    replacedAsGiven.push_back(finalPath);
+    placedAsGiven.push_back(finalPath);
     Check(Op::Replace, finalPath, copy::FileAction::Replace);
     if (held.count(Norm(finalPath)))
       throw copy::FileError(copy::FileAction::Replace, finalPath, "in use");
     files[Norm(finalPath)] = files.at(Norm(tempPath));
+    times[Norm(finalPath)] = times.at(Norm(tempPath));
     files.erase(Norm(tempPath));
+    times.erase(Norm(tempPath));
   }
 
   void Remove(const std::string& path) noexcept override {
     log.push_back("remove " + Norm(path));
     files.erase(Norm(path));
+    times.erase(Norm(path));
   }
+
+  // The date every file written gets until one is set: "now".
+  static constexpr uint64_t kNow = copy::TicksFromUnixSeconds(1800000000);
 
  private:
   void Check(Op op, const std::string& path, copy::FileAction action) {
@@ -131,6 +154,13 @@ class FakeFileSystem : public copy::FileSystem {
         if (f.outOfMemory) throw std::bad_alloc();
         throw copy::FileError(action, path, f.reason);
       }
+  }
+
+  void CheckFolderOf(const std::string& path) {
+    std::string folder = Norm(copy::FolderOf(path));
+    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+    if (!folder.empty() && folder.back() != ':' && !dirs.count(folder))
+      throw copy::FileError(copy::FileAction::Create, path, "no such folder");
   }
 
   class Input : public copy::InputFile {
@@ -148,6 +178,7 @@ class FakeFileSystem : public copy::FileSystem {
       fs_.log.push_back("read " + Norm(path_) + " " + std::to_string(n));
       return n;
     }
+    uint64_t ModifiedTime() override { return fs_.times.at(Norm(path_)); }
 
    private:
     FakeFileSystem& fs_;
@@ -157,12 +188,26 @@ class FakeFileSystem : public copy::FileSystem {
 
   class Output : public copy::OutputFile {
    public:
-    Output(FakeFileSystem& fs, const std::string& temp, const std::string& final)
-        : fs_(fs), temp_(temp), final_(final) {}
+    // `written` is the name the bytes go under: the final one or a temporary one.
+    Output(FakeFileSystem& fs, const std::string& written, const std::string& final)
+        : fs_(fs), temp_(written), final_(final) {}
+    // A write failing after `landed` bytes of the file puts those on disk
+    // first, as a disk that fills midway does.
     void Write(const unsigned char* data, size_t size) override {
-      fs_.Check(Op::Write, final_, copy::FileAction::Write);
       Bytes& b = fs_.files[Norm(temp_)];
+      for (const Failure& f : fs_.failures)
+        if (f.op == Op::Write && Norm(f.path) == Norm(final_) && f.landed > 0) {
+          const size_t room = f.landed > b.size() ? f.landed - b.size() : 0;
+          b.insert(b.end(), data, data + std::min(room, size));
+          if (size > room) throw copy::FileError(copy::FileAction::Write, final_, f.reason);
+          return;
+        }
+      fs_.Check(Op::Write, final_, copy::FileAction::Write);
       b.insert(b.end(), data, data + size);
+    }
+    void SetModifiedTime(uint64_t ticks) override {
+      fs_.Check(Op::SetTime, final_, copy::FileAction::Write);
+      fs_.times[Norm(temp_)] = ticks;
     }
     void Close() override { fs_.Check(Op::Close, final_, copy::FileAction::Write); }
 

@@ -495,6 +495,65 @@ struct Count : lzw::Sink {
   void Write(const uint8_t*, size_t size) override { bytes += size; }
 };
 
+// One decoder restarted for stream after stream gives each the bytes and
+// the verdict a fresh decoder gives it, whatever the stream before left
+// behind: a damaged generation, a full table, one cut off mid-code, a
+// fault it stopped at. Run forwards and backwards, so each case follows a
+// long generation and a short one.
+TEST(StreamDecoder, RestartedDecodesEachStreamAsAFreshOne) {
+  const auto cases = StreamCases();
+  for (bool backwards : {false, true}) {
+    for (bool stop : {false, true}) {
+      Collect sink;
+      lzw::DecodeReport report;
+      lzw::StreamDecoder d(sink, &report, stop);
+      for (size_t k = 0; k < cases.size(); ++k) {
+        const auto& [name, stream] = cases[backwards ? cases.size() - 1 - k : k];
+        const std::string at = name + (backwards ? ", backwards" : "") + (stop ? ", stopping" : "");
+        sink.bytes.clear();
+        if (k > 0) d.Restart(sink, &report, stop);
+        for (size_t pos = 0; pos < stream.size(); pos += 4095)
+          if (!d.Feed(stream.data() + pos, std::min<size_t>(4095, stream.size() - pos))) break;
+        d.Finish();
+        lzw::DecodeReport want;
+        const tabyte fresh = StreamDecode(stream, 4095, lzw::kDefaultPiece, &want, stop);
+        ASSERT_TRUE(sink.bytes == fresh)
+            << at << ": have " << sink.bytes.size() << " bytes, want " << fresh.size();
+        EXPECT_EQ(d.produced(), fresh.size()) << at;
+        EXPECT_EQ(report.wellFormed, want.wellFormed) << at;
+        EXPECT_EQ(report.problem, want.problem) << at;
+        EXPECT_EQ(report.offset, want.offset) << at;
+        EXPECT_EQ(report.codesAboveNext, want.codesAboveNext) << at;
+      }
+    }
+  }
+}
+
+// Once a decoder has held a generation as large as the next stream's, a
+// restart and the whole of that stream take nothing from the heap: many
+// small files cost no allocation each.
+TEST(StreamDecoder, RestartAllocatesNothing) {
+  const tabyte text = Random(50000, 3, 5);
+  const tabyte stream = lzw::Compress(text.data(), text.size());
+  Count sink;
+  lzw::DecodeReport report;
+  lzw::StreamDecoder d(sink, &report);
+  d.Feed(stream.data(), stream.size());
+  d.Finish();
+  const size_t before = testing_support::LiveHeapBytes();
+  testing_support::ResetHeapPeak();
+  for (int k = 0; k < 3; ++k) {
+    sink.bytes = 0;
+    d.Restart(sink, &report);
+    d.Feed(stream.data(), stream.size());
+    d.Finish();
+    EXPECT_EQ(sink.bytes, text.size()) << "stream " << k;
+    EXPECT_TRUE(report.wellFormed) << "stream " << k;
+  }
+  EXPECT_EQ(testing_support::PeakHeapBytes(), before)
+      << "have " << testing_support::PeakHeapBytes() - before << " bytes allocated, want none";
+}
+
 // A bomb (zeros: the longest generations the format allows) and a damaged
 // one decode in memory of the generation's bound, not of the output's
 // size: the dictionary and one generation of output, at most 7.4 MB (and

@@ -38,8 +38,10 @@ class Dogfood(unittest.TestCase):
         for f in files:
             os.symlink(os.path.join(RAW, f["res"]), os.path.join(src, f["src"]))
         out = os.path.join(tmp, "install.exe")
+        # Dated as the project's build dates the stand-ins it makes afresh.
         r = subprocess.run([MKINSTALL, "build", SCRIPT, "--src", src, "-o", out,
-                            "--stub", INSTALLER], capture_output=True)
+                            "--stub", INSTALLER], capture_output=True,
+                           env=dict(os.environ, SOURCE_DATE_EPOCH="0"))
         self.assertEqual(r.returncode, 0, r.stderr.decode())
 
         shipped, rebuilt = resources(INSTALLER), resources(out)

@@ -1,6 +1,8 @@
 """An installer made by `mkinstall build` from a script and a folder written
 here, signed with a throw-away certificate, run under Wine through the
-wizard's driver: it must install exactly those files.
+wizard's driver: it must install exactly those files, each with the date
+its source file had, both where there was none and over the files of an
+earlier install; `mkinstall extract` gives the same dates.
 
 Environment: PACK_MKINSTALL (host mkinstall), PACK_STUB (an installer whose
 store the build replaces), and the WIZ_* of the wizard's session helper.
@@ -53,6 +55,9 @@ FILES = {
 INSTALLED = {"notes.txt": "notes.txt", "pics/logo.bin": "art/logo.bin",
              "lib/tool.dll": "lib/tool.dll", "bin/prog.exe": "bin/prog.exe",
              "readme.txt": "readme.txt"}
+# Each source file's date, seconds since 1970 (UTC).
+DATES = {"notes.txt": 1234567890, "art/logo.bin": 951825600, "lib/tool.dll": 1700000001,
+         "bin/prog.exe": 1500000000, "readme.txt": 1600000000}
 
 
 def build(tmp, dest):
@@ -63,6 +68,7 @@ def build(tmp, dest):
         os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
         with open(os.path.join(src, name), "wb") as f:
             f.write(data)
+        os.utime(os.path.join(src, name), (DATES[name], DATES[name]))
     lines = ["<cf>", "!info", "Проверка сборщика", "!dst", winpath(dest) + "\\", "!files",
              "notes.txt | R:NOTES | lzw", "art\\logo.bin | \\pics\\ | R:LOGO",
              "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll",
@@ -72,8 +78,10 @@ def build(tmp, dest):
     with open(script, "wb") as f:
         f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
     built = os.path.join(tmp, "built.exe")
+    env = dict(os.environ)
+    env.pop("SOURCE_DATE_EPOCH", None)
     r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", built, "--stub", STUB],
-                       capture_output=True)
+                       capture_output=True, env=env)
     if r.returncode != 0:
         raise AssertionError(r.stderr.decode())
     table = r.stdout.decode()
@@ -120,6 +128,7 @@ class BuiltInstaller(unittest.TestCase):
         subprocess.run(["osslsigncode", "sign", "-certs", cert, "-key", key, "-in", built,
                         "-out", setup], check=True, capture_output=True)
 
+        want = {rel: FILES[name] for rel, name in INSTALLED.items()}
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
             s.start(setup)
@@ -131,12 +140,31 @@ class BuiltInstaller(unittest.TestCase):
             self.assertEqual(form["Message"].text, "Установка завершена")
             s.click("Cancel")
             s.wait_gone()
+            self.assert_installed(dest, want, "a fresh install")
 
-        have = read_tree(dest)
-        want = {rel: FILES[name] for rel, name in INSTALLED.items()}
-        self.assertEqual(sorted(have), sorted(want))
+            # Over files of another date and size: each is replaced whole
+            # and dated as recorded, and no temporary file stays.
+            for rel in want:
+                with open(os.path.join(dest, rel), "wb") as f:
+                    f.write(b"an older version\r\n" * 5000)
+                os.utime(os.path.join(dest, rel), (1000000000, 1000000000))
+            _windows, code = s.run(setup, b"/S")
+            self.assertEqual(code, 0)
+            self.assert_installed(dest, want, "an install over an earlier one")
+
+        extracted = os.path.join(tmp, "extracted")
+        r = subprocess.run([MKINSTALL, "extract", setup, extracted], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assert_installed(extracted, want, "mkinstall extract")
+
+    def assert_installed(self, root, want, how):
+        have = read_tree(root)
+        self.assertEqual(sorted(have), sorted(want), how)
         for rel, data in want.items():
-            self.assertEqual(have[rel], data, rel)
+            self.assertEqual(have[rel], data, "%s: %s" % (how, rel))
+            mtime = os.stat(os.path.join(root, rel)).st_mtime
+            self.assertEqual(mtime, DATES[INSTALLED[rel]], "%s: %s: have date %s, want %s" % (
+                how, rel, mtime, DATES[INSTALLED[rel]]))
 
 
 class DamagedPayload(unittest.TestCase):

@@ -10,6 +10,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unicodedata
 import unittest
 import zlib
@@ -70,8 +71,13 @@ def lzw_decode(data):
     raise ValueError("no end code")
 
 
-def run(*args, cwd=None):
-    return subprocess.run([MKINSTALL, *args], capture_output=True, cwd=cwd)
+def run(*args, cwd=None, source_date_epoch=None):
+    """mkinstall with these arguments; SOURCE_DATE_EPOCH only when given."""
+    env = dict(os.environ)
+    env.pop("SOURCE_DATE_EPOCH", None)
+    if source_date_epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = source_date_epoch
+    return subprocess.run([MKINSTALL, *args], capture_output=True, cwd=cwd, env=env)
 
 
 def resources(path):
@@ -80,10 +86,17 @@ def resources(path):
     return pe, resources_of(pe)
 
 
-def digest_table(stored):
-    """The table of digests made here from the stored bytes alone: names in
-    byte order, zlib's CRC-32, CR LF after each line."""
-    return b"".join(b"%s %08x %d\r\n" % (name.encode("cp1251"), zlib.crc32(data) & 0xFFFFFFFF, len(data))
+def utc_date(seconds):
+    """A date as the table and list write it."""
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(seconds))
+
+
+def digest_table(stored, dates):
+    """The table of digests made here from the stored bytes and the source
+    files' dates alone: names in byte order, zlib's CRC-32, the date in
+    UTC, CR LF after each line."""
+    return b"".join(b"%s %08x %d %s\r\n" % (name.encode("cp1251"), zlib.crc32(data) & 0xFFFFFFFF, len(data),
+                                             utc_date(dates[name]).encode())
                     for name, data in sorted(stored.items(), key=lambda kv: kv[0].encode("cp1251")))
 
 
@@ -95,12 +108,15 @@ def store_entries(pe):
     raise AssertionError("no store")
 
 
-def digest_rows(listing):
-    """The rows of list's digest table: {resource: (crc, stored, note)}."""
+def digest_rows(listing, dates=None):
+    """The rows of list's digest table: {resource: (crc, stored, note)};
+    each row's date, or "-", goes into `dates` when given."""
     section = listing.split("\ndigests:", 1)[1]
-    return {m[0]: (m[1], m[2], m[3]) for m in
-            re.findall(r"^(\S+)  +([0-9a-f]{8}|-)  +(\d+|-)(?:  (.*))?$", section, re.M)
-            if m[0] != "resource"}
+    rows = re.findall(r"^(\S+)  +([0-9a-f]{8}|-)  +(\d+|-)  (\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ|- {19})"
+                      r"(?:  (.*))?$", section, re.M)
+    if dates is not None:
+        dates.update({m[0]: m[3].strip() for m in rows})
+    return {m[0]: (m[1], m[2], m[4]) for m in rows}
 
 
 # The payloads: text that shrinks, a sub-folder file kept raw, a file whose
@@ -120,6 +136,10 @@ STORE = {"README": ("readme.txt", True), "LOGO": ("pics/logo.jpg", False),
          "DATA_BIN": ("dat/data.bin", True)}
 INSTALLED = {"readme.txt": "readme.txt", "skinz/logo.jpg": "pics/logo.jpg",
              "data.bin": "dat/data.bin"}
+# Each source file's date (seconds since 1970, UTC), set before the builds:
+# before 1970 too, which a file can have.
+DATES = {"readme.txt": 1234567890, "pics/logo.jpg": 951825600, "dat/data.bin": -86399}
+STORE_DATES = {res: DATES[name] for res, (name, _) in STORE.items()}
 
 
 class Packager(unittest.TestCase):
@@ -131,6 +151,7 @@ class Packager(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(cls.src, name)), exist_ok=True)
             with open(os.path.join(cls.src, name), "wb") as f:
                 f.write(data)
+            os.utime(os.path.join(cls.src, name), (DATES[name], DATES[name]))
         cls.script = os.path.join(cls.tmp, "setup.ini")
         with open(cls.script, "wb") as f:
             f.write(SCRIPT)
@@ -174,7 +195,7 @@ class Packager(unittest.TestCase):
                     else:
                         self.assertEqual(stored, FILES[name], res)
                 payloads = {res: have[("RT_RCDATA", res, 1049)] for res in STORE}
-                self.assertEqual(have[("RT_RCDATA", "DIGESTS", 1049)], digest_table(payloads))
+                self.assertEqual(have[("RT_RCDATA", "DIGESTS", 1049)], digest_table(payloads, STORE_DATES))
                 self.assertEqual(len(have), len(own) + 2 + len(STORE))
 
     def test_debug_sections_and_symbols_move_along(self):
@@ -287,10 +308,46 @@ class Packager(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, text + r.stderr.decode())
                 self.assertIn("\ndigests: a table of %d (DIGESTS)" % len(STORE), text)
                 note = "ok" if "--verify" in args else ""
-                self.assertEqual(digest_rows(text), {
+                dates = {}
+                rows = digest_rows(text, dates)
+                self.assertEqual(dates, {res: utc_date(t) for res, t in STORE_DATES.items()})
+                self.assertEqual(rows, {
                     res: ("%08x" % (zlib.crc32(have[("RT_RCDATA", res, 1049)]) & 0xFFFFFFFF),
                           str(len(have[("RT_RCDATA", res, 1049)])), note) for res in STORE})
                 self.assertEqual("verify: all 3 payload(s) match" in text, "--verify" in args)
+
+    def test_extracted_files_carry_their_recorded_dates(self):
+        out, _ = self.build(STUB32, "setup-dates.exe")
+        dest = os.path.join(self.tmp, "x-dates")
+        r = run("extract", out, dest)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        for rel, name in INSTALLED.items():
+            self.assertEqual(os.stat(os.path.join(dest, rel)).st_mtime, DATES[name], rel)
+
+    def test_source_date_epoch_is_the_latest_date_recorded(self):
+        # Each case: SOURCE_DATE_EPOCH, then each payload's date in the table.
+        cases = [
+            ("1000000000", {res: min(t, 1000000000) for res, t in STORE_DATES.items()}),
+            ("0", {res: min(t, 0) for res, t in STORE_DATES.items()}),
+            ("4102444800", STORE_DATES),
+        ]
+        for epoch, want in cases:
+            with self.subTest(epoch=epoch):
+                path = os.path.join(self.tmp, "sde-%s.exe" % epoch)
+                r = run("build", self.script, "--src", self.src, "-o", path, "--stub", STUB32,
+                        source_date_epoch=epoch)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                dates = {}
+                digest_rows(run("list", path).stdout.decode(), dates)
+                self.assertEqual(dates, {res: utc_date(t) for res, t in want.items()})
+        for epoch in ("yesterday", "-5", "1.5", "99999999999999999999"):
+            with self.subTest(epoch=epoch):
+                path = os.path.join(self.tmp, "sde-bad.exe")
+                r = run("build", self.script, "--src", self.src, "-o", path, "--stub", STUB32,
+                        source_date_epoch=epoch)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("SOURCE_DATE_EPOCH", r.stderr.decode())
+                self.assertFalse(os.path.exists(path))
 
     def test_verify_names_each_payload_that_does_not_match(self):
         out, _ = self.build(STUB32, "setup-verify.exe")
@@ -353,7 +410,7 @@ class Packager(unittest.TestCase):
              {"DATA_BIN": (crc(data_bin), str(len(data_bin)), "damaged: want crc %s, %d bytes; have crc %s"
                            % (crc(data_bin), len(data_bin), flipped("DATA_BIN", len(data_bin) // 2)))},
              "a table of 3"),
-            ("a size the payload does not have", table_edit(b" 2048\r\n", b" 2049\r\n"), 0,
+            ("a size the payload does not have", table_edit(b" 2048 2000-", b" 2049 2000-"), 0,
              {"LOGO": (crc(logo), "2049", "damaged: want crc %s, 2049 bytes; have crc %s, 2048 bytes"
                        % (crc(logo), crc(logo)))}, "a table of 3"),
             ("the table's last line cut off", drop_last_line, 1,

@@ -1,9 +1,12 @@
 // mkinstall build and check: a script and a folder of files become an
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
-#include <map>
-#include <cstdio>
 #include <unistd.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
 
 #include "commands.h"
 #include "copy/digest.h"
@@ -75,6 +78,22 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan) {
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }
 
+// SOURCE_DATE_EPOCH, when set: no date the installer records is later,
+// so the same sources give the same installer wherever and whenever they
+// are built. A value that is no count of seconds is refused, not ignored.
+std::optional<int64_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text) return std::nullopt;
+  const std::string s = text;
+  int64_t seconds = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || seconds > (INT64_MAX - 9) / 10)
+      throw ToolError("SOURCE_DATE_EPOCH is '" + s + "', not a count of seconds since 1970");
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
+}
+
 }  // namespace
 
 int CmdCheck(const Args& args) {
@@ -115,11 +134,16 @@ int CmdBuild(const Args& args) {
   const size_t kept = resources.size();
   resources.push_back(StoreResource(copy::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
   // Each payload's digest as stored, which the installer checks as it
-  // copies: a download cut short or a flipped bit is refused.
+  // copies: a download cut short or a flipped bit is refused. Beside it the
+  // source file's date, which the installed file gets.
+  const std::optional<int64_t> latest = SourceDateEpoch();
   std::map<std::string, copy::Digest> digests;
   for (const StoreItem& it : plan.items) {
     resources.push_back(StoreResource(it.resName, it.stored));
-    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size()};
+    std::optional<int64_t> modified = it.modified;
+    if (modified && latest && *modified > *latest) modified = latest;
+    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size(),
+                           modified};
   }
   const std::string digestTable = copy::FormatDigests(digests);
   resources.push_back(StoreResource(copy::kDigestResource,

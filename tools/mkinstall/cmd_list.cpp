@@ -158,11 +158,16 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
     if (verify) std::printf("verify: failed: the table of digests cannot be read\n");
     return true;
   }
-  std::printf(" a table of %zu (%s): CRC-32 and size of each payload as stored\n", table->size(),
-              copy::kDigestResource);
+  std::printf(
+      " a table of %zu (%s): CRC-32 and size of each payload as stored, and the date "
+      "the installed file gets (UTC; none: the date of installing)\n",
+      table->size(), copy::kDigestResource);
 
   struct Row {
-    std::string name, crc, size, note;
+    std::string name, crc, size, date, note;
+  };
+  auto dateOf = [](const copy::Digest& d) {
+    return d.modified ? copy::FormatUtcDate(*d.modified) : std::string("-");
   };
   std::vector<Row> rows;
   int problems = 0;
@@ -171,7 +176,7 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
     auto p = view.payloads.find(it.resName);
     if (it.resName.empty() || p == view.payloads.end()) continue;  // missing or foreign: told above
     described.insert(it.resName);
-    Row row{Shown(it.resName), "-", "-", ""};
+    Row row{Shown(it.resName), "-", "-", "-", ""};
     auto d = table->find(it.resName);
     if (d == table->end()) {
       row.note = "no digest line: the installer refuses this file";
@@ -180,6 +185,7 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
       const copy::Digest& want = d->second;
       row.crc = Hex(want.crc);
       row.size = std::to_string(want.size);
+      row.date = dateOf(want);
       if (verify) {
         const uint32_t have = copy::Crc32Of(p->second.data(), p->second.size());
         if (have == want.crc && p->second.size() == want.size) {
@@ -196,16 +202,18 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
   }
   for (const auto& [name, want] : *table) {
     if (described.count(name)) continue;
-    rows.push_back({Shown(name), Hex(want.crc), std::to_string(want.size), "names no payload"});
+    rows.push_back(
+        {Shown(name), Hex(want.crc), std::to_string(want.size), dateOf(want), "names no payload"});
     ++problems;
   }
 
   size_t wRes = 8;
   for (const Row& r : rows) wRes = std::max(wRes, DisplayWidth(r.name));
-  std::printf("%s  %-8s  %10s\n", PadRight("resource", wRes).c_str(), "crc-32", "stored");
+  std::printf("%s  %-8s  %10s  %-20s\n", PadRight("resource", wRes).c_str(), "crc-32", "stored",
+              "date");
   for (const Row& r : rows)
-    std::printf("%s  %-8s  %10s%s%s\n", PadRight(r.name, wRes).c_str(), r.crc.c_str(),
-                r.size.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
+    std::printf("%s  %-8s  %10s  %-20s%s%s\n", PadRight(r.name, wRes).c_str(), r.crc.c_str(),
+                r.size.c_str(), r.date.c_str(), r.note.empty() ? "" : "  ", r.note.c_str());
   if (verify) {
     if (problems) std::printf("verify: failed: %d problem(s)\n", problems);
     else std::printf("verify: all %zu payload(s) match their digests\n", described.size());
@@ -241,6 +249,10 @@ int CmdExtract(const Args& args) {
   if (paths.size() != 2) throw UsageError();
   ReadBack rb = Read(paths[0]);
   const std::string& dir = paths[1];
+  // Each file gets the date its digest line records, as the installer
+  // gives it; a table that cannot be read gives none (list says so).
+  std::optional<std::map<std::string, copy::Digest>> digests;
+  if (rb.view.hasDigests) digests = copy::ParseDigests(rb.view.digests);
   FolderWriter out(dir, force);
   int written = 0, skipped = 0;
   std::map<std::string, std::string> taken;  // Windows' view of a name -> the name
@@ -270,13 +282,21 @@ int CmdExtract(const Args& args) {
     uint64_t size = p->second.size();
     std::string shownPath = Shown(dir);
     for (const std::string& part : parts) shownPath += "/" + Shown(part);
+    std::optional<int64_t> modified;
+    if (digests) {
+      auto d = digests->find(f.ResName);
+      if (d != digests->end()) modified = d->second.modified;
+    }
     try {
-      out.Write(parts, [&](const FolderWriter::Put& put) {
-        if (f.Packed == script::Packing::Stored) return put(p->second.data(), p->second.size());
-        // Decoded straight into the file, as the installer does.
-        PutSink sink(put);
-        size = DecodePayload(p->second.data(), p->second.size(), f.Packed, sink, nullptr);
-      });
+      out.Write(
+          parts,
+          [&](const FolderWriter::Put& put) {
+            if (f.Packed == script::Packing::Stored) return put(p->second.data(), p->second.size());
+            // Decoded straight into the file, as the installer does.
+            PutSink sink(put);
+            size = DecodePayload(p->second.data(), p->second.size(), f.Packed, sink, nullptr);
+          },
+          modified);
     } catch (const ToolError& e) {
       std::fprintf(stderr, "mkinstall extract: %s\n", Shown(e.what()).c_str());
       rb.problems = true;

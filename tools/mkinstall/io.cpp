@@ -17,6 +17,12 @@ std::string SysError(const std::string& what, const std::string& path) {
 
 }  // namespace
 
+int64_t ModifiedTime(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw ToolError(SysError("cannot read the date of", path));
+  return static_cast<int64_t>(st.st_mtime);
+}
+
 InputStream::InputStream(const std::string& path)
     : path_(path), f_(path == "-" ? stdin : std::fopen(path.c_str(), "rb")) {
   if (!f_) throw ToolError(SysError("cannot open", path));
@@ -106,7 +112,8 @@ FolderWriter::FolderWriter(const std::string& root, bool replace)
 FolderWriter::~FolderWriter() { ::close(rootFd_); }
 
 void FolderWriter::Write(const std::vector<std::string>& parts,
-                         const std::function<void(const Put&)>& fill) {
+                         const std::function<void(const Put&)>& fill,
+                         std::optional<int64_t> modified) {
   std::string path = root_;
   for (const std::string& p : parts) {
     if (p.empty() || p == "." || p == ".." || p.find('/') != std::string::npos)
@@ -156,6 +163,10 @@ void FolderWriter::Write(const std::vector<std::string>& parts,
           size -= static_cast<size_t>(n);
         }
       });
+      if (modified) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modified), 0}};
+        if (::futimens(fd, times) != 0) throw ToolError(SysError("cannot set the date of", path));
+      }
       ok = ::fsync(fd) == 0;
     } catch (...) {
       ::close(fd);

@@ -2,8 +2,10 @@
 // "<what failed> '<path>': <system message>".
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ struct ToolError : std::runtime_error {
 // "-" is standard input. Throws ToolError.
 std::vector<unsigned char> ReadAll(const std::string& path);
 std::string ReadText(const std::string& path);
+// A file's last-write time, whole seconds since 1970 (UTC). Throws ToolError.
+int64_t ModifiedTime(const std::string& path);
 
 // A file read piece by piece; "-" is standard input.
 class InputStream {
@@ -66,7 +70,9 @@ class FolderWriter {
   using Put = std::function<void(const void* data, size_t size)>;
   // parts: the folders below the root, then the file's name (UTF-8, none
   // empty, "." or ".."). `fill` gives the bytes through the Put it gets.
-  void Write(const std::vector<std::string>& parts, const std::function<void(const Put&)>& fill);
+  // With `modified` (seconds since 1970, UTC), the file gets that date.
+  void Write(const std::vector<std::string>& parts, const std::function<void(const Put&)>& fill,
+             std::optional<int64_t> modified = std::nullopt);
 
  private:
   std::string root_;

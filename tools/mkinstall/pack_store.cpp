@@ -154,14 +154,17 @@ class Packer {
     if (NameRefused(e) || ClimbingToldAlready(e) || !haveSrc_) return;
     const std::string path = HostPath(srcDir_, f.SrcName);
     std::vector<uint8_t> bytes;
+    int64_t modified;
     try {
       bytes = ReadAll(path);
+      modified = ModifiedTime(path);
     } catch (const ToolError& err) {
       Error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
       return;
     }
     if (!FirstUnderItsName(e, path, Sha256Hex(bytes.data(), bytes.size()))) return;
     plan_.items.push_back(Stored(e, std::move(bytes)));
+    plan_.items.back().modified = modified;
   }
 
  private:

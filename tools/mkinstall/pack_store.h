@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct StoreItem {
   script::Packing packed = script::Packing::Stored;
   uint64_t original = 0;
   std::vector<uint8_t> stored;
+  // The source file's last-write time, seconds since 1970 (UTC); none for
+  // an item read back from an installer whose table records no date.
+  std::optional<int64_t> modified;
   std::string problem;  // when read back: "missing", "damaged: ..."
 };
 
