@@ -4,14 +4,25 @@
 // at its boundary and shows what() with the closing full stop.
 #pragma once
 
-#include <stdexcept>
+#include <exception>
+#include <memory>
 #include <string>
 
 namespace install {
 
-class Error : public std::runtime_error {
+// Not a std::runtime_error: that class keeps its text in the library's
+// older string type, and with it comes a second whole string
+// implementation (some 45 KB of every installer). The text is shared, so
+// copying an error never allocates and never throws, as for the
+// standard's own exceptions.
+class Error : public std::exception {
  public:
-  using std::runtime_error::runtime_error;
+  explicit Error(const std::string& message) : text_(std::make_shared<const std::string>(message)) {}
+  explicit Error(const char* message) : text_(std::make_shared<const std::string>(message)) {}
+  const char* what() const noexcept override { return text_->c_str(); }
+
+ private:
+  std::shared_ptr<const std::string> text_;
 };
 
 // "<action> <subject>: <reason>", the reason tidied; without a reason,

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-"""Draws the installer's artwork into OUTDIR: side.bmp and install.ico.
+"""Draws the installer's artwork into OUTDIR: side.bmp, side.dib and
+install.ico.
 
 side.bmp: the 100 x 300 picture at the window's left, 24 bits per pixel,
 uncompressed: the planner's violet fading into the window's lilac, with
-soft waves and a column of calendar days.
+soft waves and a column of calendar days. side.dib: the same without the
+file's own 14-byte header, as a bitmap resource holds it; the build packs
+it for the installer to unpack.
 install.ico: MAINICON, a calendar page with a tick, as a 16 x 16 and a
 32 x 32 image of 16 colours each.
 Everything is computed, nothing random, so every build draws the same.
@@ -67,6 +70,8 @@ def write_bmp(path, rows):
     file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
     with open(path, "wb") as f:
         f.write(file_header + header + pixels)
+    with open(path[: -len(".bmp")] + ".dib", "wb") as f:
+        f.write(header + pixels)
 
 
 # The 16-colour palette of the classic display.

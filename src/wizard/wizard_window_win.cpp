@@ -1,14 +1,18 @@
 // The window: its classes and procedure, its creation, its handlers, the
 // window operations, and the run of its event loop.
+#include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "win/message_box.h"
 #include "win/process.h"
+#include "win/resource.h"
 #include "win/text.h"
 #include "win/window_proc.h"
 #include "wizard/message_box_text.h"
 #include "wizard/run_window.h"
+#include "wizard/side_picture.h"
 #include "wizard/texts.h"
 #include "wizard/wizard_window.h"
 
@@ -19,6 +23,32 @@ HFONT MakeFont(int height, int weight, BYTE charset) {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
                      L"MS Sans Serif");
 }
+
+namespace {
+
+// The side picture is carried packed (90 KB drawn, a fraction stored) and
+// unpacked here into the same kind of bitmap LoadImage made of it when it
+// was stored raw: a DIB section of its own 24-bit rows, so every pixel
+// reaches the screen as before. Without it the picture's place is left
+// plain, as before when the resource was missing.
+HBITMAP LoadSidePicture() {
+  const std::optional<win::ResourceBytes> packed =
+      win::FindOwnResource(kSidePictureType, kSidePictureName);
+  if (!packed) return nullptr;
+  const std::optional<UnpackedPicture> picture = UnpackSidePicture(packed->data, packed->size);
+  if (!picture) return nullptr;
+  static_assert(sizeof(BITMAPINFOHEADER) == UnpackedPicture::kHeaderSize);
+  BITMAPINFO info{};
+  std::memcpy(&info.bmiHeader, picture->dib.data(), sizeof info.bmiHeader);
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return nullptr;
+  std::memcpy(bits, picture->dib.data() + UnpackedPicture::kHeaderSize,
+              picture->dib.size() - UnpackedPicture::kHeaderSize);
+  return bitmap;
+}
+
+}  // namespace
 
 void WizardWindow::RegisterClasses() {
   const struct {
@@ -71,8 +101,7 @@ bool WizardWindow::Create() {
                           height, nullptr, nullptr, win::ThisModule(), this);
   if (!form_) return false;
   SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_.get()), FALSE);
-  sidePicture_.Reset(static_cast<HBITMAP>(
-      LoadImageW(win::ThisModule(), L"SIDEPICTURE", IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION)));
+  sidePicture_.Reset(LoadSidePicture());
   CreateControls();
   return true;
 }

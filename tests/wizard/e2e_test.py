@@ -427,6 +427,10 @@ class Skin(WizardCase):
             have, want = at(1 + x, 1 + y), side[y][x]
             self.assertTrue(all(abs(h - w) <= 2 for h, w in zip(have, want)),
                             "side picture pixel %d,%d: have %s, want %s" % (x, y, have, want))
+        # And every other pixel of it: the picture is unpacked at start.
+        wrong = [(x, y, at(1 + x, 1 + y), side[y][x]) for y in range(300) for x in range(100)
+                 if any(abs(h - w) > 2 for h, w in zip(at(1 + x, 1 + y), side[y][x]))]
+        self.assertEqual(wrong[:3], [], "%d side picture pixels differ (x, y, have, want)" % len(wrong))
 
         face = (438 + 3, 267 + 3, 85, 25)
         released = dark_box(pic, ox + face[0], oy + face[1], face[2], face[3])
@@ -827,10 +831,19 @@ class PeImage(unittest.TestCase):
         entries = [struct.unpack_from("<BBBBHHIH", data, 6 + 14 * i) for i in range(count)]
         have = sorted((w, h, colours, bits) for w, h, colours, _r, _p, bits, _s, _id in entries)
         self.assertEqual(have, [(16, 16, 16, 4), (32, 32, 16, 4)])
-        bitmaps = dict(self.resources(2))  # RT_BITMAP
-        self.assertIn("SIDEPICTURE", bitmaps)
-        _size, width, height, _planes, bits, compression = struct.unpack_from("<IiiHHI", bitmaps["SIDEPICTURE"], 0)
+        # The side picture keeps its name and is stored packed with the
+        # payload codec: unpacked, it is the bitmap resource it was, byte
+        # for byte the drawn picture without its file header.
+        packed = dict(self.resources("LZW_BITMAP"))
+        self.assertIn("SIDEPICTURE", packed)
+        r = subprocess.run([ENV["WIZ_MKINSTALL"], "decompress", "-", "-"], input=packed["SIDEPICTURE"],
+                           capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        bitmap = r.stdout
+        _size, width, height, _planes, bits, compression = struct.unpack_from("<IiiHHI", bitmap, 0)
         self.assertEqual((width, abs(height), bits, compression), (100, 300, 24, 0))
+        with open(ENV["WIZ_SIDE_BMP"], "rb") as f:
+            self.assertEqual(bitmap, f.read()[14:], "the unpacked picture differs from side.bmp")
 
 
 def cases():
