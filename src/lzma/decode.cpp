@@ -37,8 +37,9 @@
 
 // The hot loop is one function: every bit decoded inside it, its range
 // coder in registers. Left to itself the compiler calls the length and
-// distance decoders, and the coder's state goes through memory.
-#if defined(__GNUC__)
+// distance decoders, and the coder's state goes through memory. Built for
+// size (the installer), the compiler decides.
+#if defined(__GNUC__) && !defined(LZMA_DECODER_FOR_SIZE)
 #define LZMA_INLINE inline __attribute__((always_inline))
 #else
 #define LZMA_INLINE inline

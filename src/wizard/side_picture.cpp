@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "lzw/lzw.h"
+#include "lzma/lzma.h"
 
 namespace wizard {
 namespace {
@@ -32,12 +32,8 @@ constexpr int32_t kMaxSide = 4096;
 // Only the form make_art.py draws is taken: a bottom-up picture of 24 bits
 // a pixel, uncompressed, no colour table. Anything else would need more
 // than copying rows into a DIB section, and would be a build fault.
-std::optional<UnpackedPicture> UnpackSidePicture(const uint8_t* packed, size_t size) {
-  std::vector<uint8_t> dib;
-  VectorSink sink(dib);
-  lzw::DecodeReport report;
-  lzw::Decode(packed, size, sink, &report);
-  if (!report.wellFormed || dib.size() < kHeaderSize) return std::nullopt;
+std::optional<UnpackedPicture> TakeSidePicture(std::vector<uint8_t> dib) {
+  if (dib.size() < kHeaderSize) return std::nullopt;
   const uint8_t* h = dib.data();
   const uint32_t headerSize = Le32(h);
   const auto width = static_cast<int32_t>(Le32(h + 4));
@@ -54,6 +50,19 @@ std::optional<UnpackedPicture> UnpackSidePicture(const uint8_t* packed, size_t s
   if (dib.size() - kHeaderSize < pixelBytes) return std::nullopt;
   dib.resize(kHeaderSize + pixelBytes);
   return UnpackedPicture{width, height, std::move(dib)};
+}
+
+std::optional<UnpackedPicture> UnpackSidePicture(const uint8_t* packed, size_t size) {
+  std::vector<uint8_t> dib;
+  VectorSink sink(dib);
+  lzma::DecodeReport report;
+  {
+    lzma::StreamDecoder decoder(sink, &report);
+    decoder.Feed(packed, size);
+    decoder.Finish();
+  }
+  if (!report.wellFormed) return std::nullopt;
+  return TakeSidePicture(std::move(dib));
 }
 
 }  // namespace wizard

@@ -834,9 +834,9 @@ class PeImage(unittest.TestCase):
         # The side picture keeps its name and is stored packed with the
         # payload codec: unpacked, it is the bitmap resource it was, byte
         # for byte the drawn picture without its file header.
-        packed = dict(self.resources("LZW_BITMAP"))
+        packed = dict(self.resources("LZMA_BITMAP"))
         self.assertIn("SIDEPICTURE", packed)
-        r = subprocess.run([ENV["WIZ_MKINSTALL"], "decompress", "-", "-"], input=packed["SIDEPICTURE"],
+        r = subprocess.run([ENV["WIZ_MKINSTALL"], "decompress", "--method", "lzma", "-", "-"], input=packed["SIDEPICTURE"],
                            capture_output=True)
         self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
         bitmap = r.stdout

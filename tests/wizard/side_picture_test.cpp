@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "lzw/lzw.h"
-
 namespace {
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -34,13 +32,10 @@ std::vector<uint8_t> Dib(int32_t width, int32_t height, size_t rowBytes, uint16_
   return v;
 }
 
-std::vector<uint8_t> Packed(const std::vector<uint8_t>& dib) { return lzw::Compress(dib.data(), dib.size()); }
-
 TEST(SidePicture, TakesTheRowsOfA24BitPicture) {
   // 3 pixels: 9 bytes a row, padded to 12.
   const std::vector<uint8_t> dib = Dib(3, 2, 24);
-  const std::vector<uint8_t> packed = Packed(dib);
-  auto picture = wizard::UnpackSidePicture(packed.data(), packed.size());
+  auto picture = wizard::TakeSidePicture(dib);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 3);
   EXPECT_EQ(picture->height, 2);
@@ -51,8 +46,7 @@ TEST(SidePicture, DropsBytesPastTheRows) {
   std::vector<uint8_t> dib = Dib(1, 1, 4);
   std::vector<uint8_t> longer = dib;
   longer.insert(longer.end(), {1, 2, 3});
-  const std::vector<uint8_t> packed = Packed(longer);
-  auto picture = wizard::UnpackSidePicture(packed.data(), packed.size());
+  auto picture = wizard::TakeSidePicture(longer);
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->dib, dib);
 }
@@ -84,22 +78,19 @@ TEST(SidePicture, RefusesWhatIsNoPictureOfOurs) {
       {"beyond any window", Dib(5000, 1, 15000)},
       {"a row short", Dib(3, 2, 23)},
   };
-  for (const Case& c : cases) {
-    const std::vector<uint8_t> packed = Packed(c.dib);
-    EXPECT_FALSE(wizard::UnpackSidePicture(packed.data(), packed.size())) << c.name;
-  }
+  for (const Case& c : cases) EXPECT_FALSE(wizard::TakeSidePicture(c.dib)) << c.name;
 }
 
 TEST(SidePicture, RefusesADamagedStream) {
-  const std::vector<uint8_t> dib = Dib(3, 2, 24);
-  std::vector<uint8_t> packed = Packed(dib);
-  // The first code after the leading ClearCode, 9 bits from bit 9, made
-  // 511: far above the next free code.
-  packed[1] |= 0xFE;
-  packed[2] |= 0x03;
-  EXPECT_FALSE(wizard::UnpackSidePicture(packed.data(), packed.size()));
-  packed.clear();
-  EXPECT_FALSE(wizard::UnpackSidePicture(packed.data(), packed.size()));
+  // A filter byte, then the .lzma header (lc 3, lp 0, pb 2; a 64 KB
+  // dictionary; 40 bytes unpacked) and no data: cut short. Each way the
+  // stream can be wrong ends in no picture, never a part of one.
+  const std::vector<uint8_t> cut = {0, 0x5D, 0, 0, 1, 0, 40, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> unknownFilter = cut;
+  unknownFilter[0] = 7;
+  const std::vector<std::vector<uint8_t>> streams = {{}, {0}, cut, unknownFilter};
+  for (const std::vector<uint8_t>& packed : streams)
+    EXPECT_FALSE(wizard::UnpackSidePicture(packed.data(), packed.size())) << packed.size();
 }
 
 }  // namespace
