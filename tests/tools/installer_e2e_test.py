@@ -148,7 +148,7 @@ class BuiltInstaller(unittest.TestCase):
                 with open(os.path.join(dest, rel), "wb") as f:
                     f.write(b"an older version\r\n" * 5000)
                 os.utime(os.path.join(dest, rel), (1000000000, 1000000000))
-            _windows, code = s.run(setup, b"/S")
+            _windows, code = s.run(setup, "/S")
             self.assertEqual(code, 0)
             self.assert_installed(dest, want, "an install over an earlier one")
 
