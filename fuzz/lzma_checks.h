@@ -19,6 +19,7 @@
 #include <cstdlib>
 
 #include "lzma_pack.h"
+#include "support/liblzma_peer.h"
 #endif
 
 namespace lzmachecks {
@@ -79,38 +80,18 @@ inline bool SameReport(const lzma::DecodeReport& a, const lzma::DecodeReport& b)
 // false when it refuses the stream or leaves input unread.
 inline bool Liblzma(const uint8_t* data, size_t size, Bytes& out) {
   out.clear();
-  if (size < lzma::kHeaderSize || data[0] > lzma::kFilterX86) return false;
-  lzma_filter lz{LZMA_FILTER_LZMA1, nullptr};
-  if (lzma_properties_decode(&lz, nullptr, data + 1, 5) != LZMA_OK) return false;
-  auto* options = static_cast<lzma_options_lzma*>(lz.options);
-  uint64_t declared = 0;
-  for (int i = 7; i >= 0; --i) declared = declared << 8 | data[lzma::kSizeAt + i];
-  lz.id = LZMA_FILTER_LZMA1EXT;
-  options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  lzma_set_ext_size(*options, declared);
-  lzma_filter filters[3];
-  size_t n = 0;
-  if (data[0] == lzma::kFilterX86) filters[n++] = lzma_filter{LZMA_FILTER_X86, nullptr};
-  filters[n++] = lz;
-  filters[n] = lzma_filter{LZMA_VLI_UNKNOWN, nullptr};
-  lzma_stream s = LZMA_STREAM_INIT;
-  bool ok = false;
-  if (lzma_raw_decoder(&s, filters) == LZMA_OK) {
-    s.next_in = data + lzma::kHeaderSize;
-    s.avail_in = size - lzma::kHeaderSize;
-    uint8_t buf[65536];
-    lzma_ret r;
-    do {
-      s.next_out = buf;
-      s.avail_out = sizeof buf;
-      r = lzma_code(&s, LZMA_FINISH);
-      out.insert(out.end(), buf, buf + (sizeof buf - s.avail_out));
-    } while (r == LZMA_OK && out.size() < kOutputCap);
-    ok = r == LZMA_STREAM_END && s.avail_in == 0;
-  }
-  lzma_end(&s);
-  std::free(options);
-  return ok;
+  lzmapeer::LiblzmaDecoder peer(data, size);
+  if (!peer.started()) return false;
+  lzma_stream& s = peer.stream();
+  uint8_t buf[65536];
+  lzma_ret r;
+  do {
+    s.next_out = buf;
+    s.avail_out = sizeof buf;
+    r = lzma_code(&s, LZMA_FINISH);
+    out.insert(out.end(), buf, buf + (sizeof buf - s.avail_out));
+  } while (r == LZMA_OK && out.size() < kOutputCap);
+  return r == LZMA_STREAM_END && s.avail_in == 0;
 }
 #endif
 

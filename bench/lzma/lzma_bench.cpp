@@ -21,6 +21,7 @@
 #include "lzma/lzma.h"
 #include "lzma_pack.h"
 #include "lzw/lzw.h"
+#include "support/liblzma_peer.h"
 
 namespace {
 
@@ -82,38 +83,20 @@ uint64_t Ours(const Bytes& stream, PieceSink& sink, bool& ok) {
 // liblzma's raw decoder with the header's options, into a 64 KB buffer.
 uint64_t Liblzma(const Bytes& stream, PieceSink& sink, bool& ok) {
   ok = false;
-  lzma_filter lz{LZMA_FILTER_LZMA1, nullptr};
-  if (stream.size() < lzma::kHeaderSize || lzma_properties_decode(&lz, nullptr, stream.data() + 1, 5) != LZMA_OK)
-    return 0;
-  auto* options = static_cast<lzma_options_lzma*>(lz.options);
-  uint64_t size = 0;
-  for (int i = 7; i >= 0; --i) size = size << 8 | stream[lzma::kSizeAt + i];
-  lz.id = LZMA_FILTER_LZMA1EXT;
-  options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  lzma_set_ext_size(*options, size);
-  lzma_filter filters[3];
-  size_t n = 0;
-  if (stream[0] == lzma::kFilterX86) filters[n++] = lzma_filter{LZMA_FILTER_X86, nullptr};
-  filters[n++] = lz;
-  filters[n] = lzma_filter{LZMA_VLI_UNKNOWN, nullptr};
-  lzma_stream s = LZMA_STREAM_INIT;
+  lzmapeer::LiblzmaDecoder peer(stream.data(), stream.size());
+  if (!peer.started()) return 0;
+  lzma_stream& s = peer.stream();
   uint64_t total = 0;
-  if (lzma_raw_decoder(&s, filters) == LZMA_OK) {
-    s.next_in = stream.data() + lzma::kHeaderSize;
-    s.avail_in = stream.size() - lzma::kHeaderSize;
-    lzma_ret r;
-    do {
-      s.next_out = sink.piece;
-      s.avail_out = sizeof sink.piece;
-      r = lzma_code(&s, LZMA_FINISH);
-      const size_t got = sizeof sink.piece - s.avail_out;
-      total += got;
-      if (got) sink.sum += sink.piece[got - 1];
-    } while (r == LZMA_OK);
-    ok = r == LZMA_STREAM_END;
-  }
-  lzma_end(&s);
-  std::free(options);
+  lzma_ret r;
+  do {
+    s.next_out = sink.piece;
+    s.avail_out = sizeof sink.piece;
+    r = lzma_code(&s, LZMA_FINISH);
+    const size_t got = sizeof sink.piece - s.avail_out;
+    total += got;
+    if (got) sink.sum += sink.piece[got - 1];
+  } while (r == LZMA_OK);
+  ok = r == LZMA_STREAM_END;
   return total;
 }
 

@@ -16,6 +16,7 @@
 #include "io.h"
 #include "lzma/lzma.h"
 #include "lzma_pack.h"
+#include "support/liblzma_peer.h"
 
 namespace {
 
@@ -67,26 +68,10 @@ Bytes RunLiblzma(lzma_stream& s, const uint8_t* in, size_t size, bool& ok) {
 // liblzma's raw decoder on our stream: the header's fields as its options.
 Bytes Liblzma(const Bytes& stream, bool& ok) {
   ok = false;
-  if (stream.size() < lzma::kHeaderSize) return {};
-  lzma_filter lz{LZMA_FILTER_LZMA1, nullptr};
-  if (lzma_properties_decode(&lz, nullptr, stream.data() + 1, 5) != LZMA_OK) return {};
-  auto* options = static_cast<lzma_options_lzma*>(lz.options);
-  uint64_t size = 0;
-  for (int i = 7; i >= 0; --i) size = size << 8 | stream[lzma::kSizeAt + i];
-  lz.id = LZMA_FILTER_LZMA1EXT;
-  options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
-  lzma_set_ext_size(*options, size);
-  lzma_filter filters[3];
-  size_t n = 0;
-  if (stream[0] == lzma::kFilterX86) filters[n++] = lzma_filter{LZMA_FILTER_X86, nullptr};
-  filters[n++] = lz;
-  filters[n] = lzma_filter{LZMA_VLI_UNKNOWN, nullptr};
-  lzma_stream s = LZMA_STREAM_INIT;
-  Bytes out;
-  if (lzma_raw_decoder(&s, filters) == LZMA_OK)
-    out = RunLiblzma(s, stream.data() + lzma::kHeaderSize, stream.size() - lzma::kHeaderSize, ok);
-  std::free(options);
-  return out;
+  lzmapeer::LiblzmaDecoder peer(stream.data(), stream.size());
+  if (!peer.started()) return {};
+  lzma_stream& s = peer.stream();
+  return RunLiblzma(s, s.next_in, s.avail_in, ok);
 }
 
 // liblzma's .lzma ("LZMA alone", xz --format=lzma) decoder on all but our
