@@ -35,14 +35,7 @@ else
   echo "lzma: no 32-bit run (liblzma-dev:i386 or a way to run i386 code is missing: ${how:-})"
 fi
 
-concat() {  # OUT LIMIT FILE...
-  local out=$1 limit=$2; shift 2
-  : >"$out"
-  for f in "$@"; do
-    [ "$(stat -c %s "$out")" -ge "$limit" ] && break
-    cat "$f" >>"$out"
-  done
-}
+source bench/corpus.sh
 concat "$work/exe32.in" 8000000 /usr/lib/i386-linux-gnu/wine/i386-windows/*.dll
 concat "$work/exe64.in" 8000000 /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll
 concat "$work/text.in" 8000000 /usr/share/common-licenses/* \

@@ -17,14 +17,7 @@ cmake --build "$build" --target lzw_bench >/dev/null
 bench=$build/bench/lzw_bench
 
 # Corpus: about 6 MB of each kind.
-concat() {  # OUT LIMIT FILE...
-  local out=$1 limit=$2; shift 2
-  : >"$out"
-  for f in "$@"; do
-    [ "$(stat -c %s "$out")" -ge "$limit" ] && break
-    cat "$f" >>"$out"
-  done
-}
+source bench/corpus.sh
 concat "$work/exe32.in" 6000000 /usr/lib/i386-linux-gnu/wine/i386-windows/*.dll
 concat "$work/exe64.in" 6000000 /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/*.dll
 concat "$work/text.in" 6000000 /usr/share/common-licenses/* \

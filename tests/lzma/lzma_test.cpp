@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lzma/lzma.h"
+#include "support/hex.h"
 #include "lzma/x86_filter.h"
 #include "symbol_writer.h"
 
@@ -27,16 +28,7 @@ Bytes ReadFile(const fs::path& path) {
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-std::string Hex(const Bytes& b, size_t limit = 32) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < b.size() && i < limit; ++i) {
-    std::snprintf(buf, sizeof buf, "%02X ", b[i]);
-    s += buf;
-  }
-  if (b.size() > limit) s += "... (" + std::to_string(b.size()) + " bytes)";
-  return s;
-}
+using testsupport::Hex;
 
 // Collects the output and checks the pieces' sizes.
 struct Collect : lzma::Sink {

@@ -12,6 +12,7 @@
 #include "reference_decoder.h"
 #include "stream_writer.h"
 #include "support/counting_allocator.h"
+#include "support/hex.h"
 
 namespace {
 
@@ -22,16 +23,7 @@ using lzwtest::StreamWriter;
 
 tabyte Bytes(const std::string& s) { return tabyte(s.begin(), s.end()); }
 
-std::string Hex(const tabyte& b, size_t limit = 64) {
-  std::string s;
-  char buf[4];
-  for (size_t i = 0; i < b.size() && i < limit; ++i) {
-    std::snprintf(buf, sizeof buf, "%02X ", b[i]);
-    s += buf;
-  }
-  if (b.size() > limit) s += "... (" + std::to_string(b.size()) + " bytes)";
-  return s;
-}
+using testsupport::Hex;
 
 tabyte Random(size_t n, uint32_t seed, int alphabet = 256) {
   std::mt19937 rng(seed);

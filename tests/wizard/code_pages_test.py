@@ -32,7 +32,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from e2e_test import BUTTON_FACE, dark_box, read_log, shipped_files  # noqa: E402
-from wizard_session import CAPTION, Session, read_tree, winpath  # noqa: E402
+from wizard_session import CAPTION, Session, desktop_links_in, read_tree, winpath  # noqa: E402
 
 ENV = os.environ
 LOCALES = {"1251": "ru_RU.UTF-8", "1252": "en_US.UTF-8", "932": "ja_JP.UTF-8"}
@@ -80,14 +80,7 @@ class CodePage(unittest.TestCase):
 
     # --- the prefix ---------------------------------------------------------
     def desktop_links(self, name):
-        found = []
-        for base in (self.session.home(), self.session.drive_c("users")):
-            for root, _dirs, files in os.walk(base, followlinks=True):
-                if os.path.basename(root).lower() == "desktop" and name in files:
-                    path = os.path.realpath(os.path.join(root, name))
-                    if path not in found:
-                        found.append(path)
-        return found
+        return desktop_links_in((self.session.home(), self.session.drive_c("users")), name)
 
     def remove_links(self, name):
         for link in self.desktop_links(name):

@@ -16,7 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wizard_session import CAPTION, IDS, Session, hexed, read_bmp24, winpath  # noqa: E402
+from wizard_session import (CAPTION, IDS, Session, desktop_links_in, hexed, read_bmp24,  # noqa: E402
+                            winpath)
 
 ENV = os.environ
 SOURCE = ENV.get("WIZ_SOURCE", "")
@@ -95,14 +96,7 @@ def drive_c(*parts):
 
 def desktop_links(name):
     """Every shortcut of that name on a desktop of the prefix."""
-    found = []
-    for base in (os.path.join(WINE_ROOT, "home"), drive_c("users")):
-        for root, _dirs, files in os.walk(base, followlinks=True):
-            if os.path.basename(root).lower() == "desktop" and name in files:
-                path = os.path.realpath(os.path.join(root, name))
-                if path not in found:
-                    found.append(path)
-    return found
+    return desktop_links_in((os.path.join(WINE_ROOT, "home"), drive_c("users")), name)
 
 
 def dark_box(picture, left, top, width, height):

@@ -322,6 +322,19 @@ def winpath(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+def desktop_links_in(bases, name):
+    """Every shortcut of that name on a desktop below the folders bases (a
+    prefix's HOME, which its Desktop links into, and its users' folder)."""
+    found = []
+    for base in bases:
+        for root, _dirs, files in os.walk(base, followlinks=True):
+            if os.path.basename(root).lower() == "desktop" and name in files:
+                path = os.path.realpath(os.path.join(root, name))
+                if path not in found:
+                    found.append(path)
+    return found
+
+
 def read_tree(root):
     """{path relative to root: bytes} of every file below root."""
     out = {}
