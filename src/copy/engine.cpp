@@ -78,14 +78,6 @@ class WriterSink : public lzw::Sink {
 // still in the cache when the decoder reads it after the CRC.
 constexpr size_t kDigestPiece = 64 * 1024;
 
-// The LZMA decoder allocates its window when it has read the header and
-// reports a refusal as its first fault: the user is told of the memory,
-// not of a damaged payload.
-bool OutOfMemory(const lzw::DecodeReport& report) {
-  return !report.wellFormed && report.offset == lzma::kDictionaryAt &&
-         report.problem.rfind("no memory", 0) == 0;
-}
-
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
@@ -172,7 +164,8 @@ class Engine {
     // broke the code stream: the stored bytes are not the packager's.
     if (want && crc.value() != want->crc) throw PayloadError::DigestMismatch(f.ResName, dst);
     if (!report.wellFormed) {
-      if (OutOfMemory(report)) throw MemoryError(dst);
+      // The user is told of the memory, not of a damaged payload.
+      if (report.outOfMemory) throw MemoryError(dst);
       throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
     }
     std::optional<uint64_t> modified;
@@ -254,7 +247,7 @@ class Engine {
       feed(decoder);
     }
     if (!report.wellFormed) {
-      if (OutOfMemory(report)) throw MemoryError(dst);
+      if (report.outOfMemory) throw MemoryError(dst);
       throw PayloadError::DamagedSource(src, dst, report.offset);
     }
     const uint64_t modified = in->ModifiedTime();

@@ -400,6 +400,7 @@ bool Decoder::Start(const uint8_t* data) {
     } catch (const std::bad_alloc&) {
       window_.reset();
       Fault("no memory for a window of " + Number(windowSize_) + " bytes", kDictionaryAt);
+      if (report_) report_->outOfMemory = true;
       return false;
     }
     // The byte before the first, as the literal coder sees it.

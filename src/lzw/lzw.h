@@ -36,6 +36,9 @@ struct DecodeReport {
   // Codes above NextCode met on the way, each a fault of its own; more
   // than one only when decoding goes on past the first fault.
   int64_t codesAboveNext = 0;
+  // The fault is memory the decoder could not get for a stream it could
+  // read (the LZMA window), not damage in the stream.
+  bool outOfMemory = false;
 };
 
 // Where decoded bytes go, in order, in pieces of the decoder's piece size
