@@ -8,6 +8,8 @@
 # against Debian's liblzma-dev:i386, through tools/i386-run: under qemu
 # where this kernel runs no 32-bit code, so that its throughput is
 # qemu's, while callgrind still counts the x86 instructions exactly).
+# The 32-bit decoder is measured twice: as mkinstall has it and as the
+# installer has it (built for size).
 # Then the packed sizes of a tree of Wine's 32-bit DLLs and of the shipped
 # demo tree, with and without the x86 filter, file by file and as one
 # stream.
@@ -31,6 +33,12 @@ if [ -f /usr/lib/i386-linux-gnu/liblzma.a ] && how=$(tools/i386-run --check 2>&1
     -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 >/dev/null
   cmake --build "$work/build32" -j 2 --target lzma_bench >/dev/null
   bench32=$work/build32/bench/lzma_bench
+  # The installer's own form of the decoder (built for size), which is
+  # what an install runs; the form above is mkinstall's.
+  cmake -S "$src" -B "$work/build32s" -DINSTALL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DINSTALL_LZMA_FOR_SIZE=ON >/dev/null
+  cmake --build "$work/build32s" -j 2 --target lzma_bench >/dev/null
+  bench32s=$work/build32s/bench/lzma_bench
 else
   echo "lzma: no 32-bit run (liblzma-dev:i386 or a way to run i386 code is missing: ${how:-})"
 fi
@@ -46,12 +54,14 @@ concat "$work/text.in" 8000000 /usr/share/common-licenses/* \
 "$bench" --pack "$work/text.in" "$work/text.lzma" 9
 streams=(exe32 "$work/exe32.lzma" exe32-x86 "$work/exe32x.lzma" exe64 "$work/exe64.lzma" text "$work/text.lzma")
 
-echo "lzma decode, CPU time, best of 5; x = ours over liblzma's (target: >= 1 in the 32-bit build)"
+echo "lzma decode, CPU time, best of 5; x = ours over liblzma's (an install against the peer's installer: bench/peer)"
 echo "  64-bit:"
 "$bench" --speed "${streams[@]}" | sed 's/^/    /'
 if [ -n "$bench32" ]; then
   echo "  32-bit ($how):"
   tools/i386-run "$bench32" --speed "${streams[@]}" | sed 's/^/    /'
+  echo "  32-bit, the installer's form (built for size; $how):"
+  tools/i386-run "$bench32s" --speed "${streams[@]}" | sed 's/^/    /'
 fi
 
 # Callgrind's Ir and simulated mispredicted conditional branches of one
@@ -86,6 +96,7 @@ if [ -n "$bench32" ]; then
     head -c 2000000 "$work/$name.in" >"$work/$name-2m.in"
     "$bench" --pack "$work/$name-2m.in" "$work/$name-2m.lzma" 9
     per_byte "$name" "$bench32" "$work/$name-2m.lzma" 2000000
+    per_byte "$name-size" "$bench32s" "$work/$name-2m.lzma" 2000000
   done
   wrap=
 fi
