@@ -49,8 +49,16 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 }
 
 std::string ReadText(const std::string& path) {
-  std::vector<unsigned char> d = ReadAll(path);
-  return std::string(d.begin(), d.end());
+  // Straight into the string, sized by the file where it has a size: a
+  // large script is held once, not twice on the way.
+  InputStream in(path);
+  std::string text;
+  struct stat st;
+  if (path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    text.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  while (size_t n = in.Read(buf, sizeof buf)) text.append(buf, n);
+  return text;
 }
 
 SourceFile::SourceFile(const std::string& path) : path_(path) {
