@@ -357,12 +357,13 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"unknown-key-after-third-bar", "more than three '|': the rest is one key"},
     // The source folder and what goes into the installer.
     {"source-folder-missing", "the --src folder is missing or no folder"},
-    {"source-file-unreadable", "a file to pack cannot be read"},
+    {"source-file-unreadable", "a file to pack cannot be read, or is no regular file"},
     {"resource-name-reserved", "name the installer keeps (RULES, DIGESTS)"},
     {"resource-name-numeric", "resource name begins with '#', a number"},
     {"resource-name-case-unsure", "a letter Windows may upper-case otherwise"},
     {"resource-holds-two-files", "one resource name for two different files"},
     {"grows-when-packed", "an lzw or lzma file grows when compressed"},
+    {"installer-too-large", "files stored as they are pass 1024 MB"},
 };
 
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,

@@ -327,17 +327,15 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
-  if (spoolFolder) {
-    // Files stored as they are count in full before any is read: an
-    // installer too large to start is refused before minutes of packing.
-    const uint64_t raw = BytesStored(check.entries, srcDir);
-    if (raw > kMaxInstaller) {
-      plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
-      plan.tooLarge = true;
-      return plan;
-    }
-    plan.spool = std::make_shared<Spool>(*spoolFolder);
+  // Files stored as they are count in full before any is read: an
+  // installer too large to start is refused before minutes of packing.
+  const uint64_t raw = BytesStored(check.entries, srcDir);
+  if (raw > kMaxInstaller) {
+    plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
+    plan.tooLarge = true;
+    return plan;
   }
+  if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
   const uint64_t total = BytesToCompress(check.entries, srcDir);
   Progress bar(progress, total);
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));

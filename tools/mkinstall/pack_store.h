@@ -66,7 +66,8 @@ std::string TooLargeText(uint64_t bytes);
 // With `spoolFolder` (build), the stored bytes go to a spool file there
 // (empty: the temporary folder); without (check), they are only measured.
 // Sources are refused unless regular files (links followed), before a
-// byte is read.
+// byte is read; so is a list whose files stored as they are already make
+// an installer over kMaxInstaller.
 Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
               const std::optional<std::string>& spoolFolder = std::nullopt);
 
