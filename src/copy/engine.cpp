@@ -309,8 +309,10 @@ bool LeavesItsFolder(const std::string& name) {
     // ".. " all climb as ".." does; a lone "." stays where it is.
     size_t dots = 0, others = 0;
     for (size_t k = start; k < i; ++k) {
-      if (name[k] == '.') ++dots;
-      else if (static_cast<unsigned char>(name[k]) > ' ') ++others;
+      if (name[k] == '.')
+        ++dots;
+      else if (static_cast<unsigned char>(name[k]) > ' ')
+        ++others;
     }
     if (dots >= 2 && others == 0) return true;
     start = i + 1;
@@ -327,7 +329,8 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   // the whole list is looked at before anything is made, so such an
   // installer writes nothing at all.
   for (const script::TFileRec& f : files)
-    if (LeavesItsFolder(f.DstName)) throw FileError(FileAction::Create, dstDir + f.DstName, kLeavesFolder);
+    if (LeavesItsFolder(f.DstName))
+      throw FileError(FileAction::Create, dstDir + f.DstName, kLeavesFolder);
   ForceDirectories(fs, dstDir);
 
   // An installer made with a table of digests has every payload checked;

@@ -76,7 +76,9 @@ constexpr size_t kOutRoom = kSlice * 3 + 2 * 3 + 8;
 class VectorSink : public Sink {
  public:
   explicit VectorSink(tabyte& out) : out_(out) {}
-  void Write(const uint8_t* data, size_t size) override { out_.insert(out_.end(), data, data + size); }
+  void Write(const uint8_t* data, size_t size) override {
+    out_.insert(out_.end(), data, data + size);
+  }
 
  private:
   tabyte& out_;

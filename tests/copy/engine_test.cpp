@@ -616,8 +616,8 @@ TEST(CopyFiles, ADestinationOutsideTheFolderWritesNothing) {
       {"\\sub\\..\\..\\pwn.txt", true},
       {"..\\pwn.txt", true},
       {"\\a/../../pwn.txt", true},
-      {"\\...\\pwn.txt", true},    // Windows drops the trailing dots
-      {"\\.. \\pwn.txt", true},    // and the trailing blank
+      {"\\...\\pwn.txt", true},  // Windows drops the trailing dots
+      {"\\.. \\pwn.txt", true},  // and the trailing blank
       {"\\ . .\\pwn.txt", true},
       {"\\sub\\..", true},
       {"\\a..b\\ok.txt", false},
@@ -638,8 +638,8 @@ TEST(CopyFiles, ADestinationOutsideTheFolderWritesNothing) {
       continue;
     }
     const std::string message = e.RunFailing();
-    const std::string want = std::string(copy::kCannotCreate) + " " + copy::PathAsShown("c:\\t\\" + c.dst) +
-                             ": " + copy::kLeavesFolder;
+    const std::string want = std::string(copy::kCannotCreate) + " " +
+                             copy::PathAsShown("c:\\t\\" + c.dst) + ": " + copy::kLeavesFolder;
     EXPECT_EQ(message, want) << c.dst;
     EXPECT_FALSE(e.fs.DirectoryExists("c:\\t")) << c.dst << ": the folder was made";
     EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << c.dst << ": a file before it was written";

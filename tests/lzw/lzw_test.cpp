@@ -200,9 +200,9 @@ TEST(StreamEncoder, GivesCompressBytesWhateverThePieces) {
       for (size_t at = 0; at < in.size(); at += piece)
         encoder.Write(in.data() + at, std::min(piece, in.size() - at));
       encoder.Finish();
-      EXPECT_TRUE(sink.out == want) << name << " in pieces of " << piece << ": have " << sink.out.size()
-                                    << " bytes " << Hex(sink.out, 16) << ", want " << want.size()
-                                    << " bytes " << Hex(want, 16);
+      EXPECT_TRUE(sink.out == want)
+          << name << " in pieces of " << piece << ": have " << sink.out.size() << " bytes "
+          << Hex(sink.out, 16) << ", want " << want.size() << " bytes " << Hex(want, 16);
       if (in.size() > 100000) EXPECT_GT(sink.pieces, 1) << name << ": the output came whole";
     }
   }

@@ -125,7 +125,8 @@ TEST(PeImage, ResourcesWrittenFromElsewhereGiveTheSameImage) {
     r.externalSize = bytes.size();
     r.external = [bytes, &asked](const std::function<void(const uint8_t*, size_t)>& put) {
       ++asked;
-      for (size_t at = 0; at < bytes.size(); at += 4096) put(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+      for (size_t at = 0; at < bytes.size(); at += 4096)
+        put(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
     };
   }
   const std::vector<uint8_t> want = stub.WithResources(inMemory);

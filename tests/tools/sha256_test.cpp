@@ -45,7 +45,8 @@ TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
     const std::string want = tools::Sha256Hex(data, length);
     for (size_t piece : {1, 3, 63, 64, 65, 1000}) {
       tools::Sha256 sha;
-      for (size_t at = 0; at < length; at += piece) sha.Update(data + at, std::min(piece, length - at));
+      for (size_t at = 0; at < length; at += piece)
+        sha.Update(data + at, std::min(piece, length - at));
       EXPECT_EQ(sha.Hex(), want) << length << " bytes in pieces of " << piece;
     }
   }

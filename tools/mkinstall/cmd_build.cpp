@@ -148,8 +148,10 @@ int CmdBuild(const Args& args) {
   for (const StoreItem& it : plan.items) {
     pe::Resource r = StoreResource(it.resName, {});
     r.externalSize = it.storedSize;
-    r.external = [spool, at = it.spoolAt, size = it.storedSize](
-                     const std::function<void(const uint8_t*, size_t)>& put) { spool->Read(at, size, put); };
+    r.external = [spool, at = it.spoolAt,
+                  size = it.storedSize](const std::function<void(const uint8_t*, size_t)>& put) {
+      spool->Read(at, size, put);
+    };
     resources.push_back(std::move(r));
     std::optional<int64_t> modified = it.modified;
     if (modified && latest && *modified > *latest) modified = latest;
@@ -179,7 +181,8 @@ int CmdBuild(const Args& args) {
   if (notes.droppedSymbols)
     std::fprintf(stderr, "note: the stub's symbol table was dropped (strip it to silence this)\n");
   for (const std::string& path : plan.linked)
-    std::fprintf(stderr, "note: '%s' is a symbolic link: build follows it and packs the file it names\n",
+    std::fprintf(stderr,
+                 "note: '%s' is a symbolic link: build follows it and packs the file it names\n",
                  path.c_str());
 
   StoreItem rules;

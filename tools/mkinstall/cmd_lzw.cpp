@@ -2,8 +2,8 @@
 // packing files by hand and for looking inside a stored payload.
 #include <algorithm>
 #include <cinttypes>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -62,7 +62,8 @@ int CmdCompress(const Args& args) {
   const PackPut put = [&out](const uint8_t* data, size_t size) { out.Write(data, size); };
   if (a.in != "-") {
     SourceFile in(a.in);
-    PackInput input{in.size(), [&in](void* b, size_t n) { return in.Read(b, n); }, [&in] { in.Rewind(); }};
+    PackInput input{in.size(), [&in](void* b, size_t n) { return in.Read(b, n); },
+                    [&in] { in.Rewind(); }};
     PackStream(input, a.method, put, out.SpoolFolder());
     out.Commit();
     return 0;
@@ -83,7 +84,8 @@ int CmdCompress(const Args& args) {
   uint64_t at = 0;
   PackInput input{held.size(),
                   [&](void* b, size_t n) {
-                    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, held.size() - at));
+                    const size_t take =
+                        static_cast<size_t>(std::min<uint64_t>(n, held.size() - at));
                     size_t got = 0;
                     if (take)
                       held.Read(at, take, [&](const uint8_t* d, size_t k) {

@@ -1,12 +1,12 @@
 #include "io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "errors.h"
 
@@ -73,11 +73,11 @@ SourceFile::SourceFile(const std::string& path) : path_(path) {
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd_);
-    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a named pipe"
+    const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a named pipe"
                        : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "no regular file";
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "no regular file";
     throw ToolError("refusing '" + path + "': it is " + what + ", not a regular file");
   }
   size_ = static_cast<uint64_t>(st.st_size);
@@ -142,10 +142,12 @@ void Spool::Truncate(uint64_t size) {
   size_ = size;
 }
 
-void Spool::Read(uint64_t at, uint64_t size, const std::function<void(const uint8_t*, size_t)>& put) const {
+void Spool::Read(uint64_t at, uint64_t size,
+                 const std::function<void(const uint8_t*, size_t)>& put) const {
   std::vector<uint8_t> buffer(std::min<uint64_t>(size, 1 << 20));
   while (size) {
-    const ssize_t n = ::pread(fd_, buffer.data(), std::min<uint64_t>(size, buffer.size()), static_cast<off_t>(at));
+    const ssize_t n = ::pread(fd_, buffer.data(), std::min<uint64_t>(size, buffer.size()),
+                              static_cast<off_t>(at));
     if (n <= 0) {
       if (n < 0 && errno == EINTR) continue;
       if (n == 0) errno = EIO;

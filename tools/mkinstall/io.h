@@ -72,7 +72,8 @@ class Spool {
   void Write(const void* data, size_t size);
   void Truncate(uint64_t size);  // drops what lies past `size`
   // The bytes [at, at + size), handed to `put` a piece at a time.
-  void Read(uint64_t at, uint64_t size, const std::function<void(const uint8_t*, size_t)>& put) const;
+  void Read(uint64_t at, uint64_t size,
+            const std::function<void(const uint8_t*, size_t)>& put) const;
 
  private:
   std::string where_;

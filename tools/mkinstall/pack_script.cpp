@@ -319,7 +319,6 @@ ScriptCheck CheckScript(const std::string& stored) {
   return check;
 }
 
-
 const std::vector<DiagnosticKind> kDiagnosticKinds = {
     // The script as a whole.
     {"script-unreadable", "the script file cannot be read"},

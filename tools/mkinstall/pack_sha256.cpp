@@ -1,8 +1,8 @@
 #include "pack_sha256.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 
 namespace tools {
 namespace {

@@ -1,13 +1,13 @@
 #include "pack_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "copy/digest.h"
 #include "copy/store_names.h"
@@ -159,8 +159,13 @@ uint64_t BytesStored(const std::vector<PackEntry>& entries, const std::string& s
 // its digest.
 class Packer {
  public:
-  Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar, std::string spoolFolder)
-      : plan_(plan), srcDir_(srcDir), haveSrc_(haveSrc), bar_(bar), spoolFolder_(std::move(spoolFolder)) {}
+  Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar,
+         std::string spoolFolder)
+      : plan_(plan),
+        srcDir_(srcDir),
+        haveSrc_(haveSrc),
+        bar_(bar),
+        spoolFolder_(std::move(spoolFolder)) {}
 
   void Add(const PackEntry& e) {
     const script::TFileRec& f = e.rec;
@@ -373,7 +378,8 @@ namespace {
 // The method column: an LZMA stream through the x86 filter says so.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
-  if (it.packed == script::Packing::Lzma && (it.spooled ? it.x86 : UsesX86Filter(it.stored))) m += "+x86";
+  if (it.packed == script::Packing::Lzma && (it.spooled ? it.x86 : UsesX86Filter(it.stored)))
+    m += "+x86";
   return m;
 }
 
@@ -400,10 +406,11 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
                "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
-                 PadRight(resource(it), wRes).c_str(), PadRight(MethodShown(it), wMethod).c_str(),
-                 it.original, it.StoredSize(), ratio(it.StoredSize(), it.original).c_str(),
-                 it.problem.empty() ? "" : "  ", it.problem.c_str());
+    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s%s%s\n",
+                 PadRight(it.file, wFile).c_str(), PadRight(resource(it), wRes).c_str(),
+                 PadRight(MethodShown(it), wMethod).c_str(), it.original, it.StoredSize(),
+                 ratio(it.StoredSize(), it.original).c_str(), it.problem.empty() ? "" : "  ",
+                 it.problem.c_str());
     tOrig += it.original;
     tStored += it.StoredSize();
   }

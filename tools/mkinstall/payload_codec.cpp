@@ -65,8 +65,8 @@ void Pump(PackInput& input, const std::function<void(const uint8_t*, size_t)>& w
     write(buffer.data(), n);
   }
   if (total != input.size)
-    throw ToolError("the file changed while it was read: " + std::to_string(total) + " bytes, not " +
-                    std::to_string(input.size));
+    throw ToolError("the file changed while it was read: " + std::to_string(total) +
+                    " bytes, not " + std::to_string(input.size));
 }
 
 class PutSinkOf : public lzw::Sink {
@@ -108,11 +108,14 @@ uint64_t PackStream(PackInput& input, script::Packing method, const PackPut& put
       std::vector<uint8_t> head(std::min<uint64_t>(input.size, kProgramHead));
       size_t got = 0;
       while (got < head.size())
-        if (size_t n = input.read(head.data() + got, head.size() - got)) got += n;
-        else break;
+        if (size_t n = input.read(head.data() + got, head.size() - got))
+          got += n;
+        else
+          break;
       input.rewind();
       if (!IsPeImage(head.data(), got)) {
-        LzmaPacker packer(input.size, LzmaSettings{}, [&](const uint8_t* d, size_t n) { out.Write(d, n); });
+        LzmaPacker packer(input.size, LzmaSettings{},
+                          [&](const uint8_t* d, size_t n) { out.Write(d, n); });
         Pump(input, [&](const uint8_t* d, size_t n) { packer.Write(d, n); });
         packer.Finish();
         return out.bytes;

@@ -314,7 +314,8 @@ ResourceSectionLayout LayOutResourceSection(const std::vector<Resource>& resourc
   for (auto& t : tree)
     for (auto& n : t.second) dirsEnd += DirectorySize(n.second.size());
   uint64_t total = uint64_t(dirsEnd) + uint64_t(ResourceDataEntry::kLength) * resources.size();
-  for (const Resource& r : resources) total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.Size() + 8;
+  for (const Resource& r : resources)
+    total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.Size() + 8;
   Need(total + sectionRva <= 0xFFFFFFFFu, "resources past 4 GB");
   const uint32_t entriesStart = dirsEnd;
   const uint32_t stringsStart =
@@ -378,7 +379,8 @@ ResourceSectionLayout LayOutResourceSection(const std::vector<Resource>& resourc
         langKeys.push_back(ResKey::Id(l.first));
         langTargets.push_back(nextEntry);
         const Resource& r = *l.second;
-        Put32(out, nextEntry + ResourceDataEntry::kOffsetToData, static_cast<uint32_t>(sectionRva + dataPos));
+        Put32(out, nextEntry + ResourceDataEntry::kOffsetToData,
+              static_cast<uint32_t>(sectionRva + dataPos));
         Put32(out, nextEntry + ResourceDataEntry::kSize, static_cast<uint32_t>(r.Size()));
         Put32(out, nextEntry + ResourceDataEntry::kCodePage, r.codePage);
         nextEntry += ResourceDataEntry::kLength;
@@ -409,7 +411,8 @@ void EmitResourceSection(const ResourceSectionLayout& layout, const Image::Put& 
         size += n;
         put(d, n);
       });
-      if (size != r->externalSize) throw PeError("a resource's bytes changed while they were written");
+      if (size != r->externalSize)
+        throw PeError("a resource's bytes changed while they were written");
     } else {
       size = r->data.size();
       put(r->data.data(), r->data.size());
@@ -643,7 +646,8 @@ uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, std::vector<uint8_t>
   const uint64_t symEnd = strTable + 4 <= b.size() ? strTable + Get32(b, strTable) : 0;
   if (symPtr >= carriedEnd && symEnd >= strTable + 4 && symEnd <= b.size()) {
     Need(tailPos + tail.size() <= 0xFFFFFFFFu, "an image past 4 GB");
-    Put32(out, coff + FileHeader::kPointerToSymbolTable, static_cast<uint32_t>(tailPos + tail.size()));
+    Put32(out, coff + FileHeader::kPointerToSymbolTable,
+          static_cast<uint32_t>(tailPos + tail.size()));
     tail.insert(tail.end(), b.begin() + symPtr, b.begin() + symEnd);
     return static_cast<uint32_t>(symEnd);
   }
@@ -708,8 +712,9 @@ uint64_t Image::WriteWithResources(const std::vector<Resource>& resources, const
 std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources,
                                           WriteNotes* notes) const {
   std::vector<uint8_t> out;
-  WriteWithResources(resources, [&](const uint8_t* d, size_t n) { out.insert(out.end(), d, d + n); },
-                     notes, [&](uint64_t size) { out.reserve(size); });
+  WriteWithResources(
+      resources, [&](const uint8_t* d, size_t n) { out.insert(out.end(), d, d + n); }, notes,
+      [&](uint64_t size) { out.reserve(size); });
   return out;
 }
 
