@@ -673,6 +673,14 @@ class Hostile(unittest.TestCase):
                 f.write(script("<cf>", "!files", *files, "<end>"))
             return path
 
+        # A page of 21 MB of Russian text, shown within nine times its size:
+        # the script and the page's text held a few times, not again at
+        # every step that reads them.
+        long_page = os.path.join(self.tmp, "long.ini")
+        with open(long_page, "wb") as f:
+            f.write(script("<cf>", "!info", *["Установка программы, строка %d" % i for i in range(600000)],
+                           "!dst", "c:\\x\\", "<end>"))
+
         full, null = self.device_like("full", "/dev/full"), self.device_like("null", "/dev/null")
         out = os.path.join(self.tmp, "out.exe")
         build = ["--stub", STUB32]
@@ -703,6 +711,7 @@ class Hostile(unittest.TestCase):
                                           "--src", src, "-o", out] + build, 0, b"", 256),
             ("compress 150 MB", ["compress", os.path.join(src, "zeros.bin"), os.path.join(self.tmp, "z.lzw")],
              0, b"", 128),
+            ("show a 21 MB page", ["show", long_page], 0, b"", 192),
         ]
         for name, args, code, words, mb in cases:
             with self.subTest(name):
