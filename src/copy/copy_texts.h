@@ -14,6 +14,7 @@ inline constexpr char kPayloadMissing[] = "отсутствуют данные �
 inline constexpr char kPayloadDamaged[] = "повреждены данные для установки файла";
 inline constexpr char kSourceDamaged[] = "повреждён сжатый файл";
 inline constexpr char kOutOfMemory[] = "недостаточно памяти для установки файла";
+inline constexpr char kLeavesFolder[] = "путь ведёт за пределы папки установки";
 inline constexpr char kDigestMismatch[] = "контрольная сумма не совпадает";
 inline constexpr char kDigestMissing[] = "нет контрольной суммы";
 inline constexpr char kDigestTableDamaged[] = "повреждена таблица контрольных сумм установщика";

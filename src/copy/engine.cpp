@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "copy/copy_errors.h"
+#include "copy/copy_texts.h"
 #include "copy/digest.h"
 #include "lzma/lzma.h"
 #include "lzw/lzw.h"
@@ -300,11 +301,36 @@ void EndWithBackslash(std::string& dir) {
 
 // An empty DstDir stays empty: a backslash would make it the root of the
 // current drive, so the folder creation refuses it instead.
+bool LeavesItsFolder(const std::string& name) {
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && name[i] != '\\' && name[i] != '/') continue;
+    // Windows drops a name's trailing dots and blanks, so "...", ". ." and
+    // ".. " all climb as ".." does; a lone "." stays where it is.
+    size_t dots = 0, others = 0;
+    for (size_t k = start; k < i; ++k) {
+      if (name[k] == '.')
+        ++dots;
+      else if (static_cast<unsigned char>(name[k]) > ' ')
+        ++others;
+    }
+    if (dots >= 2 && others == 0) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 void CopyFilesWith(std::string& srcDir, std::string& dstDir,
                    const std::vector<script::TFileRec>& files, Progress& progress, FileSystem& fs,
                    const PayloadLookup& findPayload) {
   EndWithBackslash(srcDir);
   EndWithBackslash(dstDir);
+  // A hand-made store could aim a file anywhere ("\..\..\windows\"):
+  // the whole list is looked at before anything is made, so such an
+  // installer writes nothing at all.
+  for (const script::TFileRec& f : files)
+    if (LeavesItsFolder(f.DstName))
+      throw FileError(FileAction::Create, dstDir + f.DstName, kLeavesFolder);
   ForceDirectories(fs, dstDir);
 
   // An installer made with a table of digests has every payload checked;

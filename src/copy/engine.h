@@ -31,6 +31,12 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
 // reports it, naming the file.
 void ForceDirectories(FileSystem& fs, const std::string& dir);
 
+// Whether a destination name relative to the destination folder climbs
+// out of it: a part of it, between backslashes or slashes, of two dots or
+// more and nothing but blanks besides. CopyFilesWith refuses such a list
+// whole, with a FileError, before it makes anything.
+bool LeavesItsFolder(const std::string& name);
+
 // The text of a path up to and including its last backslash or colon.
 std::string FolderOf(const std::string& path);
 

@@ -7,6 +7,7 @@
 // write ClearCode, which the decoder reads as a 12-bit code at NextCode 4095
 // and so never makes entry 4095.
 #include <cstring>
+#include <memory>
 
 #include "lzw/format.h"
 #include "lzw/lzw.h"
@@ -30,10 +31,12 @@ inline uint32_t Slot(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kHashBi
 
 // Codes go into a 64-bit accumulator that is stored whole after every code
 // and advanced by its complete bytes: no branch on a byte boundary. The
-// output needs eight bytes of room past its end.
+// output needs eight bytes of room past its end. The bits of a byte not yet
+// complete stay in the accumulator across Rewind, so the output can be
+// handed on and the buffer reused at any code.
 class BitWriter {
  public:
-  explicit BitWriter(uint8_t* out) : out_(out), start_(out) {}
+  void Start(uint8_t* out) { out_ = start_ = out; }
   void Put(uint32_t code, uint32_t width) {
     acc_ |= uint64_t(code) << bits_;
     bits_ += width;
@@ -47,42 +50,53 @@ class BitWriter {
     acc_ >>= 8 * whole;
     bits_ &= 7;
   }
+  // The complete bytes written since the last Rewind.
+  size_t Whole() const { return static_cast<size_t>(out_ - start_); }
+  void Rewind() { out_ = start_; }
   // Zero bits to the end of the last byte.
-  size_t Finish() {
+  void Finish() {
     if (bits_ > 0) *out_++ = static_cast<uint8_t>(acc_);
-    return static_cast<size_t>(out_ - start_);
+    acc_ = 0;
+    bits_ = 0;
   }
 
  private:
-  uint8_t* out_;
-  uint8_t* start_;
+  uint8_t* out_ = nullptr;
+  uint8_t* start_ = nullptr;
   uint64_t acc_ = 0;
   uint32_t bits_ = 0;
 };
 
+// Input is taken in slices whose codes surely fit the output buffer: a
+// byte ends at most one match, and a match's code may be followed by a
+// ClearCode, 24 bits at most; eight more for the writer's whole stores.
+constexpr size_t kSlice = 16 * 1024;
+constexpr size_t kOutRoom = kSlice * 3 + 2 * 3 + 8;
+
+class VectorSink : public Sink {
+ public:
+  explicit VectorSink(tabyte& out) : out_(out) {}
+  void Write(const uint8_t* data, size_t size) override {
+    out_.insert(out_.end(), data, data + size);
+  }
+
+ private:
+  tabyte& out_;
+};
+
 }  // namespace
 
-tabyte Compress(const uint8_t* data, size_t size) {
-  tabyte out;
-  if (size == 0) return out;
-  // Every code stands for at least one byte and takes at most 12 bits; the
-  // bit writer stores eight bytes at a time.
-  out.resize(size + size / 2 + size / 256 + 64);
-  BitWriter w(out.data());
+struct StreamEncoder::State {
+  explicit State(Sink& s) : sink(s) {
+    w.Start(out);
+    std::memset(table, 0xFF, sizeof table);
+    // The extension of each code met last, c << 12 | its code: the next
+    // byte is often the same one as last time, and this small table
+    // answers before the hash table's latency would. All ones: none yet.
+    std::memset(last, 0xFF, sizeof last);
+  }
 
-  uint32_t table[1u << kHashBits];
-  std::memset(table, 0xFF, sizeof table);
-  // The extension of each code met last, c << 12 | its code: the next byte
-  // is often the same one as last time, and this small table answers
-  // before the hash table's latency would. All ones: none yet.
-  uint32_t last[kTableSize];
-  std::memset(last, 0xFF, sizeof last);
-  uint32_t next = kFirstFree;     // our next entry
-  uint32_t decNext = kFirstFree;  // the decoder's NextCode when it reads the next code
-  uint32_t width = kFirstWidth;   // the decoder's width at decNext
-  bool firstAfterClear = true;
-
-  auto emit = [&](uint32_t code) {
+  void Emit(uint32_t code) {
     w.Put(code, width);
     if (firstAfterClear) {
       firstAfterClear = false;
@@ -90,47 +104,108 @@ tabyte Compress(const uint8_t* data, size_t size) {
     }
     ++decNext;
     if (decNext == 512 || decNext == 1024 || decNext == 2048) ++width;
-  };
-
-  w.Put(kClearCode, kFirstWidth);
-  uint32_t match = data[0];
-  for (size_t i = 1; i < size; ++i) {
-    uint32_t c = data[i];
-    const uint32_t seen = last[match];
-    if ((seen >> 12) == c) {
-      match = seen & 0xFFF;
-      continue;
-    }
-    uint32_t key = match << 8 | c;
-    uint32_t h = Slot(key);
-    uint32_t e = table[h];
-    if ((e >> 12) != key && e != kFree) {
-      do {
-        h = (h + 1) & kHashMask;
-        e = table[h];
-      } while (e != kFree && (e >> 12) != key);
-    }
-    if (e != kFree) {
-      last[match] = c << 12 | (e & 0xFFF);
-      match = e & 0xFFF;
-      continue;
-    }
-    emit(match);
-    table[h] = key << 12 | next;
-    last[match] = c << 12 | next;
-    if (++next == kTableSize) {
-      w.Put(kClearCode, width);
-      std::memset(table, 0xFF, sizeof table);
-      std::memset(last, 0xFF, sizeof last);
-      next = decNext = kFirstFree;
-      width = 9;
-      firstAfterClear = true;
-    }
-    match = c;
   }
-  emit(match);
-  w.Put(kEndCode, width);
-  out.resize(w.Finish());
+
+  // Codes for the bytes [p, end), every one after the stream's first.
+  void Run(const uint8_t* p, const uint8_t* end) {
+    // Locals, so the loop keeps them in registers across the writer's
+    // stores.
+    uint32_t m = match;
+    for (; p != end; ++p) {
+      uint32_t c = *p;
+      const uint32_t seen = last[m];
+      if ((seen >> 12) == c) {
+        m = seen & 0xFFF;
+        continue;
+      }
+      uint32_t key = m << 8 | c;
+      uint32_t h = Slot(key);
+      uint32_t e = table[h];
+      if ((e >> 12) != key && e != kFree) {
+        do {
+          h = (h + 1) & kHashMask;
+          e = table[h];
+        } while (e != kFree && (e >> 12) != key);
+      }
+      if (e != kFree) {
+        last[m] = c << 12 | (e & 0xFFF);
+        m = e & 0xFFF;
+        continue;
+      }
+      Emit(m);
+      table[h] = key << 12 | next;
+      last[m] = c << 12 | next;
+      if (++next == kTableSize) {
+        w.Put(kClearCode, width);
+        std::memset(table, 0xFF, sizeof table);
+        std::memset(last, 0xFF, sizeof last);
+        next = decNext = kFirstFree;
+        width = 9;
+        firstAfterClear = true;
+      }
+      m = c;
+    }
+    match = m;
+  }
+
+  void Flush() {
+    if (w.Whole()) sink.Write(out, w.Whole());
+    w.Rewind();
+  }
+
+  Sink& sink;
+  uint32_t table[1u << kHashBits];
+  uint32_t last[kTableSize];
+  uint32_t next = kFirstFree;     // our next entry
+  uint32_t decNext = kFirstFree;  // the decoder's NextCode when it reads the next code
+  uint32_t width = kFirstWidth;   // the decoder's width at decNext
+  bool firstAfterClear = true;
+  bool started = false;  // the first byte is in `match`
+  uint32_t match = 0;
+  uint8_t out[kOutRoom];
+  BitWriter w;
+};
+
+StreamEncoder::StreamEncoder(Sink& sink) : s_(std::make_unique<State>(sink)) {}
+
+StreamEncoder::~StreamEncoder() = default;
+
+void StreamEncoder::Write(const uint8_t* data, size_t size) {
+  if (size == 0) return;
+  State& s = *s_;
+  if (!s.started) {
+    s.w.Put(kClearCode, kFirstWidth);
+    s.match = data[0];
+    s.started = true;
+    ++data;
+    --size;
+  }
+  while (size) {
+    const size_t n = size < kSlice ? size : kSlice;
+    s.Run(data, data + n);
+    s.Flush();
+    data += n;
+    size -= n;
+  }
+}
+
+void StreamEncoder::Finish() {
+  State& s = *s_;
+  if (!s.started) return;
+  s.Emit(s.match);
+  s.w.Put(kEndCode, s.width);
+  s.w.Finish();
+  s.Flush();
+}
+
+tabyte Compress(const uint8_t* data, size_t size) {
+  tabyte out;
+  // Every code stands for at least one byte and takes at most 12 bits.
+  out.reserve(size + size / 2 + size / 256 + 64);
+  VectorSink sink(out);
+  StreamEncoder encoder(sink);
+  encoder.Write(data, size);
+  encoder.Finish();
   return out;
 }
 

@@ -100,4 +100,23 @@ int32_t DeLZW(const tabyte& Src, int32_t SrcLen, tabyte& Dst, DecodeReport* repo
 // empty stream.
 tabyte Compress(const uint8_t* data, size_t size);
 
+// The same stream as Compress, byte for byte, made from input given in
+// pieces of any size and handed to `sink` in pieces: memory stays that of
+// the dictionary and one output piece whatever the input's size.
+class StreamEncoder {
+ public:
+  explicit StreamEncoder(Sink& sink);
+  ~StreamEncoder();
+  StreamEncoder(const StreamEncoder&) = delete;
+  StreamEncoder& operator=(const StreamEncoder&) = delete;
+
+  void Write(const uint8_t* data, size_t size);
+  // The input is complete: the last match and the end code are written.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
 }  // namespace lzw

@@ -65,8 +65,15 @@ int UnicodeToCp1251(char32_t c) {
 }
 
 std::string Cp1251ToUtf8(std::string_view text) {
+  // Sized exactly first (each byte above 0x7F takes two or three bytes),
+  // so a long script is not held in twice its room.
+  size_t size = 0;
+  for (char c : text) {
+    const char32_t u = kToUnicode[static_cast<unsigned char>(c)];
+    size += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+  }
   std::string out;
-  out.reserve(text.size() * 2);
+  out.reserve(size);
   for (char c : text) AppendUtf8(out, kToUnicode[static_cast<unsigned char>(c)]);
   return out;
 }

@@ -185,13 +185,15 @@ PageOp Text(PageOp::Kind k, std::string text) { return PageOp{k, std::move(text)
 PageOp Flag(PageOp::Kind k, bool flag) { return PageOp{k, std::string(), flag}; }
 PageOp Op(PageOp::Kind k) { return PageOp{k, std::string(), false}; }
 
+// Ops are moved in one by one: a list written in braces would copy each,
+// and the page's text may be as long as the script.
 std::vector<PageOp> DestinationPage(const InstallState& st) {
-  std::vector<PageOp> ops = {
-      Text(PageOp::SetMessage, st.InfoText),
-      Flag(PageOp::ShowStartPanel, false),
-      Flag(PageOp::ShowDestinationPanel, true),
-      Text(PageOp::SetFolder, st.DstDir),
-  };
+  std::vector<PageOp> ops;
+  ops.reserve(6);
+  ops.push_back(Text(PageOp::SetMessage, st.InfoText));
+  ops.push_back(Flag(PageOp::ShowStartPanel, false));
+  ops.push_back(Flag(PageOp::ShowDestinationPanel, true));
+  ops.push_back(Text(PageOp::SetFolder, st.DstDir));
   if (st.LinkTarget.empty()) {
     ops.push_back(Flag(PageOp::TickShortcut, false));
     ops.push_back(Flag(PageOp::EnableShortcut, false));
@@ -203,13 +205,14 @@ std::vector<PageOp> DestinationPage(const InstallState& st) {
 }
 
 std::vector<PageOp> StartPage(const InstallState& st) {
-  return {
-      Text(PageOp::SetMessage, st.InfoText),
-      Flag(PageOp::ShowStartPanel, true),
-      Flag(PageOp::ShowDestinationPanel, false),
-      Flag(PageOp::ShowGauge, false),
-      Flag(PageOp::TickStart, st.StartDefault.value_or(false)),
-  };
+  std::vector<PageOp> ops;
+  ops.reserve(5);
+  ops.push_back(Text(PageOp::SetMessage, st.InfoText));
+  ops.push_back(Flag(PageOp::ShowStartPanel, true));
+  ops.push_back(Flag(PageOp::ShowDestinationPanel, false));
+  ops.push_back(Flag(PageOp::ShowGauge, false));
+  ops.push_back(Flag(PageOp::TickStart, st.StartDefault.value_or(false)));
+  return ops;
 }
 
 std::vector<PageOp> ClosingPage() {

@@ -602,6 +602,51 @@ TEST(CopyFiles, ADamagedTableOfDigestsWritesNothing) {
   }
 }
 
+// A hand-made store may aim a file outside the destination folder; the
+// whole list is refused before a folder or a file is made, with the file
+// error the wizard reports as "a file could not be installed". Names that
+// only look alike stay inside and are written.
+TEST(CopyFiles, ADestinationOutsideTheFolderWritesNothing) {
+  struct Case {
+    std::string dst;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"\\..\\..\\..\\windows\\pwn.txt", true},
+      {"\\sub\\..\\..\\pwn.txt", true},
+      {"..\\pwn.txt", true},
+      {"\\a/../../pwn.txt", true},
+      {"\\...\\pwn.txt", true},  // Windows drops the trailing dots
+      {"\\.. \\pwn.txt", true},  // and the trailing blank
+      {"\\ . .\\pwn.txt", true},
+      {"\\sub\\..", true},
+      {"\\a..b\\ok.txt", false},
+      {"\\.\\ok.txt", false},
+      {"\\..x\\ok.txt", false},
+      {"...ok.txt", false},
+  };
+  for (const Case& c : cases) {
+    Env e;
+    e.fs.AddDir("c:");
+    e.payloads["A"] = Sample(100, 40);
+    e.st.DstDir = "c:\\t";
+    e.st.FileList = {Res("first.bin", "A", kStored), Res(c.dst, "A", kStored)};
+    EXPECT_EQ(copy::LeavesItsFolder(c.dst), c.refused) << c.dst;
+    if (!c.refused) {
+      e.Run();
+      EXPECT_TRUE(e.fs.Has("c:\\t\\first.bin")) << c.dst;
+      continue;
+    }
+    const std::string message = e.RunFailing();
+    const std::string want = std::string(copy::kCannotCreate) + " " +
+                             copy::PathAsShown("c:\\t\\" + c.dst) + ": " + copy::kLeavesFolder;
+    EXPECT_EQ(message, want) << c.dst;
+    EXPECT_FALSE(e.fs.DirectoryExists("c:\\t")) << c.dst << ": the folder was made";
+    EXPECT_FALSE(e.fs.Has("c:\\t\\first.bin")) << c.dst << ": a file before it was written";
+    EXPECT_TRUE(e.progress.wrote.empty()) << c.dst;
+  }
+}
+
 // What the progress hears of each file: its path as messages show it, one
 // backslash where the folder meets a sub-folder, while the file system is
 // given the path as joined (the sub-folder's own backslash doubles the one

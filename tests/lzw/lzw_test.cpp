@@ -169,6 +169,45 @@ TEST(Compress, ClearsWhenTheDictionaryIsFull) {
   EXPECT_LE(highest, 4094u) << "entry 4095 is never made, so never used";
 }
 
+// The streaming encoder is the one-shot compressor cut anywhere: the
+// input in pieces of any size (one byte, a slice and one, a prime) gives
+// the same bytes, and the output reaches the sink in pieces.
+TEST(StreamEncoder, GivesCompressBytesWhateverThePieces) {
+  class Collect : public lzw::Sink {
+   public:
+    void Write(const uint8_t* data, size_t size) override {
+      out.insert(out.end(), data, data + size);
+      ++pieces;
+    }
+    tabyte out;
+    int pieces = 0;
+  };
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i)
+    text += "line " + std::to_string(i * 7919 % 1000) + ": the quick brown fox\r\n";
+  const std::vector<std::pair<std::string, tabyte>> inputs = {
+      {"empty", {}},
+      {"one byte", {0x41}},
+      {"several clear cycles", Random(100000, 11)},
+      {"text", Bytes(text)},
+      {"zeros", tabyte(300000, 0)},
+  };
+  for (const auto& [name, in] : inputs) {
+    const tabyte want = lzw::Compress(in.data(), in.size());
+    for (size_t piece : {size_t{1}, size_t{7}, size_t{16 * 1024 + 1}, size_t{1} << 20}) {
+      Collect sink;
+      lzw::StreamEncoder encoder(sink);
+      for (size_t at = 0; at < in.size(); at += piece)
+        encoder.Write(in.data() + at, std::min(piece, in.size() - at));
+      encoder.Finish();
+      EXPECT_TRUE(sink.out == want)
+          << name << " in pieces of " << piece << ": have " << sink.out.size() << " bytes "
+          << Hex(sink.out, 16) << ", want " << want.size() << " bytes " << Hex(want, 16);
+      if (in.size() > 100000) EXPECT_GT(sink.pieces, 1) << name << ": the output came whole";
+    }
+  }
+}
+
 TEST(DeLZW, WidthGrowsAt256th768thAnd1792ndCode) {
   // Written with explicit widths, independent of any width rule in code.
   CodeWriter w;

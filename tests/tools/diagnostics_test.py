@@ -113,6 +113,9 @@ CASES = [
      [(4, "error", "resource-holds-two-files"), (6, "error", "resource-holds-two-files")]),
     ("grows-when-packed", script(*GOOD, "a.bin | r:a | lzw", "<end>"),
      {"a.bin": bytes((i * 131 + 7) % 256 for i in range(256))}, [(3, "warning", "grows-when-packed")]),
+    # A number is the size of a sparse file: 1.1 GB that costs nothing.
+    ("installer-too-large", script(*GOOD, "big.bin | r:big", "<end>"), {"big.bin": 1100 << 20},
+     [(0, "error", "installer-too-large")]),
 ]
 
 
@@ -162,7 +165,10 @@ class Diagnostics(unittest.TestCase):
             os.makedirs(src, exist_ok=True)
             for rel, data in files.items():
                 with open(os.path.join(src, rel), "wb") as f:
-                    f.write(data)
+                    if isinstance(data, int):
+                        f.truncate(data)
+                    else:
+                        f.write(data)
         return path, src
 
     def both(self, command, path, src, *extra):

@@ -220,5 +220,53 @@ class DamagedPayload(unittest.TestCase):
                         self.assertIn(resource, text)
 
 
+class DestinationOutsideItsFolder(unittest.TestCase):
+    """A store made by hand, its script aiming a file at a folder above the
+    destination (\\..\\..\\..\\windows\\), which check and build refuse to
+    write: the installer refuses it too, before it makes anything, with the
+    file error and its exit code."""
+
+    def test_refused_before_anything_is_made(self):
+        tmp = tempfile.mkdtemp(prefix="pack-climb-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        src = os.path.join(tmp, "src")
+        os.makedirs(src)
+        with open(os.path.join(src, "pwn.txt"), "wb") as f:
+            f.write(b"written outside the destination folder\r\n")
+        dest = os.path.join(tmp, "x", "y", "dest")
+        # Built with a harmless sub-path of the same length, then the bytes
+        # of the stored script changed: what someone with a hex editor does.
+        lines = ["<cf>", "!info", "climb", "!dst", winpath(dest) + "\\", "!files",
+                 "pwn.txt | \\zz\\zz\\zz\\windows\\ | R:PWN", "<end>"]
+        script = os.path.join(tmp, "setup.ini")
+        with open(script, "wb") as f:
+            f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
+        built = os.path.join(tmp, "built.exe")
+        r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", built, "--stub", STUB],
+                           capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        with open(built, "rb") as f:
+            data = f.read()
+        harmless = b"\\zz\\zz\\zz\\windows\\"
+        self.assertEqual(data.count(harmless), 1)
+        setup = os.path.join(tmp, "setup.exe")
+        with open(setup, "wb") as f:
+            f.write(data.replace(harmless, b"\\..\\..\\..\\windows\\"))
+
+        log = os.path.join(tmp, "climb.log")
+        with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
+                     os.environ["WIZ_DRIVER"], tmp) as s:
+            windows, code = s.run(setup, "/S /LOG=" + winpath(log))
+        self.assertEqual(windows, [], "a silent install showed a window")
+        self.assertEqual(code, 4)
+        self.assertFalse(os.path.exists(os.path.join(tmp, "windows")), "the file was written outside")
+        self.assertFalse(os.path.exists(os.path.join(tmp, "x")), "a folder was made")
+        with open(log, "rb") as f:
+            text = f.read().decode("utf-8")
+        self.assertIn("error 4: ", text)
+        self.assertIn("не удалось создать файл", text)
+        self.assertIn("путь ведёт за пределы папки установки", text)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -7,6 +7,7 @@ usage: packager_test.py MKINSTALL STUB_DIR WINE_RUN WINE_ROOT
 import os
 import re
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -634,6 +635,103 @@ class Hostile(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, r.stderr.decode(errors="replace"))
                 self.assertIn(words, r.stderr)
                 self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+
+    def device_like(self, name, of):
+        """A private node with the major and minor numbers of the device `of`
+        (/dev/full, /dev/null); where making device nodes is not allowed, a
+        link to it, which must not be replaced either."""
+        path = os.path.join(self.tmp, name)
+        st = os.stat(of)
+        try:
+            os.mknod(path, 0o666 | stat.S_IFCHR, st.st_rdev)
+        except PermissionError:
+            os.symlink(of, path)
+        return path
+
+    def test_sources_and_outputs_that_are_no_files(self):
+        """Pipes, devices and installers too large to start: each refused
+        with its exit code and message, in an address space of a stated
+        size, and a device given as the output is never replaced by a
+        file. The large inputs are sparse, so the table runs fast."""
+        src = os.path.join(self.tmp, "src")
+        os.makedirs(src)
+        with open(os.path.join(src, "a.txt"), "wb") as f:
+            f.write(b"alpha\r\n" * 100)
+        os.mkfifo(os.path.join(src, "pipe"))
+        os.symlink("/dev/zero", os.path.join(src, "zero"))
+        os.symlink("a.txt", os.path.join(src, "link.txt"))
+        with open(os.path.join(src, "big.bin"), "wb") as f:
+            f.truncate(1100 << 20)
+        with open(os.path.join(src, "large.bin"), "wb") as f:
+            f.truncate(200 << 20)
+        with open(os.path.join(src, "zeros.bin"), "wb") as f:
+            f.truncate(150 << 20)
+
+        def ini(name, *files):
+            path = os.path.join(self.tmp, name + ".ini")
+            with open(path, "wb") as f:
+                f.write(script("<cf>", "!files", *files, "<end>"))
+            return path
+
+        # A page of 21 MB of Russian text, shown within nine times its size:
+        # the script and the page's text held a few times, not again at
+        # every step that reads them.
+        long_page = os.path.join(self.tmp, "long.ini")
+        with open(long_page, "wb") as f:
+            f.write(script("<cf>", "!info", *["Установка программы, строка %d" % i for i in range(600000)],
+                           "!dst", "c:\\x\\", "<end>"))
+
+        full, null = self.device_like("full", "/dev/full"), self.device_like("null", "/dev/null")
+        out = os.path.join(self.tmp, "out.exe")
+        build = ["--stub", STUB32]
+        cases = [
+            # name, arguments, exit code, words wanted on stderr, address space in MB
+            ("build: a named pipe", ["build", ini("pipe", "pipe | r:p"), "--src", src, "-o", out] + build,
+             1, b"'" + src.encode() + b"/pipe': it is a named pipe, not a regular file", 256),
+            ("check: a named pipe", ["check", ini("pipe", "pipe | r:p"), "--src", src],
+             1, b"it is a named pipe, not a regular file", 256),
+            ("build: a link to /dev/zero", ["build", ini("zero", "zero | r:z | lzw"), "--src", src, "-o", out] + build,
+             1, b"/zero': it is a device, not a regular file", 256),
+            ("compress /dev/zero", ["compress", "/dev/zero", os.path.join(self.tmp, "z.lzw")],
+             1, b"refusing '/dev/zero': it is a device, not a regular file", 256),
+            ("compress a link to /dev/zero", ["compress", os.path.join(src, "zero"), os.path.join(self.tmp, "z.lzw")],
+             1, b"it is a device, not a regular file", 256),
+            ("compress onto a full device", ["compress", os.path.join(src, "a.txt"), full],
+             1, b"cannot write '" + full.encode() + b"': No space left on device", 256),
+            ("build onto a full device", ["build", ini("a", "a.txt | r:a"), "--src", src, "-o", full] + build,
+             1, b"No space left on device", 256),
+            ("build onto a null device", ["build", ini("a", "a.txt | r:a"), "--src", src, "-o", null] + build,
+             0, b"", 256),
+            ("build follows a link, and says so", ["build", ini("link", "link.txt | r:l"), "--src", src, "-o", out] + build,
+             0, b"link.txt' is a symbolic link: build follows it", 256),
+            ("build: too large to start", ["build", ini("big", "big.bin | r:big"), "--src", src, "-o", out] + build,
+             1, b"the installer would be 1100 MB, over the 1024 MB", 256),
+            # Streamed: 350 MB of payload through 256 MB of address space.
+            ("build: 350 MB of payload", ["build", ini("large", "large.bin | r:large", "zeros.bin | r:zeros | lzw"),
+                                          "--src", src, "-o", out] + build, 0, b"", 256),
+            ("compress 150 MB", ["compress", os.path.join(src, "zeros.bin"), os.path.join(self.tmp, "z.lzw")],
+             0, b"", 128),
+            ("show a 21 MB page", ["show", long_page], 0, b"", 192),
+        ]
+        for name, args, code, words, mb in cases:
+            with self.subTest(name):
+                r = run_capped(args, mb)
+                self.assertEqual(r.returncode, code, r.stderr.decode(errors="replace"))
+                self.assertIn(words, r.stderr)
+                if name == "build: too large to start":
+                    self.assertIn(b"without 'R:NAME'", r.stderr)
+                for node, of in ((full, "/dev/full"), (null, "/dev/null")):
+                    self.assertEqual(os.stat(node).st_rdev, os.stat(of).st_rdev, "%s was replaced" % node)
+                self.assertEqual([n for n in os.listdir(self.tmp) if ".tmp" in n or "spool" in n], [],
+                                 "a temporary file was left")
+        r = run("list", "--verify", out)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn(b"LARGE", r.stdout)
+        with open(os.path.join(self.tmp, "z.lzw"), "rb") as f:
+            packed = f.read()
+        r = run("decompress", os.path.join(self.tmp, "z.lzw"), "-")
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(len(r.stdout) == 150 << 20 and not r.stdout.strip(b"\0"), len(packed))
 
 
 # Each check: the script's lines, the files in the source folder, and the

@@ -106,6 +106,55 @@ TEST(PeImage, RewritingIsDeterministicAndIdempotent) {
   EXPECT_EQ(once, pe::Image(once).WithResources(given));
 }
 
+// The image handed on in pieces, with resources whose bytes lie elsewhere
+// and are asked for only as they are written, is the image made whole in
+// memory; the size is told before the first byte, and a refusal then
+// writes nothing.
+TEST(PeImage, ResourcesWrittenFromElsewhereGiveTheSameImage) {
+  pe::Image stub(Stub());
+  std::vector<Resource> inMemory = stub.resources();
+  inMemory.push_back(Store("RULES", "<cf>\r\n<end>\r\n"));
+  inMemory.push_back(Store("ODD", std::string(300001, 'q')));
+  inMemory.push_back(Store("EMPTY", ""));
+  std::vector<Resource> external = inMemory;
+  int asked = 0;
+  for (Resource& r : external) {
+    if (r.type != ResKey::Name("RT_RCDATA")) continue;
+    const std::vector<uint8_t> bytes = r.data;
+    r.data.clear();
+    r.externalSize = bytes.size();
+    r.external = [bytes, &asked](const std::function<void(const uint8_t*, size_t)>& put) {
+      ++asked;
+      for (size_t at = 0; at < bytes.size(); at += 4096)
+        put(bytes.data() + at, std::min<size_t>(4096, bytes.size() - at));
+    };
+  }
+  const std::vector<uint8_t> want = stub.WithResources(inMemory);
+  std::vector<uint8_t> have;
+  size_t pieces = 0;
+  uint64_t told = 0;
+  const uint64_t size = stub.WriteWithResources(
+      external,
+      [&](const uint8_t* d, size_t n) {
+        EXPECT_GT(told, 0u) << "a byte before the size was told";
+        have.insert(have.end(), d, d + n);
+        ++pieces;
+      },
+      nullptr, [&](uint64_t total) { told = total; });
+  EXPECT_TRUE(have == want) << "have " << have.size() << " bytes, want " << want.size();
+  EXPECT_EQ(size, want.size());
+  EXPECT_EQ(told, want.size());
+  EXPECT_GT(pieces, 3u);
+  EXPECT_EQ(asked, 6) << "each of three resources read twice: for the checksum, then written";
+
+  bool wrote = false;
+  EXPECT_THROW(stub.WriteWithResources(
+                   external, [&](const uint8_t*, size_t) { wrote = true; }, nullptr,
+                   [](uint64_t) { throw pe::PeError("too large"); }),
+               pe::PeError);
+  EXPECT_FALSE(wrote) << "a refused image was written";
+}
+
 TEST(PeImage, RefusesWhatIsNoImage) {
   std::vector<uint8_t> stub = Stub();
   std::vector<uint8_t> badSignature = stub;

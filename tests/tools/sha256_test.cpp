@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -31,6 +32,23 @@ TEST(Sha256, KnownDigests) {
     std::string have =
         tools::Sha256Hex(reinterpret_cast<const uint8_t*>(c.input.data()), c.input.size());
     EXPECT_EQ(have, c.want) << c.name;
+  }
+}
+
+// The digest of bytes given in pieces is that of the whole, however the
+// pieces fall against the 64-byte blocks.
+TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+  std::string input;
+  for (int i = 0; i < 1000; ++i) input += static_cast<char>(i * 7 + i / 13);
+  const auto* data = reinterpret_cast<const uint8_t*>(input.data());
+  for (size_t length : {size_t{0}, size_t{55}, size_t{64}, size_t{200}, input.size()}) {
+    const std::string want = tools::Sha256Hex(data, length);
+    for (size_t piece : {1, 3, 63, 64, 65, 1000}) {
+      tools::Sha256 sha;
+      for (size_t at = 0; at < length; at += piece)
+        sha.Update(data + at, std::min(piece, length - at));
+      EXPECT_EQ(sha.Hex(), want) << length << " bytes in pieces of " << piece;
+    }
   }
 }
 

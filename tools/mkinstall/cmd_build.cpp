@@ -2,10 +2,12 @@
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
 #include <unistd.h>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "commands.h"
@@ -63,7 +65,8 @@ std::vector<uint8_t> LoadStub(std::string& name) {
 
 // Reads the script, makes the plan and reports what check and build find.
 // Returns the exit status when the command ends here, -1 when it goes on.
-int Findings(const BuildArgs& a, std::string& text, Plan& plan) {
+int Findings(const BuildArgs& a, std::string& text, Plan& plan,
+             const std::optional<std::string>& spoolFolder = std::nullopt) {
   try {
     text = ReadText(a.script);
   } catch (const ToolError& e) {
@@ -73,7 +76,7 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan) {
     ReportDiagnostics(a.script, {{0, true, "script-unreadable", e.what()}}, a.werror, true);
     return 1;
   }
-  plan = MakePlan(text, a.src, true);
+  plan = MakePlan(text, a.src, true, spoolFolder);
   if (text.empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }
@@ -119,9 +122,12 @@ int CmdBuild(const Args& args) {
                          "write the installer to a file, not to -o -\n");
     return 2;
   }
+  // Opened first, for the folder its spool file goes in: the payloads
+  // wait on the disk they go to, not in memory.
+  OutputStream out(a.out);
   std::string text;
   Plan plan;
-  if (int status = Findings(a, text, plan); status >= 0) return status;
+  if (int status = Findings(a, text, plan, out.SpoolFolder()); status >= 0) return status;
 
   pe::Image stub(LoadStub(a.stub));
   std::vector<pe::Resource> resources;
@@ -138,26 +144,46 @@ int CmdBuild(const Args& args) {
   // source file's date, which the installed file gets.
   const std::optional<int64_t> latest = SourceDateEpoch();
   std::map<std::string, copy::Digest> digests;
+  const std::shared_ptr<Spool> spool = plan.spool;
   for (const StoreItem& it : plan.items) {
-    resources.push_back(StoreResource(it.resName, it.stored));
+    pe::Resource r = StoreResource(it.resName, {});
+    r.externalSize = it.storedSize;
+    r.external = [spool, at = it.spoolAt,
+                  size = it.storedSize](const std::function<void(const uint8_t*, size_t)>& put) {
+      spool->Read(at, size, put);
+    };
+    resources.push_back(std::move(r));
     std::optional<int64_t> modified = it.modified;
     if (modified && latest && *modified > *latest) modified = latest;
-    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size(),
-                           modified};
+    digests[it.resName] = {it.crc, it.storedSize, modified};
   }
   const std::string digestTable = copy::FormatDigests(digests);
   resources.push_back(StoreResource(copy::kDigestResource,
                                     std::vector<uint8_t>(digestTable.begin(), digestTable.end())));
 
   pe::WriteNotes notes;
-  std::vector<uint8_t> image = stub.WithResources(resources, &notes);
+  Sha256 sha;
+  const uint64_t size = stub.WriteWithResources(
+      resources,
+      [&](const uint8_t* d, size_t n) {
+        sha.Update(d, n);
+        out.Write(d, n);
+      },
+      &notes,
+      [](uint64_t total) {
+        if (total > kMaxInstaller) throw ToolError(TooLargeText(total));
+      });
+  out.Commit();
   if (replaced)
     std::fprintf(stderr, "note: the stub's own %d store resource(s) were replaced\n", replaced);
   if (notes.droppedCertificate || notes.droppedOverlay)
     std::fprintf(stderr, "note: the stub's signature and data after its image were dropped\n");
   if (notes.droppedSymbols)
     std::fprintf(stderr, "note: the stub's symbol table was dropped (strip it to silence this)\n");
-  WriteAll(a.out, image);
+  for (const std::string& path : plan.linked)
+    std::fprintf(stderr,
+                 "note: '%s' is a symbolic link: build follows it and packs the file it names\n",
+                 path.c_str());
 
   StoreItem rules;
   rules.resName = copy::kScriptResource;
@@ -174,8 +200,8 @@ int CmdBuild(const Args& args) {
     std::fprintf(report, "%d file(s) are read from the source folder at install time, not packed\n",
                  plan.fromSourceFolder);
   std::fprintf(report, "stub:   %s (%zu resource(s) kept)\n", a.stub.c_str(), kept);
-  std::fprintf(report, "wrote:  %s (%zu bytes)\n", a.out.c_str(), image.size());
-  std::fprintf(report, "sha256: %s\n", Sha256Hex(image.data(), image.size()).c_str());
+  std::fprintf(report, "wrote:  %s (%" PRIu64 " bytes)\n", a.out.c_str(), size);
+  std::fprintf(report, "sha256: %s\n", sha.Hex().c_str());
   return 0;
 }
 

@@ -1,7 +1,9 @@
 // mkinstall compress / decompress: the payload codecs on their own, for
 // packing files by hand and for looking inside a stored payload.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "commands.h"
@@ -51,10 +53,51 @@ void Pump(Decoder& decoder, InputStream& in) {
 
 }  // namespace
 
+// Streamed as decompress is. IN is a regular file (a device such as
+// /dev/zero never ends) or standard input, which LZMA, needing the size
+// before the first byte, takes into a spool file first.
 int CmdCompress(const Args& args) {
   const CodecArgs a = ParseArgs(args);
-  std::vector<unsigned char> in = ReadAll(a.in);
-  WriteAll(a.out, PackPayload(in.data(), in.size(), a.method));
+  OutputStream out(a.out);
+  const PackPut put = [&out](const uint8_t* data, size_t size) { out.Write(data, size); };
+  if (a.in != "-") {
+    SourceFile in(a.in);
+    PackInput input{in.size(), [&in](void* b, size_t n) { return in.Read(b, n); },
+                    [&in] { in.Rewind(); }};
+    PackStream(input, a.method, put, out.SpoolFolder());
+    out.Commit();
+    return 0;
+  }
+  InputStream in(a.in);
+  if (a.method == script::Packing::Lzw) {
+    PutSink sink([&out](const void* data, size_t size) { out.Write(data, size); });
+    lzw::StreamEncoder encoder(sink);
+    std::vector<uint8_t> buffer(1 << 20);
+    while (size_t n = in.Read(buffer.data(), buffer.size())) encoder.Write(buffer.data(), n);
+    encoder.Finish();
+    out.Commit();
+    return 0;
+  }
+  Spool held(out.SpoolFolder());
+  std::vector<uint8_t> buffer(1 << 20);
+  while (size_t n = in.Read(buffer.data(), buffer.size())) held.Write(buffer.data(), n);
+  uint64_t at = 0;
+  PackInput input{held.size(),
+                  [&](void* b, size_t n) {
+                    const size_t take =
+                        static_cast<size_t>(std::min<uint64_t>(n, held.size() - at));
+                    size_t got = 0;
+                    if (take)
+                      held.Read(at, take, [&](const uint8_t* d, size_t k) {
+                        std::memcpy(static_cast<uint8_t*>(b) + got, d, k);
+                        got += k;
+                      });
+                    at += got;
+                    return got;
+                  },
+                  [&at] { at = 0; }};
+  PackStream(input, a.method, put, out.SpoolFolder());
+  out.Commit();
   return 0;
 }
 

@@ -51,7 +51,7 @@ void PrintJson(const WalkStep& s) {
 std::string YesNo(std::optional<bool> d) { return d.value_or(false) ? "ticked" : "unticked"; }
 
 void PrintText(const std::string& text) {
-  std::string rest = text;
+  const std::string& rest = text;
   if (rest.empty()) {
     std::printf("  text: (empty)\n");
     return;
@@ -152,13 +152,15 @@ int CmdShow(const Args& args) {
     std::fprintf(stderr, "mkinstall show: %s\n", e.what());
     return 2;
   }
-  PrintScriptPages(text, json);
+  PrintScriptPages(std::move(text), json);
   return 0;
 }
 
-void PrintScriptPages(const std::string& stored, bool json) {
-  WalkScript(script::DecodeScript(stored).text,
-             [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
+void PrintScriptPages(std::string stored, bool json) {
+  std::string decoded = script::DecodeScript(stored).text;
+  // The walk holds the decoded text alone: the stored form goes first.
+  std::string().swap(stored);
+  WalkScript(std::move(decoded), [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
   if (!json) PrintSwitches();
 }
 

@@ -38,6 +38,6 @@ int CmdInit(const Args& args);
 
 // The pages of a script, given as stored (CP1251, or UTF-8 after its
 // mark), as `show` prints them.
-void PrintScriptPages(const std::string& stored, bool json);
+void PrintScriptPages(std::string stored, bool json);
 
 }  // namespace tools

@@ -1,10 +1,12 @@
 #include "io.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "errors.h"
 
@@ -47,14 +49,135 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 }
 
 std::string ReadText(const std::string& path) {
-  std::vector<unsigned char> d = ReadAll(path);
-  return std::string(d.begin(), d.end());
+  // Straight into the string, sized by the file where it has a size: a
+  // large script is held once, not twice on the way.
+  InputStream in(path);
+  std::string text;
+  struct stat st;
+  if (path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    text.reserve(static_cast<size_t>(st.st_size));
+  char buf[1 << 16];
+  while (size_t n = in.Read(buf, sizeof buf)) text.append(buf, n);
+  return text;
+}
+
+SourceFile::SourceFile(const std::string& path) : path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(SysError("cannot open", path));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    const int saved = errno;
+    ::close(fd_);
+    errno = saved;
+    throw ToolError(SysError("cannot read", path));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    const char* what = S_ISDIR(st.st_mode)                          ? "a folder"
+                       : S_ISFIFO(st.st_mode)                       ? "a named pipe"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                                                                    : "no regular file";
+    throw ToolError("refusing '" + path + "': it is " + what + ", not a regular file");
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+  modified_ = static_cast<int64_t>(st.st_mtime);
+}
+
+SourceFile::~SourceFile() { ::close(fd_); }
+
+size_t SourceFile::Read(void* buffer, size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) throw ToolError(SysError("cannot read", path_));
+  }
+}
+
+void SourceFile::Rewind() {
+  if (::lseek(fd_, 0, SEEK_SET) != 0) throw ToolError(SysError("cannot read", path_));
+}
+
+namespace {
+
+std::string TemporaryFolder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+}  // namespace
+
+Spool::Spool(const std::string& folder) : where_(folder.empty() ? TemporaryFolder() : folder) {
+  fd_ = ::open(where_.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
+  if (fd_ < 0) {
+    // A file system without anonymous files: a named one, unlinked at once.
+    std::string name = where_ + "/.mkinstall-spool-XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) ::unlink(name.c_str());
+  }
+  if (fd_ < 0) throw ToolError(SysError("cannot create a spool file in", where_));
+}
+
+Spool::~Spool() { ::close(fd_); }
+
+void Spool::Write(const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size) {
+    const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(size_));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = ENOSPC;
+      throw ToolError(SysError("cannot write a spool file in", where_));
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+    size_ += static_cast<uint64_t>(n);
+  }
+}
+
+void Spool::Truncate(uint64_t size) {
+  if (size >= size_) return;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+    throw ToolError(SysError("cannot write a spool file in", where_));
+  size_ = size;
+}
+
+void Spool::Read(uint64_t at, uint64_t size,
+                 const std::function<void(const uint8_t*, size_t)>& put) const {
+  std::vector<uint8_t> buffer(std::min<uint64_t>(size, 1 << 20));
+  while (size) {
+    const ssize_t n = ::pread(fd_, buffer.data(), std::min<uint64_t>(size, buffer.size()),
+                              static_cast<off_t>(at));
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0) errno = EIO;
+      throw ToolError(SysError("cannot read a spool file in", where_));
+    }
+    put(buffer.data(), static_cast<size_t>(n));
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
 }
 
 OutputStream::OutputStream(const std::string& path) : path_(path) {
   if (path == "-") {
     f_ = std::tmpfile();
     if (!f_) throw ToolError(SysError("cannot create a temporary file for", path));
+    return;
+  }
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // Opened as it is, never created or emptied: without blocking, so a
+    // named pipe nobody reads fails at once with the system's reason.
+    direct_ = true;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) throw ToolError(SysError("cannot write", path));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+      ::close(fd);
+      throw ToolError(SysError("cannot write", path));
+    }
     return;
   }
   tmp_ = path + ".tmp" + std::to_string(getpid());
@@ -72,7 +195,24 @@ void OutputStream::Write(const void* data, size_t size) {
   if (size && std::fwrite(data, 1, size, f_) != size) throw ToolError(SysError("cannot write", path_));
 }
 
+std::string OutputStream::SpoolFolder() const {
+  if (path_ == "-" || direct_) return {};
+  const size_t slash = path_.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+}
+
 void OutputStream::Commit() {
+  if (direct_) {
+    const bool ok = std::fflush(f_) == 0;
+    const int saved = errno;
+    const bool closed = std::fclose(f_) == 0;
+    f_ = nullptr;
+    if (!ok || !closed) {
+      errno = ok ? errno : saved;
+      throw ToolError(SysError("cannot write", path_));
+    }
+    return;
+  }
   if (tmp_.empty()) {
     std::rewind(f_);
     char buf[1 << 16];

@@ -37,11 +37,57 @@ class InputStream {
   FILE* f_;
 };
 
+// A source file: opened without waiting (a named pipe would block the
+// open, and a device never ends) and taken only when it is a regular
+// file, links followed. Throws ToolError naming the path.
+class SourceFile {
+ public:
+  explicit SourceFile(const std::string& path);
+  ~SourceFile();
+  SourceFile(const SourceFile&) = delete;
+  SourceFile& operator=(const SourceFile&) = delete;
+  uint64_t size() const { return size_; }
+  int64_t modified() const { return modified_; }  // seconds since 1970, UTC
+  // Up to `size` bytes; 0 at the end.
+  size_t Read(void* buffer, size_t size);
+  void Rewind();
+
+ private:
+  std::string path_;
+  int fd_;
+  uint64_t size_ = 0;
+  int64_t modified_ = 0;
+};
+
+// Bytes that wait on disk, not in memory, until they are written out: an
+// anonymous file in `folder` (the system's temporary folder when empty),
+// gone when the Spool goes.
+class Spool {
+ public:
+  explicit Spool(const std::string& folder);
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+  uint64_t size() const { return size_; }
+  void Write(const void* data, size_t size);
+  void Truncate(uint64_t size);  // drops what lies past `size`
+  // The bytes [at, at + size), handed to `put` a piece at a time.
+  void Read(uint64_t at, uint64_t size,
+            const std::function<void(const uint8_t*, size_t)>& put) const;
+
+ private:
+  std::string where_;
+  int fd_;
+  uint64_t size_ = 0;
+};
+
 // A file written through a temporary one in the same folder, which Commit
 // renames over the path once it is complete and synced to disk; without
 // Commit it goes, so a failed write leaves no partial file. "-" is
 // standard output, which likewise gets nothing before Commit: it is
-// written to an anonymous temporary file first.
+// written to an anonymous temporary file first. A path that names no
+// regular file (a device, a named pipe) is never replaced: it is written
+// to directly, and a write it refuses fails with the system's reason.
 class OutputStream {
  public:
   explicit OutputStream(const std::string& path);
@@ -50,9 +96,13 @@ class OutputStream {
   OutputStream& operator=(const OutputStream&) = delete;
   void Write(const void* data, size_t size);  // throws ToolError
   void Commit();
+  // A folder for spool files of what goes here: beside a file, so on its
+  // disk; the temporary folder for standard output and devices.
+  std::string SpoolFolder() const;
 
  private:
   std::string path_, tmp_;
+  bool direct_ = false;  // no regular file: written in place
   FILE* f_;
 };
 

@@ -41,14 +41,20 @@ bool HasDotDot(const std::string& path) {
 // says what it makes of every line that is not plainly meant.
 class Checker : public script::ReadObserver {
  public:
-  explicit Checker(const std::string& text) : text_(text), lines_(script::LineCount(text)) {}
+  // Takes the text, which the walk then holds as its own: one copy of a
+  // large script, not two.
+  explicit Checker(std::string text) : text_(std::move(text)), lines_(script::LineCount(text_)) {}
+
+  // After Run: the text as the walk read it, with its index of lines.
+  const script::ScriptText& Text() const { return walked_.RuleText; }
 
   ScriptCheck Run() {
     if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
       Warn(1, "lf-line-ends",
            "the script has LF line ends: the wizard reads it as one single line "
            "(save it with CR LF)");
-    const script::InstallState walked = WalkScript(text_, nullptr, this);
+    walked_ = WalkScript(std::move(text_), nullptr, this);
+    const script::InstallState& walked = walked_;
     // A line that reads "eof" ends the script where it stands: said when
     // text follows it, which the walk's own copy of the text tells.
     for (int at : eofLines_) {
@@ -218,7 +224,8 @@ class Checker : public script::ReadObserver {
                 "': keep one");
   }
 
-  const std::string& text_;
+  std::string text_;
+  script::InstallState walked_;
   const int lines_;
   int blockStart_ = 0;
   std::string blockKind_;      // of the block being read; empty before the first
@@ -270,9 +277,8 @@ std::string Example(const std::string& utf8Line) {
 
 // What the stored form of the script would make the wizard misread.
 void EncodingFindings(const std::string& stored, const script::DecodedScript& decoded,
-                      ScriptCheck& out) {
+                      const script::ScriptText& text, ScriptCheck& out) {
   if (decoded.encoding == script::ScriptEncoding::Utf8) {
-    const script::ScriptText text(decoded.text);
     int last = 0;
     for (size_t at : decoded.replaced) {
       const int line = text.LineOf(at);
@@ -306,12 +312,12 @@ ScriptCheck CheckScript(const std::string& stored) {
          "(BOM)"});
     return check;
   }
-  const script::DecodedScript decoded = script::DecodeScript(stored);
-  ScriptCheck check = Checker(decoded.text).Run();
-  EncodingFindings(stored, decoded, check);
+  script::DecodedScript decoded = script::DecodeScript(stored);
+  Checker checker(std::move(decoded.text));
+  ScriptCheck check = checker.Run();
+  EncodingFindings(stored, decoded, checker.Text(), check);
   return check;
 }
-
 
 const std::vector<DiagnosticKind> kDiagnosticKinds = {
     // The script as a whole.
@@ -350,12 +356,13 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"unknown-key-after-third-bar", "more than three '|': the rest is one key"},
     // The source folder and what goes into the installer.
     {"source-folder-missing", "the --src folder is missing or no folder"},
-    {"source-file-unreadable", "a file to pack cannot be read"},
+    {"source-file-unreadable", "a file to pack cannot be read, or is no regular file"},
     {"resource-name-reserved", "name the installer keeps (RULES, DIGESTS)"},
     {"resource-name-numeric", "resource name begins with '#', a number"},
     {"resource-name-case-unsure", "a letter Windows may upper-case otherwise"},
     {"resource-holds-two-files", "one resource name for two different files"},
     {"grows-when-packed", "an lzw or lzma file grows when compressed"},
+    {"installer-too-large", "files stored as they are pass 1024 MB"},
 };
 
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,

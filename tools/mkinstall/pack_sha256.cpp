@@ -1,6 +1,8 @@
 #include "pack_sha256.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace tools {
 namespace {
@@ -40,27 +42,45 @@ void Block(uint32_t h[8], const uint8_t* p) {
 
 }  // namespace
 
-std::string Sha256Hex(const uint8_t* data, size_t size) {
-  uint32_t h[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                   0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  size_t full = size / 64 * 64;
-  for (size_t i = 0; i < full; i += 64) Block(h, data + i);
+void Sha256::Update(const uint8_t* data, size_t size) {
+  total_ += size;
+  if (fill_) {
+    const size_t take = std::min(size, sizeof block_ - fill_);
+    std::memcpy(block_ + fill_, data, take);
+    fill_ += take;
+    data += take;
+    size -= take;
+    if (fill_ < sizeof block_) return;
+    Block(h_, block_);
+    fill_ = 0;
+  }
+  for (; size >= 64; data += 64, size -= 64) Block(h_, data);
+  std::memcpy(block_, data, size);
+  fill_ = size;
+}
+
+std::string Sha256::Hex() {
   // The tail, the 0x80 marker and the bit length fill one or two blocks.
   uint8_t tail[128] = {};
-  size_t rest = size - full;
-  for (size_t i = 0; i < rest; ++i) tail[i] = data[full + i];
-  tail[rest] = 0x80;
-  size_t tailLen = rest + 9 <= 64 ? 64 : 128;
-  uint64_t bits = uint64_t(size) * 8;
+  std::memcpy(tail, block_, fill_);
+  tail[fill_] = 0x80;
+  const size_t tailLen = fill_ + 9 <= 64 ? 64 : 128;
+  const uint64_t bits = total_ * 8;
   for (int i = 0; i < 8; ++i) tail[tailLen - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
-  for (size_t i = 0; i < tailLen; i += 64) Block(h, tail + i);
+  for (size_t i = 0; i < tailLen; i += 64) Block(h_, tail + i);
   std::string hex;
   char buf[9];
-  for (uint32_t v : h) {
+  for (uint32_t v : h_) {
     std::snprintf(buf, sizeof buf, "%08x", v);
     hex += buf;
   }
   return hex;
+}
+
+std::string Sha256Hex(const uint8_t* data, size_t size) {
+  Sha256 sha;
+  sha.Update(data, size);
+  return sha.Hex();
 }
 
 }  // namespace tools

@@ -1,12 +1,13 @@
 #include "pack_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <set>
-#include <unistd.h>
 
 #include "copy/digest.h"
 #include "copy/store_names.h"
@@ -136,14 +137,35 @@ uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::strin
   return total;
 }
 
+// What the files stored as they are add to the installer, once per
+// resource, asked of the file system (links followed) before any is read.
+uint64_t BytesStored(const std::vector<PackEntry>& entries, const std::string& srcDir) {
+  uint64_t total = 0;
+  std::set<std::string> seen;
+  for (const PackEntry& e : entries) {
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Stored ||
+        !seen.insert(e.rec.ResName).second)
+      continue;
+    struct stat st;
+    if (::stat(HostPath(srcDir, e.rec.SrcName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      total += static_cast<uint64_t>(st.st_size);
+  }
+  return total;
+}
+
 // Takes a script's entries one at a time into the plan. Each file is
 // read, compared and compressed in its turn and only what goes into the
 // installer is kept: a file that appears twice under one name is told by
 // its digest.
 class Packer {
  public:
-  Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar)
-      : plan_(plan), srcDir_(srcDir), haveSrc_(haveSrc), bar_(bar) {}
+  Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar,
+         std::string spoolFolder)
+      : plan_(plan),
+        srcDir_(srcDir),
+        haveSrc_(haveSrc),
+        bar_(bar),
+        spoolFolder_(std::move(spoolFolder)) {}
 
   void Add(const PackEntry& e) {
     const script::TFileRec& f = e.rec;
@@ -153,18 +175,67 @@ class Packer {
     }
     if (NameRefused(e) || ClimbingToldAlready(e) || !haveSrc_) return;
     const std::string path = HostPath(srcDir_, f.SrcName);
-    std::vector<uint8_t> bytes;
-    int64_t modified;
+    // Read once, a piece at a time: digested for the comparison under its
+    // name, packed and spooled (or only measured) on the way; a later file
+    // under a name already stored is dropped from the spool again.
+    StoreItem item;
+    std::string digest;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) plan_.linked.push_back(path);
     try {
-      bytes = ReadAll(path);
-      modified = ModifiedTime(path);
+      SourceFile in(path);
+      item.modified = in.modified();
+      item.resName = f.ResName;
+      item.file = Shown(f.SrcName);
+      item.packed = f.Packed;
+      item.original = in.size();
+      Sha256 sha;
+      bool firstPass = true;
+      PackInput input{in.size(),
+                      [&](void* b, size_t n) {
+                        const size_t got = in.Read(b, n);
+                        if (firstPass) sha.Update(static_cast<const uint8_t*>(b), got);
+                        return got;
+                      },
+                      [&] {
+                        in.Rewind();
+                        firstPass = false;
+                      }};
+      Spool* spool = plan_.spool.get();
+      item.spooled = spool != nullptr;
+      item.spoolAt = spool ? spool->size() : 0;
+      copy::Crc32 crc;
+      if (f.Packed != script::Packing::Stored) bar_.Show(done_, item.file);
+      try {
+        item.storedSize = PackStream(
+            input, f.Packed,
+            [&](const uint8_t* d, size_t n) {
+              crc.Update(d, n);
+              if (spool) spool->Write(d, n);
+            },
+            spool ? spoolFolder_ : std::string(), &item.x86);
+      } catch (...) {
+        if (spool) spool->Truncate(item.spoolAt);
+        throw;
+      }
+      item.crc = crc.value();
+      digest = sha.Hex();
     } catch (const ToolError& err) {
       Error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
       return;
     }
-    if (!FirstUnderItsName(e, path, Sha256Hex(bytes.data(), bytes.size()))) return;
-    plan_.items.push_back(Stored(e, std::move(bytes)));
-    plan_.items.back().modified = modified;
+    if (f.Packed != script::Packing::Stored) done_ += item.original;
+    if (!FirstUnderItsName(e, path, digest)) {
+      if (plan_.spool) plan_.spool->Truncate(item.spoolAt);
+      return;
+    }
+    if (f.Packed != script::Packing::Stored && item.storedSize > item.original)
+      plan_.diags.push_back({e.line, false, "grows-when-packed",
+                             "'" + item.file + "' grows from " + std::to_string(item.original) +
+                                 " to " + std::to_string(item.storedSize) +
+                                 " bytes when compressed: drop '" + MethodName(f.Packed) +
+                                 "' to store it as it is"});
+    plan_.items.push_back(std::move(item));
   }
 
  private:
@@ -235,49 +306,44 @@ class Packer {
     return false;
   }
 
-  // The entry's bytes as the installer will carry them, compressed when
-  // marked lzw or lzma; a file that grows so is said.
-  StoreItem Stored(const PackEntry& e, std::vector<uint8_t> bytes) {
-    const script::TFileRec& f = e.rec;
-    StoreItem item;
-    item.resName = f.ResName;
-    item.file = Shown(f.SrcName);
-    item.packed = f.Packed;
-    item.original = bytes.size();
-    if (f.Packed == script::Packing::Stored) {
-      item.stored = std::move(bytes);
-      return item;
-    }
-    bar_.Show(done_, item.file);
-    item.stored = PackPayload(bytes.data(), bytes.size(), f.Packed);
-    done_ += item.original;
-    if (item.stored.size() > item.original)
-      plan_.diags.push_back({e.line, false, "grows-when-packed",
-                             "'" + item.file + "' grows from " + std::to_string(item.original) +
-                                 " to " + std::to_string(item.stored.size()) +
-                                 " bytes when compressed: drop '" + MethodName(f.Packed) +
-                                 "' to store it as it is"});
-    return item;
-  }
-
   Plan& plan_;
   const std::string& srcDir_;
   const bool haveSrc_;
   Progress& bar_;
+  const std::string spoolFolder_;
   uint64_t done_ = 0;
   std::map<std::string, Source> first_;  // by resource name
 };
 
 }  // namespace
 
-Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress) {
+std::string TooLargeText(uint64_t bytes) {
+  const uint64_t mb = 1024 * 1024;
+  return "the installer would be " + std::to_string((bytes + mb - 1) / mb) + " MB, over the " +
+         std::to_string(kMaxInstaller / mb) +
+         " MB that Windows can load a 32-bit installer in; leave the largest files out of the "
+         "installer and let it read them from its source folder at install time: a file line "
+         "without 'R:NAME' is copied from the '!src' folder, beside the installer";
+}
+
+Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
+              const std::optional<std::string>& spoolFolder) {
   ScriptCheck check = CheckScript(stored);
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
+  // Files stored as they are count in full before any is read: an
+  // installer too large to start is refused before minutes of packing.
+  const uint64_t raw = BytesStored(check.entries, srcDir);
+  if (raw > kMaxInstaller) {
+    plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
+    plan.tooLarge = true;
+    return plan;
+  }
+  if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
   const uint64_t total = BytesToCompress(check.entries, srcDir);
   Progress bar(progress, total);
-  Packer packer(plan, srcDir, haveSrc, bar);
+  Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
   for (const PackEntry& e : check.entries) packer.Add(e);
   bar.Show(total, "");
   return plan;
@@ -312,7 +378,8 @@ namespace {
 // The method column: an LZMA stream through the x86 filter says so.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
-  if (it.packed == script::Packing::Lzma && UsesX86Filter(it.stored)) m += "+x86";
+  if (it.packed == script::Packing::Lzma && (it.spooled ? it.x86 : UsesX86Filter(it.stored)))
+    m += "+x86";
   return m;
 }
 
@@ -339,12 +406,13 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
                "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10zu  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
-                 PadRight(resource(it), wRes).c_str(), PadRight(MethodShown(it), wMethod).c_str(),
-                 it.original, it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
-                 it.problem.empty() ? "" : "  ", it.problem.c_str());
+    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s%s%s\n",
+                 PadRight(it.file, wFile).c_str(), PadRight(resource(it), wRes).c_str(),
+                 PadRight(MethodShown(it), wMethod).c_str(), it.original, it.StoredSize(),
+                 ratio(it.StoredSize(), it.original).c_str(), it.problem.empty() ? "" : "  ",
+                 it.problem.c_str());
     tOrig += it.original;
-    tStored += it.stored.size();
+    tStored += it.StoredSize();
   }
   std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                PadRight("total", wFile).c_str(),

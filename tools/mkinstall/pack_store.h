@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,20 +25,51 @@ struct StoreItem {
   // an item read back from an installer whose table records no date.
   std::optional<int64_t> modified;
   std::string problem;  // when read back: "missing", "damaged: ..."
+  // Made by MakePlan with a spool: the stored bytes wait there at
+  // `spoolAt` instead of in `stored`.
+  bool spooled = false;
+  uint64_t spoolAt = 0, storedSize = 0;
+  uint32_t crc = 0;  // copy::Crc32 of the stored bytes
+  bool x86 = false;  // an LZMA stream through the x86 filter
+
+  uint64_t StoredSize() const { return spooled ? storedSize : stored.size(); }
 };
 
 struct Plan {
   std::vector<Diagnostic> diags;
   std::vector<StoreItem> items;  // one per resource, in script order
   int fromSourceFolder = 0;      // entries read at install time instead
+  // Where the items' stored bytes wait; none when the plan only checks.
+  std::shared_ptr<Spool> spool;
+  // Set when the stored sources alone make an installer larger than
+  // kMaxInstaller; nothing was read then.
+  bool tooLarge = false;
+  // Sources that are symbolic links: build follows them, and says so.
+  std::vector<std::string> linked;
 };
+
+// The largest installer build makes: Windows maps the whole image into
+// the 32-bit installer's 2 GB of address space (it is not large-address
+// aware) in one piece, beside the system's libraries, its stack and heaps
+// and the decoders' buffers. A free range of 1 GB is there in every
+// process we met; 2 GB never is, and a range much above 1 GB is not
+// certain once the system's libraries are placed at random.
+inline constexpr uint64_t kMaxInstaller = uint64_t{1024} * 1024 * 1024;
+// The message for an installer of `bytes` over the limit.
+std::string TooLargeText(uint64_t bytes);
 
 // Reads every entry's source file under srcDir, compresses what is marked
 // lzw or lzma and collects the checks; nothing is written. A srcDir that is no
 // folder is one finding, and no file is looked for in it. A progress bar
 // goes to stderr when `progress`.
 // `stored`: the script's bytes as written.
-Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress);
+// With `spoolFolder` (build), the stored bytes go to a spool file there
+// (empty: the temporary folder); without (check), they are only measured.
+// Sources are refused unless regular files (links followed), before a
+// byte is read; so is a list whose files stored as they are already make
+// an installer over kMaxInstaller.
+Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
+              const std::optional<std::string>& spoolFolder = std::nullopt);
 
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
 

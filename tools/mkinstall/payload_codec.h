@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,23 @@ bool IsPeImage(const uint8_t* data, size_t size);
 // data (src/lzma/README.md has the measurements), which only trying tells
 // apart.
 std::vector<uint8_t> PackPayload(const uint8_t* data, size_t size, script::Packing method);
+
+// A payload's input read in pieces: Read gives up to `size` bytes, 0 at the
+// end; Rewind starts it again (an LZMA stream of a program is packed twice).
+struct PackInput {
+  uint64_t size = 0;  // exactly what Read gives in all
+  std::function<size_t(void* buffer, size_t size)> read;
+  std::function<void()> rewind;
+};
+using PackPut = std::function<void(const uint8_t* data, size_t size)>;
+
+// The bytes PackPayload stores for the input, handed to `put` a piece at a
+// time, in memory that does not grow with the input. A program packed
+// both ways waits in spool files in `spoolFolder` (io.h's Spool) until the
+// smaller is known. Whether it is a program is read from its first 64 KB.
+// Returns the bytes stored; `x86` says whether the LZMA filter was kept.
+uint64_t PackStream(PackInput& input, script::Packing method, const PackPut& put,
+                    const std::string& spoolFolder, bool* x86 = nullptr);
 
 // Whether a stored LZMA payload runs its output through the x86 filter.
 bool UsesX86Filter(const std::vector<uint8_t>& stored);

@@ -295,8 +295,9 @@ void Image::ReadResourceTree() {
   walk(walk, 0, 0);
 }
 
-std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources,
-                                          uint32_t sectionRva) {
+ResourceSectionLayout LayOutResourceSection(const std::vector<Resource>& resources,
+                                            uint32_t sectionRva) {
+  ResourceSectionLayout layout;
   // type -> name -> language -> resource
   std::map<ResKey, std::map<ResKey, std::map<uint32_t, const Resource*>>> tree;
   for (const Resource& r : resources) {
@@ -313,7 +314,8 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
   for (auto& t : tree)
     for (auto& n : t.second) dirsEnd += DirectorySize(n.second.size());
   uint64_t total = uint64_t(dirsEnd) + uint64_t(ResourceDataEntry::kLength) * resources.size();
-  for (const Resource& r : resources) total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.data.size() + 8;
+  for (const Resource& r : resources)
+    total += 2 + 2ull * (r.name.name.size() + r.type.name.size()) + r.Size() + 8;
   Need(total + sectionRva <= 0xFFFFFFFFu, "resources past 4 GB");
   const uint32_t entriesStart = dirsEnd;
   const uint32_t stringsStart =
@@ -330,9 +332,10 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
     addString(t.first);
     for (auto& n : t.second) addString(n.first);
   }
-  uint32_t dataPos = AlignUp(strEnd, 8);
+  uint64_t dataPos = AlignUp(strEnd, 8);
 
-  std::vector<uint8_t> out(dataPos);
+  std::vector<uint8_t>& out = layout.head;
+  out.resize(dataPos);
   for (auto& s : strings) {
     Put16(out, s.second, static_cast<uint32_t>(s.first.size()));
     for (size_t i = 0; i < s.first.size(); ++i) Put16(out, s.second + 2 + 2 * i, s.first[i]);
@@ -376,13 +379,13 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
         langKeys.push_back(ResKey::Id(l.first));
         langTargets.push_back(nextEntry);
         const Resource& r = *l.second;
-        Put32(out, nextEntry + ResourceDataEntry::kOffsetToData, sectionRva + dataPos);
-        Put32(out, nextEntry + ResourceDataEntry::kSize, static_cast<uint32_t>(r.data.size()));
+        Put32(out, nextEntry + ResourceDataEntry::kOffsetToData,
+              static_cast<uint32_t>(sectionRva + dataPos));
+        Put32(out, nextEntry + ResourceDataEntry::kSize, static_cast<uint32_t>(r.Size()));
         Put32(out, nextEntry + ResourceDataEntry::kCodePage, r.codePage);
         nextEntry += ResourceDataEntry::kLength;
-        out.insert(out.end(), r.data.begin(), r.data.end());
-        out.resize(AlignUp(out.size(), 8));
-        dataPos = static_cast<uint32_t>(out.size());
+        layout.order.push_back(&r);
+        dataPos = (dataPos + r.Size() + 7) / 8 * 8;
       }
       writeDir(level3, langKeys, langTargets);
       level3 += DirectorySize(langKeys.size());
@@ -391,20 +394,78 @@ std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources
     nextDir += DirectorySize(nameKeys.size());
   }
   writeDir(0, typeKeys, typeTargets);
+  layout.size = dataPos;
+  return layout;
+}
+
+namespace {
+
+// Every piece of a resource section in order, padding included.
+void EmitResourceSection(const ResourceSectionLayout& layout, const Image::Put& put) {
+  static const uint8_t kZeros[8] = {};
+  put(layout.head.data(), layout.head.size());
+  for (const Resource* r : layout.order) {
+    uint64_t size = 0;
+    if (r->external) {
+      r->external([&](const uint8_t* d, size_t n) {
+        size += n;
+        put(d, n);
+      });
+      if (size != r->externalSize)
+        throw PeError("a resource's bytes changed while they were written");
+    } else {
+      size = r->data.size();
+      put(r->data.data(), r->data.size());
+    }
+    if (size % 8) put(kZeros, 8 - size % 8);
+  }
+}
+
+// The PE checksum summed as the bytes go by: 16-bit little-endian words,
+// folded as they are added, the checksum field itself left out.
+class ChecksumSum {
+ public:
+  explicit ChecksumSum(uint64_t checksumOffset) : skip_(checksumOffset) {}
+  void Add(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; ++i, ++pos_) {
+      if (!(pos_ & 1)) {
+        low_ = p[i];
+        continue;
+      }
+      AddWord(pos_ - 1, low_ | uint32_t(p[i]) << 8);
+    }
+  }
+  uint32_t Finish() {
+    if (pos_ & 1) AddWord(pos_ - 1, low_);
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+    return static_cast<uint32_t>(sum_ + pos_);
+  }
+
+ private:
+  void AddWord(uint64_t at, uint32_t word) {
+    if (at == skip_ || at == skip_ + 2) return;
+    sum_ += word;
+    sum_ = (sum_ & 0xFFFF) + (sum_ >> 16);
+  }
+  uint64_t skip_, pos_ = 0, sum_ = 0;
+  uint32_t low_ = 0;
+};
+
+}  // namespace
+
+std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources,
+                                          uint32_t sectionRva) {
+  const ResourceSectionLayout layout = LayOutResourceSection(resources, sectionRva);
+  std::vector<uint8_t> out;
+  out.reserve(layout.size);
+  EmitResourceSection(layout, [&](const uint8_t* d, size_t n) { out.insert(out.end(), d, d + n); });
   return out;
 }
 
 uint32_t Checksum(const std::vector<uint8_t>& image, uint32_t checksumOffset) {
-  uint64_t sum = 0;
-  const size_t n = image.size();
-  for (size_t i = 0; i < n; i += 2) {
-    if (i == checksumOffset || i == checksumOffset + 2) continue;
-    uint32_t word = image[i] | (i + 1 < n ? image[i + 1] << 8 : 0);
-    sum += word;
-    sum = (sum & 0xFFFF) + (sum >> 16);
-  }
-  sum = (sum & 0xFFFF) + (sum >> 16);
-  return static_cast<uint32_t>(sum + n);
+  ChecksumSum sum(checksumOffset);
+  sum.Add(image.data(), image.size());
+  return sum.Finish();
 }
 
 namespace {
@@ -523,15 +584,17 @@ void Image::WriteResourceHeader(std::vector<uint8_t>& out, const ResourcePlace& 
 // `imageEnd` on in memory and from the end of `out` in the file, and the
 // directory entries pointing into them with them. Returns the image's new
 // end in memory.
-uint32_t Image::MoveFollowingSections(std::vector<uint8_t>& out, const ResourcePlace& place,
+uint32_t Image::MoveFollowingSections(std::vector<uint8_t>& out, std::vector<uint8_t>& tail,
+                                      uint64_t tailPos, const ResourcePlace& place,
                                       uint32_t imageEnd) const {
   const auto& b = bytes_;
   for (size_t i = place.index + 1; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
     const uint32_t newVa = imageEnd;
-    const uint32_t newPtr = static_cast<uint32_t>(out.size());
-    if (s.rawSize) out.insert(out.end(), b.begin() + s.rawPtr, b.begin() + s.rawPtr + s.rawSize);
-    out.resize(AlignUp(out.size(), fileAlign_));
+    Need(tailPos + tail.size() <= 0xFFFFFFFFu, "an image past 4 GB");
+    const uint32_t newPtr = static_cast<uint32_t>(tailPos + tail.size());
+    if (s.rawSize) tail.insert(tail.end(), b.begin() + s.rawPtr, b.begin() + s.rawPtr + s.rawSize);
+    tail.resize(AlignUp(tailPos + tail.size(), fileAlign_) - tailPos);
     Put32(out, s.headerOffset + SectionHeader::kVirtualAddress, newVa);
     Put32(out, s.headerOffset + SectionHeader::kPointerToRawData, s.rawSize ? newPtr : 0);
     for (uint32_t d = 0; d < dirCount_; ++d) {
@@ -570,7 +633,8 @@ void Image::UpdateImageHeaders(std::vector<uint8_t>& out, const ResourcePlace& p
 // dropped otherwise, since whatever trailed the image would keep the result
 // from being signed. Returns where, in the old file, what the new image
 // carries of it ends.
-uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) const {
+uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, std::vector<uint8_t>& tail,
+                                 uint64_t tailPos, WriteNotes& notes) const {
   const auto& b = bytes_;
   uint32_t carriedEnd = 0;
   for (const Section& s : sections_) carriedEnd = std::max(carriedEnd, s.rawPtr + s.rawSize);
@@ -581,8 +645,10 @@ uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) c
   const uint64_t strTable = uint64_t(symPtr) + uint64_t(nSyms) * kSymbolSize;
   const uint64_t symEnd = strTable + 4 <= b.size() ? strTable + Get32(b, strTable) : 0;
   if (symPtr >= carriedEnd && symEnd >= strTable + 4 && symEnd <= b.size()) {
-    Put32(out, coff + FileHeader::kPointerToSymbolTable, static_cast<uint32_t>(out.size()));
-    out.insert(out.end(), b.begin() + symPtr, b.begin() + symEnd);
+    Need(tailPos + tail.size() <= 0xFFFFFFFFu, "an image past 4 GB");
+    Put32(out, coff + FileHeader::kPointerToSymbolTable,
+          static_cast<uint32_t>(tailPos + tail.size()));
+    tail.insert(tail.end(), b.begin() + symPtr, b.begin() + symEnd);
     return static_cast<uint32_t>(symEnd);
   }
   notes.droppedSymbols = true;
@@ -591,33 +657,64 @@ uint32_t Image::CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) c
   return carriedEnd;
 }
 
-std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources,
-                                          WriteNotes* notes) const {
+uint64_t Image::WriteWithResources(const std::vector<Resource>& resources, const Put& put,
+                                   WriteNotes* notes,
+                                   const std::function<void(uint64_t size)>& sized) const {
   WriteNotes localNotes;
   WriteNotes& nt = notes ? *notes : localNotes;
   const size_t oldSection = OldResourceSection();
   CheckSectionsCanMove(oldSection);
   const ResourcePlace place = PlaceResources(oldSection);
 
-  std::vector<uint8_t> rsrc = BuildResourceSection(resources, place.memPos);
-  Need(rsrc.size() <= 0xFFFFFFFFu - place.memPos, "resources past 4 GB");
-  const uint32_t rsrcVirtual = static_cast<uint32_t>(rsrc.size());
+  const ResourceSectionLayout rsrc = LayOutResourceSection(resources, place.memPos);
+  Need(rsrc.size <= 0xFFFFFFFFu - place.memPos, "resources past 4 GB");
+  const uint32_t rsrcVirtual = static_cast<uint32_t>(rsrc.size);
   const uint32_t rsrcRaw = AlignUp(rsrcVirtual, fileAlign_);
-  rsrc.resize(rsrcRaw);
 
-  // Everything before the resource section's data is copied as it is.
-  std::vector<uint8_t> out(bytes_.begin(),
-                           bytes_.begin() + std::min<size_t>(place.filePos, bytes_.size()));
-  out.resize(place.filePos);
-  out.insert(out.end(), rsrc.begin(), rsrc.end());
-  WriteResourceHeader(out, place, rsrcVirtual, rsrcRaw);
+  // Everything before the resource section's data is copied as it is;
+  // every header that changes lies there. What followed the section moves
+  // behind it, into `tail`.
+  std::vector<uint8_t> head(bytes_.begin(),
+                            bytes_.begin() + std::min<size_t>(place.filePos, bytes_.size()));
+  head.resize(place.filePos);
+  const uint64_t tailPos = uint64_t(place.filePos) + rsrcRaw;
+  std::vector<uint8_t> tail;
+  WriteResourceHeader(head, place, rsrcVirtual, rsrcRaw);
   const uint32_t imageEnd = MoveFollowingSections(
-      out, place, AlignUp(uint64_t(place.memPos) + rsrcVirtual, sectionAlign_));
-  UpdateImageHeaders(out, place, rsrcVirtual, rsrcRaw, imageEnd, nt);
-  if (bytes_.size() > CarrySymbolTable(out, nt)) nt.droppedOverlay = true;
+      head, tail, tailPos, place, AlignUp(uint64_t(place.memPos) + rsrcVirtual, sectionAlign_));
+  UpdateImageHeaders(head, place, rsrcVirtual, rsrcRaw, imageEnd, nt);
+  if (bytes_.size() > CarrySymbolTable(head, tail, tailPos, nt)) nt.droppedOverlay = true;
+  const uint64_t total = tailPos + tail.size();
+  if (sized) sized(total);
 
+  // Twice through the resources' bytes: once for the checksum in the
+  // headers, once to write them after those headers.
+  const std::vector<uint8_t> padding(rsrcRaw - rsrcVirtual);
+  auto emit = [&](const Put& to) {
+    to(head.data(), head.size());
+    EmitResourceSection(rsrc, to);
+    to(padding.data(), padding.size());
+    to(tail.data(), tail.size());
+  };
   const uint32_t checksum = optOffset_ + OptionalHeader::kCheckSum;
-  Put32(out, checksum, Checksum(out, checksum));
+  ChecksumSum sum(checksum);
+  emit([&](const uint8_t* d, size_t n) { sum.Add(d, n); });
+  Put32(head, checksum, sum.Finish());
+  uint64_t written = 0;
+  emit([&](const uint8_t* d, size_t n) {
+    written += n;
+    if (n) put(d, n);
+  });
+  Need(written == total, "an image of another size than laid out");
+  return total;
+}
+
+std::vector<uint8_t> Image::WithResources(const std::vector<Resource>& resources,
+                                          WriteNotes* notes) const {
+  std::vector<uint8_t> out;
+  WriteWithResources(
+      resources, [&](const uint8_t* d, size_t n) { out.insert(out.end(), d, d + n); }, notes,
+      [&](uint64_t size) { out.reserve(size); });
   return out;
 }
 

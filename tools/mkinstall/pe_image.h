@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct Resource {
   uint32_t lang = 0;
   uint32_t codePage = 0;
   std::vector<uint8_t> data;
+  // Or bytes that lie elsewhere (a spool file), `externalSize` of them,
+  // which `external` hands over a piece at a time only when they are
+  // written; it may be asked more than once.
+  uint64_t externalSize = 0;
+  std::function<void(const std::function<void(const uint8_t*, size_t)>& put)> external;
+
+  uint64_t Size() const { return external ? externalSize : data.size(); }
 };
 
 // What a rewrite had to drop from the input, for the caller to mention.
@@ -65,6 +73,15 @@ class Image {
   std::vector<uint8_t> WithResources(const std::vector<Resource>& resources,
                                      WriteNotes* notes = nullptr) const;
 
+  using Put = std::function<void(const uint8_t* data, size_t size)>;
+  // The same image handed to `put` a piece at a time, the resources' bytes
+  // as they are written, so that memory holds no more than the headers and
+  // one piece. `sized` hears the image's size before its first byte and
+  // may refuse it by throwing. Returns the size.
+  uint64_t WriteWithResources(const std::vector<Resource>& resources, const Put& put,
+                              WriteNotes* notes = nullptr,
+                              const std::function<void(uint64_t size)>& sized = nullptr) const;
+
  private:
   struct Section {
     char name[9] = {};
@@ -90,12 +107,14 @@ class Image {
   ResourcePlace PlaceResources(size_t rsrc) const;
   void WriteResourceHeader(std::vector<uint8_t>& out, const ResourcePlace& place,
                            uint32_t virtualSize, uint32_t rawSize) const;
-  uint32_t MoveFollowingSections(std::vector<uint8_t>& out, const ResourcePlace& place,
+  uint32_t MoveFollowingSections(std::vector<uint8_t>& head, std::vector<uint8_t>& tail,
+                                 uint64_t tailPos, const ResourcePlace& place,
                                  uint32_t imageEnd) const;
   void UpdateImageHeaders(std::vector<uint8_t>& out, const ResourcePlace& place,
                           uint32_t virtualSize, uint32_t rawSize, uint32_t imageEnd,
                           WriteNotes& notes) const;
-  uint32_t CarrySymbolTable(std::vector<uint8_t>& out, WriteNotes& notes) const;
+  uint32_t CarrySymbolTable(std::vector<uint8_t>& head, std::vector<uint8_t>& tail,
+                            uint64_t tailPos, WriteNotes& notes) const;
 
   std::vector<uint8_t> bytes_;
   uint32_t peOffset_ = 0, optOffset_ = 0, sectionTable_ = 0;
@@ -104,6 +123,17 @@ class Image {
   std::vector<Section> sections_;
   std::vector<Resource> resources_;
 };
+
+// The resource section for `resources` placed at `sectionRva`: the
+// directories, data entries and names (`head`), then each resource's bytes
+// in `order`, each padded to 8 bytes; `size` in all.
+struct ResourceSectionLayout {
+  std::vector<uint8_t> head;
+  std::vector<const Resource*> order;
+  uint64_t size = 0;
+};
+ResourceSectionLayout LayOutResourceSection(const std::vector<Resource>& resources,
+                                            uint32_t sectionRva);
 
 // The resource section's bytes for `resources` placed at `sectionRva`.
 std::vector<uint8_t> BuildResourceSection(const std::vector<Resource>& resources,
