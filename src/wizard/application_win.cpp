@@ -39,6 +39,16 @@ std::optional<std::string> ReadScriptFile(const std::string& name) {
   return win::ReadWholeFile(name, win::Share::Readers).value_or(std::string());
 }
 
+// Empty when our store reads one way only; else what the user is told.
+// A store that cannot even be listed is refused as well.
+std::string StoreFault() {
+  try {
+    return copy::OwnStoreFault();
+  } catch (const install::Error& e) {
+    return e.what();
+  }
+}
+
 FlowActions SystemActions() {
   FlowActions actions;
   actions.rulesResource = RulesResource;
@@ -84,6 +94,13 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title) {
     report.End();
     return static_cast<int>(report.Result());
   }
+  const std::string fault = StoreFault();
+  if (!fault.empty()) {
+    report.Failed(ExitCode::NoScript, fault);
+    tell(fault);
+    report.End();
+    return static_cast<int>(report.Result());
+  }
 
   win::ComApartment com;
   script::InstallState state;
@@ -107,6 +124,12 @@ int RunApplication() {
   const std::string title = ApplicationTitle(win::ModuleFileName());
   const CommandLine switches = ParseCommandLine(win::CommandLine());
   if (switches.given) return RunWithSwitches(switches, title);
+  // Before the script is read: nothing of a doubtful store is used.
+  const std::string fault = StoreFault();
+  if (!fault.empty()) {
+    win::ErrorBox(nullptr, WithFullStop(fault), title);
+    return static_cast<int>(ExitCode::NoScript);
+  }
 
   win::ComApartment com;
   // Declared after COM so it is released before COM goes.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "copy/digest.h"
+#include "copy/store_check.h"
 #include "copy/store_names.h"
 #include "display_width.h"
 #include "io.h"
@@ -283,27 +284,68 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
   return plan;
 }
 
+namespace {
+
+std::string StoreFaultShown(const copy::StoreFault& f) {
+  using Kind = copy::StoreFault::Kind;
+  std::string text = "the store can be read in more than one way, and the installer refuses it: ";
+  switch (f.kind) {
+    case Kind::None: return {};
+    case Kind::TypeCase:
+      return text + "a resource type '" + Shown(f.type) + "', which Windows takes for '" +
+             kStoreType + "'";
+    case Kind::Numeric:
+      return text + "a resource under the number #" + std::to_string(f.id) +
+             ", which a name such as '#" + std::to_string(f.id) + "' finds";
+    case Kind::Language:
+      return text + "resource '" + Shown(f.name) + "' in language " + std::to_string(f.language) +
+             ", which the installer does not read (only " + std::to_string(kStoreLanguage) + ")";
+    case Kind::TwoLanguages:
+      return text + "resource '" + Shown(f.name) + "' is there twice, in languages " +
+             std::to_string(f.language) + " and " + std::to_string(f.otherLanguage);
+    case Kind::Case:
+      return text + "resource '" + Shown(f.name) +
+             "' is not in upper case, as every name the installer asks for is";
+    case Kind::TwoCases:
+      return text + "resource '" + Shown(f.name) + "' is there twice, also as '" +
+             Shown(f.otherName) + "', one name for Windows";
+  }
+  return text;
+}
+
+}  // namespace
+
 StoreView ReadStore(const pe::Image& image) {
   StoreView view;
-  const pe::ResKey type = pe::ResKey::Name(kStoreType);
-  for (const pe::Resource& r : image.resources()) {
-    if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
+  std::vector<copy::StoreEntry> store;
+  for (const pe::ResourceEntry& r : image.entries()) {
+    if (!r.type.isName || !IsWholeUtf16(r.type.name)) continue;
+    const std::string type = Utf16ToUtf8(r.type.name);
+    if (!copy::IsStoreType(type)) continue;
+    copy::StoreEntry entry{type, !r.name.isName, r.name.id, {}, static_cast<uint16_t>(r.lang)};
     // A lone surrogate makes a name that no script can ask for.
-    if (!IsWholeUtf16(r.name.name)) {
-      view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
+    if (r.name.isName && !IsWholeUtf16(r.name.name)) {
+      entry.name = ShownUtf16(r.name.name);
+      store.push_back(std::move(entry));
+      view.foreign.push_back({ShownUtf16(r.name.name), r.size});
       continue;
     }
-    const std::string name = Utf16ToUtf8(r.name.name);
+    if (r.name.isName) entry.name = Utf16ToUtf8(r.name.name);
+    store.push_back(entry);
+    if (entry.numeric || type != kStoreType) continue;
+    const std::string& name = entry.name;
     if (name == kScriptResource) {
       view.hasScript = true;
-      view.script.assign(r.data.begin(), r.data.end());
+      view.script.assign(r.data, r.data + r.size);
     } else if (name == copy::kDigestResource) {
       view.hasDigests = true;
-      view.digests.assign(r.data.begin(), r.data.end());
+      view.digests.assign(r.data, r.data + r.size);
     } else {
-      view.payloads[name] = r.data;
+      view.payloads[name] = pe::ByteView{r.data, r.size};
     }
   }
+  const copy::StoreFault fault = copy::FindStoreFault(store);
+  if (fault.kind != copy::StoreFault::Kind::None) throw ToolError(StoreFaultShown(fault));
   return view;
 }
 
@@ -312,7 +354,8 @@ namespace {
 // The method column: an LZMA stream through the x86 filter says so.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
-  if (it.packed == script::Packing::Lzma && UsesX86Filter(it.stored)) m += "+x86";
+  const pe::ByteView stored = it.Stored();
+  if (it.packed == script::Packing::Lzma && UsesX86Filter(stored.data(), stored.size())) m += "+x86";
   return m;
 }
 
@@ -341,10 +384,10 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
   for (const StoreItem& it : items) {
     std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10zu  %7s%s%s\n", PadRight(it.file, wFile).c_str(),
                  PadRight(resource(it), wRes).c_str(), PadRight(MethodShown(it), wMethod).c_str(),
-                 it.original, it.stored.size(), ratio(it.stored.size(), it.original).c_str(),
+                 it.original, it.Stored().size(), ratio(it.Stored().size(), it.original).c_str(),
                  it.problem.empty() ? "" : "  ", it.problem.c_str());
     tOrig += it.original;
-    tStored += it.stored.size();
+    tStored += it.Stored().size();
   }
   std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                PadRight("total", wFile).c_str(),

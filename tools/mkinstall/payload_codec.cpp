@@ -48,8 +48,8 @@ std::vector<uint8_t> PackPayload(const uint8_t* data, size_t size, script::Packi
   return std::vector<uint8_t>(data, data + size);
 }
 
-bool UsesX86Filter(const std::vector<uint8_t>& stored) {
-  return !stored.empty() && stored[0] == lzma::kFilterX86;
+bool UsesX86Filter(const uint8_t* stored, size_t size) {
+  return size && stored[0] == lzma::kFilterX86;
 }
 
 uint64_t DecodePayload(const uint8_t* data, size_t size, script::Packing method, lzw::Sink& sink,

@@ -29,7 +29,10 @@ bool IsPeImage(const uint8_t* data, size_t size);
 std::vector<uint8_t> PackPayload(const uint8_t* data, size_t size, script::Packing method);
 
 // Whether a stored LZMA payload runs its output through the x86 filter.
-bool UsesX86Filter(const std::vector<uint8_t>& stored);
+bool UsesX86Filter(const uint8_t* stored, size_t size);
+inline bool UsesX86Filter(const std::vector<uint8_t>& stored) {
+  return UsesX86Filter(stored.data(), stored.size());
+}
 
 // A stored payload decoded into `sink` as the installer decodes it (the
 // bytes of a raw one handed on as they are); returns the bytes produced.
