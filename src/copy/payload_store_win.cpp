@@ -13,9 +13,10 @@ std::optional<Payload> FindPayload(const std::string& name) {
 
 std::string OwnStoreFault(const std::string& modulePath) {
   std::vector<StoreEntry> entries;
-  for (const win::OwnResource& r : win::ListOwnResources(IsStoreType, modulePath))
+  std::vector<std::string> types;
+  for (const win::OwnResource& r : win::ListOwnResources(IsStoreType, modulePath, &types))
     entries.push_back(StoreEntry{r.type, r.numeric, r.id, r.name, r.language});
-  return StoreFaultText(FindStoreFault(entries));
+  return StoreFaultText(FindStoreFault(types, entries));
 }
 
 }  // namespace copy

@@ -1,5 +1,6 @@
 #include "copy/store_check.h"
 
+#include <algorithm>
 #include <map>
 
 #include "copy/copy_texts.h"
@@ -18,8 +19,16 @@ std::string Upper(std::string s) {
 
 bool IsStoreType(const std::string& typeName) { return Upper(typeName) == kStoreType; }
 
-StoreFault FindStoreFault(const std::vector<StoreEntry>& entries) {
+StoreFault FindStoreFault(const std::vector<std::string>& types,
+                          const std::vector<StoreEntry>& entries) {
   StoreFault f;
+  for (const std::string& type : types) {
+    if (type != kStoreType) {
+      f.kind = StoreFault::Kind::TypeCase;
+      f.type = type;
+      return f;
+    }
+  }
   std::map<std::string, const StoreEntry*> byFold;  // upper-cased name -> first seen
   for (const StoreEntry& e : entries) {
     if (e.type != kStoreType) {
@@ -38,8 +47,8 @@ StoreFault FindStoreFault(const std::vector<StoreEntry>& entries) {
       f.name = known->second->name;
       if (known->second->name == e.name) {
         f.kind = StoreFault::Kind::TwoLanguages;
-        f.language = known->second->language;
-        f.otherLanguage = e.language;
+        f.language = std::min(known->second->language, e.language);
+        f.otherLanguage = std::max(known->second->language, e.language);
       } else {
         f.kind = StoreFault::Kind::TwoCases;
         f.otherName = e.name;

@@ -42,9 +42,12 @@ struct StoreFault {
 };
 
 // The first fault, in the entries' order; Kind::None when every reader
-// reads the store alike. `entries`: every leaf whose type's name is the
-// store's in any case.
-StoreFault FindStoreFault(const std::vector<StoreEntry>& entries);
+// reads the store alike. `types`: every resource type whose name is the
+// store's in any case (a type can be there without a leaf a reader finds
+// in it); `entries`: every leaf under them. Two languages are told in
+// ascending order.
+StoreFault FindStoreFault(const std::vector<std::string>& types,
+                          const std::vector<StoreEntry>& entries);
 
 // Whether a resource type's name is the store's in any case.
 bool IsStoreType(const std::string& typeName);

@@ -37,7 +37,9 @@ struct OwnResource {
 // type's name, UTF-8) says yes, in the system's order: of our own
 // executable, or of the module at `modulePath` (loaded as data only).
 // Throws the system's error when the list cannot be read.
+// `types`, when given, gets the names of those types.
 std::vector<OwnResource> ListOwnResources(bool (*wanted)(const std::string& typeName),
-                                          const std::string& modulePath = {});
+                                          const std::string& modulePath = {},
+                                          std::vector<std::string>* types = nullptr);
 
 }  // namespace win

@@ -120,7 +120,8 @@ class DataModule {
 }  // namespace
 
 std::vector<OwnResource> ListOwnResources(bool (*wanted)(const std::string& typeName),
-                                          const std::string& modulePath) {
+                                          const std::string& modulePath,
+                                          std::vector<std::string>* types) {
   DataModule module(modulePath);
   HMODULE self = module.get();
   Listing l;
@@ -137,6 +138,7 @@ std::vector<OwnResource> ListOwnResources(bool (*wanted)(const std::string& type
     if (l.failed) break;
     l.current = OwnResource{};
     l.current.type = Utf8(type.c_str());
+    if (types) types->push_back(l.current.type);
     EnumResourceNamesW(self, type.c_str(), OnName, reinterpret_cast<LONG_PTR>(&l));
   }
   if (l.failed) throw std::bad_alloc();

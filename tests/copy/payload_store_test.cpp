@@ -55,7 +55,7 @@ TEST(OwnStoreFault, RefusesWhatTwoReadersCouldReadDifferently) {
   };
   const Case cases[] = {
       {"clean", ""},
-      {"two_languages", std::string("A ") + copy::kStoreTwoLanguages + " 1049, 1033"},
+      {"two_languages", std::string("A ") + copy::kStoreTwoLanguages + " 1033, 1049"},
       {"other_language", std::string("A ") + copy::kStoreLanguageText + " 1033"},
       {"numeric", std::string(copy::kStoreNumeric) + " #5"},
       {"two_cases", std::string("TWICEA ") + copy::kStoreTwoCases + " twicea"},

@@ -42,7 +42,10 @@ TEST(FindStoreFault, EachWayTwoReadersCouldDisagree) {
       {"the type in another case", {Named("A"), Named("B", 1049, "rt_rcdata")}, Kind::TypeCase, "", ""},
   };
   for (const Case& c : cases) {
-    const copy::StoreFault f = copy::FindStoreFault(c.entries);
+    std::vector<std::string> types;
+    for (const StoreEntry& e : c.entries)
+      if (types.empty() || types.back() != e.type) types.push_back(e.type);
+    const copy::StoreFault f = copy::FindStoreFault(types, c.entries);
     EXPECT_EQ(f.kind, c.kind) << c.what;
     EXPECT_EQ(f.name, c.name) << c.what;
     EXPECT_EQ(f.otherName, c.other) << c.what;
@@ -50,18 +53,22 @@ TEST(FindStoreFault, EachWayTwoReadersCouldDisagree) {
 }
 
 TEST(FindStoreFault, TellsWhatItFound) {
-  auto f = copy::FindStoreFault({Named("A"), Named("A", 1033)});
-  EXPECT_EQ(f.language, 1049);
-  EXPECT_EQ(f.otherLanguage, 1033);
-  f = copy::FindStoreFault({Numbered(7)});
+  const std::vector<std::string> store{"RT_RCDATA"};
+  auto f = copy::FindStoreFault(store, {Named("A"), Named("A", 1033)});
+  EXPECT_EQ(f.language, 1033);  // whichever comes first
+  EXPECT_EQ(f.otherLanguage, 1049);
+  f = copy::FindStoreFault(store, {Numbered(7)});
   EXPECT_EQ(f.id, 7u);
-  f = copy::FindStoreFault({Named("X", 1049, "Rt_RcData")});
+  // A type in another case, also when nothing is found in it.
+  f = copy::FindStoreFault({"RT_RCDATA", "Rt_RcData"}, {Named("X")});
+  EXPECT_EQ(f.kind, Kind::TypeCase);
   EXPECT_EQ(f.type, "Rt_RcData");
   // The installer's words carry the name and the languages.
-  const std::string text = copy::StoreFaultText(copy::FindStoreFault({Named("A"), Named("A", 1033)}));
+  const std::string text =
+      copy::StoreFaultText(copy::FindStoreFault(store, {Named("A", 1033), Named("A")}));
   EXPECT_NE(text.find("A"), std::string::npos) << text;
-  EXPECT_NE(text.find("1049, 1033"), std::string::npos) << text;
-  EXPECT_EQ(copy::StoreFaultText(copy::FindStoreFault({Named("A")})), "");
+  EXPECT_NE(text.find("1033, 1049"), std::string::npos) << text;
+  EXPECT_EQ(copy::StoreFaultText(copy::FindStoreFault(store, {Named("A")})), "");
 }
 
 TEST(IsStoreType, AnyCase) {

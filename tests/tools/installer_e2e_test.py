@@ -273,7 +273,7 @@ class DoubtfulStore(unittest.TestCase):
         built = build(tmp, dest)
         refused = "данные установщика неоднозначны"
         cases = [("another language", in_language("LOGO", 1033), "LOGO на языке 1033"),
-                 ("two languages", named_as("NOTES", "LOGO", 1033), "LOGO записан на двух языках: 1049, 1033")]
+                 ("two languages", named_as("NOTES", "LOGO", 1033), "LOGO записан на двух языках: 1033, 1049")]
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
             for kind, edit, words in cases:

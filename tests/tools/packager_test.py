@@ -853,7 +853,7 @@ class Hostile(unittest.TestCase):
             ("a payload in another language", ["list", store_edit("lang.exe", language("QB", 1033))],
              doubt + b"resource 'QB' in language 1033", 64),
             ("a name in two languages", ["extract", store_edit("twice.exe", renamed("QA", 1033)), x],
-             doubt + b"resource 'QA' is there twice, in languages 1049 and 1033", 64),
+             doubt + b"resource 'QA' is there twice, in languages 1033 and 1049", 64),
             ("a name in two cases", ["list", store_edit("cases.exe", renamed("qa"))],
              doubt + b"resource 'QA' is there twice, also as 'qa'", 64),
             ("a name in lower case", ["list", store_edit("lower.exe", renamed("qb"))],

@@ -318,10 +318,12 @@ std::string StoreFaultShown(const copy::StoreFault& f) {
 StoreView ReadStore(const pe::Image& image) {
   StoreView view;
   std::vector<copy::StoreEntry> store;
+  std::vector<std::string> types;
   for (const pe::ResourceEntry& r : image.entries()) {
     if (!r.type.isName || !IsWholeUtf16(r.type.name)) continue;
     const std::string type = Utf16ToUtf8(r.type.name);
     if (!copy::IsStoreType(type)) continue;
+    if (types.empty() || types.back() != type) types.push_back(type);
     copy::StoreEntry entry{type, !r.name.isName, r.name.id, {}, static_cast<uint16_t>(r.lang)};
     // A lone surrogate makes a name that no script can ask for.
     if (r.name.isName && !IsWholeUtf16(r.name.name)) {
@@ -344,7 +346,7 @@ StoreView ReadStore(const pe::Image& image) {
       view.payloads[name] = pe::ByteView{r.data, r.size};
     }
   }
-  const copy::StoreFault fault = copy::FindStoreFault(store);
+  const copy::StoreFault fault = copy::FindStoreFault(types, store);
   if (fault.kind != copy::StoreFault::Kind::None) throw ToolError(StoreFaultShown(fault));
   return view;
 }
