@@ -9,12 +9,13 @@ namespace {
 
 // The stored bytes go to the decoder a piece at a time.
 template <class Decoder>
-void Feed(Decoder& decoder, const Payload& p, Crc32* crc) {
+void Feed(Decoder& decoder, const Payload& p, Crc32* crc, const PayloadReader::Used& used) {
   bool decoding = true;
   for (size_t at = 0; at < p.size; at += kDigestPiece) {
     const size_t n = std::min(kDigestPiece, p.size - at);
     if (crc) crc->Update(p.data + at, n);
     if (decoding) decoding = decoder.Feed(p.data + at, n);
+    if (used) used(at, n);
     if (!decoding && !crc) break;
   }
   decoder.Finish();
@@ -49,7 +50,7 @@ lzw::StreamDecoder& PayloadReader::Lzw(lzw::Sink& sink, lzw::DecodeReport* repor
 }
 
 PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, const Digest* want,
-                                   lzw::Sink& out) {
+                                   lzw::Sink& out, const Used& used) {
   PayloadOutcome outcome;
   if (!SizeFits(p, want)) {
     outcome.fault = PayloadFault::DigestMismatch;
@@ -61,11 +62,11 @@ PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, con
   lzw::DecodeReport report;
   switch (packed) {
     case script::Packing::Lzw:
-      Feed(Lzw(sink, &report), p, summing);
+      Feed(Lzw(sink, &report), p, summing, used);
       break;
     case script::Packing::Lzma: {
       lzma::StreamDecoder decoder(sink, &report);
-      Feed(decoder, p, summing);
+      Feed(decoder, p, summing, used);
       break;
     }
     case script::Packing::Stored:
@@ -74,6 +75,7 @@ PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, con
         const size_t n = std::min(kDigestPiece, p.size - at);
         if (summing) crc.Update(p.data + at, n);
         sink.Write(p.data + at, n);
+        if (used) used(at, n);
       }
       break;
   }
@@ -83,6 +85,7 @@ PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, con
   } else if (!report.wellFormed) {
     outcome.fault = report.outOfMemory ? PayloadFault::OutOfMemory : PayloadFault::Damaged;
     outcome.offset = report.offset;
+    outcome.problem = report.problem;
   }
   return outcome;
 }

@@ -139,7 +139,9 @@ def in_language(resource, language):
 
 def named_as(resource, other, language):
     """The payload takes the name of `other` and `language`: one name, two
-    languages, as a second store would give it."""
+    languages, as a second store would give it. (Two directories of one
+    name: the system lists the first one's languages for both, so which
+    two languages it tells depends on the system.)"""
     def edit(pe, data, names):
         at = names[resource].struct.get_file_offset()
         data[at:at + 4] = names[other].struct.Name.to_bytes(4, "little")
@@ -273,7 +275,7 @@ class DoubtfulStore(unittest.TestCase):
         built = build(tmp, dest)
         refused = "данные установщика неоднозначны"
         cases = [("another language", in_language("LOGO", 1033), "LOGO на языке 1033"),
-                 ("two languages", named_as("NOTES", "LOGO", 1033), "LOGO записан на двух языках: 1033, 1049")]
+                 ("two languages", named_as("NOTES", "LOGO", 1033), "LOGO записан на двух языках")]
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
             for kind, edit, words in cases:

@@ -874,15 +874,14 @@ class Hostile(unittest.TestCase):
                     self.assertLess(peak, mb, "peak memory in MB")
 
     def test_large_payload_in_bounded_memory(self):
-        # Reading an installer holds its structure and at most the one
-        # payload being decoded, never a copy of the file: a 64 MB payload
-        # costs list nothing, and --verify and extract no more than itself.
+        # Reading an installer holds its structure, never a copy of the
+        # file nor of a payload: a 64 MB payload passes through list,
+        # --verify and extract a piece at a time.
         size = 64 << 20
         exe = self.installer([b"<cf>", b"!files", b"big.bin | r:big", b"small.txt | r:small | lzw", b"<end>"],
                              {"big.bin": os.urandom(size), "small.txt": b"small " * 1000}, name="large.exe")
         x = os.path.join(self.tmp, "x")
-        for args, mb in ((["list", exe], 32), (["list", "--verify", exe], 32 + 64),
-                         (["extract", exe, x], 32 + 64)):
+        for args, mb in ((["list", exe], 32), (["list", "--verify", exe], 32), (["extract", exe, x], 32)):
             with self.subTest(args[0:2]):
                 r, peak = run_measured(args)
                 self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))

@@ -43,8 +43,14 @@ void Release(const ReadBack& rb, const pe::ByteView& bytes) {
   if (file && bytes.p) file->Done(static_cast<size_t>(bytes.p - file->data()), bytes.n);
 }
 
+// Release, a piece at a time, as a PayloadReader is done with each.
+copy::PayloadReader::Used Releasing(const ReadBack& rb, const pe::ByteView& bytes) {
+  return [&rb, bytes](size_t offset, size_t size) { Release(rb, {bytes.p + offset, size}); };
+}
+
 ReadBack Read(const std::string& path) {
   ReadBack rb;
+  copy::PayloadReader reader;
   rb.image = std::make_unique<pe::Image>(std::make_unique<MappedFile>(path));
   rb.view = ReadStore(*rb.image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
@@ -67,11 +73,11 @@ ReadBack Read(const std::string& path) {
     // Decoded only to be counted: nothing of the output is kept.
     if (f.Packed != script::Packing::Stored) {
       CountSink count;
-      lzw::DecodeReport report;
-      DecodePayload(it.readBack.data(), it.readBack.size(), f.Packed, count, &report);
-      Release(rb, it.readBack);
-      if (!report.wellFormed) {
-        it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
+      const copy::PayloadOutcome o =
+          reader.Read({it.readBack.data(), it.readBack.size()}, f.Packed, nullptr, count,
+                      Releasing(rb, it.readBack));
+      if (o.fault != copy::PayloadFault::None) {
+        it.problem = "damaged at byte " + std::to_string(o.offset) + ": " + o.problem;
         rb.damaged.insert(f.ResName);
         rb.problems = true;
       }
@@ -403,8 +409,8 @@ int CmdExtract(const Args& args) {
             // Checked and decoded straight into the file, as the
             // installer does; a fault leaves no file behind.
             PutSink sink(put);
-            const copy::PayloadOutcome o = reader.Read(payload, f.Packed, want, sink);
-            Release(rb, p->second);
+            const copy::PayloadOutcome o =
+                reader.Read(payload, f.Packed, want, sink, Releasing(rb, p->second));
             if (o.fault != copy::PayloadFault::None) throw ToolError(FaultText(o, f.ResName));
             size = o.produced;
           },
