@@ -61,9 +61,7 @@ PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, con
   Crc32* summing = want ? &crc : nullptr;
   lzw::DecodeReport report;
   switch (packed) {
-    case script::Packing::Lzw:
-      Feed(Lzw(sink, &report), p, summing, used);
-      break;
+    case script::Packing::Lzw: Feed(Lzw(sink, &report), p, summing, used); break;
     case script::Packing::Lzma: {
       lzma::StreamDecoder decoder(sink, &report);
       Feed(decoder, p, summing, used);

@@ -28,12 +28,12 @@ struct StoreEntry {
 struct StoreFault {
   enum class Kind {
     None,
-    TypeCase,       // a type that is the store's in another case (`type`)
-    Numeric,        // a resource under a number (`id`)
-    Language,       // not in the packager's language (`name`, `language`)
-    TwoLanguages,   // in two languages (`name`, `language`, `otherLanguage`)
-    Case,           // not in upper case, as the packager writes (`name`)
-    TwoCases,       // in two cases (`name`, `otherName`)
+    TypeCase,      // a type that is the store's in another case (`type`)
+    Numeric,       // a resource under a number (`id`)
+    Language,      // not in the packager's language (`name`, `language`)
+    TwoLanguages,  // in two languages (`name`, `language`, `otherLanguage`)
+    Case,          // not in upper case, as the packager writes (`name`)
+    TwoCases,      // in two cases (`name`, `otherName`)
   };
   Kind kind = Kind::None;
   std::string type, name, otherName;
