@@ -24,12 +24,6 @@ inline constexpr char kByte[] = "байт";
 
 // A store that two readers could read differently (store_check.h).
 inline constexpr char kStoreAmbiguous[] = "данные установщика неоднозначны";
-inline constexpr char kStoreTypeCase[] = "тип ресурсов записан иначе:";
-inline constexpr char kStoreNumeric[] = "ресурс под номером";
-inline constexpr char kStoreLanguageText[] = "на языке";
-inline constexpr char kStoreTwoLanguages[] = "записан на двух языках:";
-inline constexpr char kStoreCase[] = "записан не заглавными буквами";
-inline constexpr char kStoreTwoCases[] = "записан дважды, второй раз как";
 
 inline constexpr char kCannotCreateFolder[] = "не удалось создать папку";
 

@@ -131,13 +131,13 @@ class Engine {
     MakeFolderOf(dst);
     Writer w(fs_, dst);
     WriterSink sink(w);
-    const PayloadOutcome outcome = payloads_.Read(*p, f.Packed, want, sink);
-    switch (outcome.fault) {
+    lzw::DecodeReport report;
+    switch (payloads_.Read(*p, f.Packed, want, sink, report)) {
       case PayloadFault::None: break;
       case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, dst);
       // The user is told of the memory, not of a damaged payload.
       case PayloadFault::OutOfMemory: throw MemoryError(dst);
-      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, dst, outcome.offset);
+      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
     }
     std::optional<uint64_t> modified;
     if (want && want->modified) modified = TicksFromUnixSeconds(*want->modified);

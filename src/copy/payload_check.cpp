@@ -9,32 +9,17 @@ namespace {
 
 // The stored bytes go to the decoder a piece at a time.
 template <class Decoder>
-void Feed(Decoder& decoder, const Payload& p, Crc32* crc, const PayloadReader::Used& used) {
+void Feed(Decoder& decoder, const Payload& p, Crc32* crc, PayloadReader::Used* used) {
   bool decoding = true;
   for (size_t at = 0; at < p.size; at += kDigestPiece) {
     const size_t n = std::min(kDigestPiece, p.size - at);
     if (crc) crc->Update(p.data + at, n);
     if (decoding) decoding = decoder.Feed(p.data + at, n);
-    if (used) used(at, n);
+    if (used) used->Piece(at, n);
     if (!decoding && !crc) break;
   }
   decoder.Finish();
 }
-
-// Counts what passes on to the real sink.
-class CountingSink : public lzw::Sink {
- public:
-  explicit CountingSink(lzw::Sink& out) : out_(out) {}
-  void Write(const uint8_t* data, size_t size) override {
-    out_.Write(data, size);
-    bytes_ += size;
-  }
-  uint64_t bytes() const { return bytes_; }
-
- private:
-  lzw::Sink& out_;
-  uint64_t bytes_ = 0;
-};
 
 }  // namespace
 
@@ -49,17 +34,12 @@ lzw::StreamDecoder& PayloadReader::Lzw(lzw::Sink& sink, lzw::DecodeReport* repor
   return *lzw_;
 }
 
-PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, const Digest* want,
-                                   lzw::Sink& out, const Used& used) {
-  PayloadOutcome outcome;
-  if (!SizeFits(p, want)) {
-    outcome.fault = PayloadFault::DigestMismatch;
-    return outcome;
-  }
-  CountingSink sink(out);
+PayloadFault PayloadReader::Read(const Payload& p, script::Packing packed, const Digest* want,
+                                 lzw::Sink& out, lzw::DecodeReport& report, Used* used) {
+  if (!SizeFits(p, want)) return PayloadFault::DigestMismatch;
+  lzw::Sink& sink = out;
   Crc32 crc;
   Crc32* summing = want ? &crc : nullptr;
-  lzw::DecodeReport report;
   switch (packed) {
     case script::Packing::Lzw: Feed(Lzw(sink, &report), p, summing, used); break;
     case script::Packing::Lzma: {
@@ -73,19 +53,13 @@ PayloadOutcome PayloadReader::Read(const Payload& p, script::Packing packed, con
         const size_t n = std::min(kDigestPiece, p.size - at);
         if (summing) crc.Update(p.data + at, n);
         sink.Write(p.data + at, n);
-        if (used) used(at, n);
+        if (used) used->Piece(at, n);
       }
       break;
   }
-  outcome.produced = sink.bytes();
-  if (want && crc.value() != want->crc) {
-    outcome.fault = PayloadFault::DigestMismatch;
-  } else if (!report.wellFormed) {
-    outcome.fault = report.outOfMemory ? PayloadFault::OutOfMemory : PayloadFault::Damaged;
-    outcome.offset = report.offset;
-    outcome.problem = report.problem;
-  }
-  return outcome;
+  if (want && crc.value() != want->crc) return PayloadFault::DigestMismatch;
+  if (report.wellFormed) return PayloadFault::None;
+  return report.outOfMemory ? PayloadFault::OutOfMemory : PayloadFault::Damaged;
 }
 
 }  // namespace copy

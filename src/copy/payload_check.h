@@ -6,9 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <string>
 
 #include "copy/digest.h"
 #include "copy/payload_store.h"
@@ -28,13 +26,6 @@ enum class PayloadFault {
   OutOfMemory,     // the decoder could not get the memory the stream asks for
 };
 
-struct PayloadOutcome {
-  PayloadFault fault = PayloadFault::None;
-  int64_t offset = 0;     // of a damaged stream's first fault, in the stored bytes
-  std::string problem;    // the decoder's words for it
-  uint64_t produced = 0;  // bytes handed to the sink
-};
-
 // Whether a payload can be what its line describes: the check that costs
 // nothing, made before anything is written.
 inline bool SizeFits(const Payload& p, const Digest* want) { return !want || want->size == p.size; }
@@ -50,12 +41,20 @@ class PayloadReader {
   // digest, every stored byte is summed, also past where a decoder
   // stopped. Damage the digest sees is named as such even where it also
   // broke the stream: the stored bytes are not the packager's. Whatever
-  // went to `out` before a fault is the caller's to throw away. `used`,
-  // when given, hears of each piece of the stored bytes (offset, size)
-  // once it has been read for the last time.
-  using Used = std::function<void(size_t offset, size_t size)>;
-  PayloadOutcome Read(const Payload& p, script::Packing packed, const Digest* want, lzw::Sink& out,
-                      const Used& used = nullptr);
+  // went to `out` before a fault is the caller's to throw away; the
+  // decoder's account of a damaged stream (where, what) is in `report`.
+  // `used`,
+  // when given, hears of each piece of the stored bytes once it has been
+  // read for the last time.
+  class Used {
+   public:
+    virtual void Piece(size_t offset, size_t size) = 0;
+
+   protected:
+    ~Used() = default;
+  };
+  PayloadFault Read(const Payload& p, script::Packing packed, const Digest* want, lzw::Sink& out,
+                    lzw::DecodeReport& report, Used* used = nullptr);
 
   // The one LZW decoder of the run, started afresh on a stream to `sink`:
   // for a packed file of the source folder as well.

@@ -22,7 +22,6 @@ std::optional<Payload> FindPayload(const std::string& name);
 // Why our own store could be read otherwise than FindPayload reads it
 // (store_check.h), in the installer's words; empty when it cannot. Read
 // before the script, so that nothing of a doubtful store is used.
-// `modulePath`: another module's store instead, read the same way.
-std::string OwnStoreFault(const std::string& modulePath = {});
+std::string OwnStoreFault();
 
 }  // namespace copy

@@ -11,12 +11,19 @@ std::optional<Payload> FindPayload(const std::string& name) {
   return Payload{r->data, r->size};
 }
 
-std::string OwnStoreFault(const std::string& modulePath) {
-  std::vector<StoreEntry> entries;
-  std::vector<std::string> types;
-  for (const win::OwnResource& r : win::ListOwnResources(IsStoreType, modulePath, &types))
-    entries.push_back(StoreEntry{r.type, r.numeric, r.id, r.name, r.language});
-  return StoreFaultText(FindStoreFault(types, entries));
+std::string OwnStoreFault() {
+  StoreCheck check;
+  const win::ResourceListener listener{
+      &check,
+      [](void* c, const std::string* name, uint32_t id) {
+        if (name)
+          static_cast<StoreCheck*>(c)->Name(*name);
+        else
+          static_cast<StoreCheck*>(c)->Number(id);
+      },
+      [](void* c, uint16_t language) { static_cast<StoreCheck*>(c)->Language(language); }};
+  win::ListOwnResources(kStoreType, listener);
+  return StoreFaultText(check.Finish());
 }
 
 }  // namespace copy

@@ -1,8 +1,5 @@
 #include "copy/store_check.h"
 
-#include <algorithm>
-#include <map>
-
 #include "copy/copy_texts.h"
 #include "copy/store_names.h"
 #include "script/text_case.h"
@@ -17,79 +14,69 @@ std::string Upper(std::string s) {
 
 }  // namespace
 
-bool IsStoreType(const std::string& typeName) { return Upper(typeName) == kStoreType; }
-
-StoreFault FindStoreFault(const std::vector<std::string>& types,
-                          const std::vector<StoreEntry>& entries) {
-  StoreFault f;
-  for (const std::string& type : types) {
-    if (type != kStoreType) {
-      f.kind = StoreFault::Kind::TypeCase;
-      f.type = type;
-      return f;
-    }
-  }
-  std::map<std::string, const StoreEntry*> byFold;  // upper-cased name -> first seen
-  for (const StoreEntry& e : entries) {
-    if (e.type != kStoreType) {
-      f.kind = StoreFault::Kind::TypeCase;
-      f.type = e.type;
-      return f;
-    }
-    if (e.numeric) {
-      f.kind = StoreFault::Kind::Numeric;
-      f.id = e.id;
-      return f;
-    }
-    const std::string fold = Upper(e.name);
-    auto [known, fresh] = byFold.emplace(fold, &e);
-    if (!fresh) {
-      f.name = known->second->name;
-      if (known->second->name == e.name) {
-        f.kind = StoreFault::Kind::TwoLanguages;
-        f.language = std::min(known->second->language, e.language);
-        f.otherLanguage = std::max(known->second->language, e.language);
-      } else {
-        f.kind = StoreFault::Kind::TwoCases;
-        f.otherName = e.name;
-      }
-      return f;
-    }
-  }
-  // Each name once: now each in the packager's case and language.
-  for (const StoreEntry& e : entries) {
-    if (e.name != Upper(e.name)) {
-      f.kind = StoreFault::Kind::Case;
-      f.name = e.name;
-      return f;
-    }
-    if (e.language != kStoreLanguage) {
-      f.kind = StoreFault::Kind::Language;
-      f.name = e.name;
-      f.language = e.language;
-      return f;
-    }
-  }
-  return f;
+void StoreCheck::Number(uint32_t id) {
+  EndName();
+  if (Found()) return;
+  fault_.kind = StoreFault::Kind::Numeric;
+  fault_.id = id;
+  fault_.name = "#" + std::to_string(static_cast<int>(id));
 }
 
-std::string StoreFaultText(const StoreFault& f) {
-  std::string text = std::string(kStoreAmbiguous) + ": ";
-  switch (f.kind) {
-    case StoreFault::Kind::None: return {};
-    case StoreFault::Kind::TypeCase: return text + kStoreTypeCase + " " + f.type;
-    case StoreFault::Kind::Numeric: return text + kStoreNumeric + " #" + std::to_string(f.id);
-    case StoreFault::Kind::Language:
-      return text + kResource + " " + f.name + " " + kStoreLanguageText + " " +
-             std::to_string(f.language);
-    case StoreFault::Kind::TwoLanguages:
-      return text + kResource + " " + f.name + " " + kStoreTwoLanguages + " " +
-             std::to_string(f.language) + ", " + std::to_string(f.otherLanguage);
-    case StoreFault::Kind::Case: return text + kResource + " " + f.name + " " + kStoreCase;
-    case StoreFault::Kind::TwoCases:
-      return text + kResource + " " + f.name + " " + kStoreTwoCases + " " + f.otherName;
+// A name told again is the same name in another directory, or the same
+// letters in another case; a name is held in upper case only.
+void StoreCheck::Name(const std::string& utf8) {
+  EndName();
+  if (Found()) return;
+  const std::string upper = Upper(utf8);
+  again_ = !name_.empty() && upper == name_;
+  if (again_ && upper != utf8) {
+    fault_.kind = StoreFault::Kind::TwoCases;
+    fault_.name = name_;
+    fault_.otherName = utf8;
+    return;
   }
-  return text;
+  if (upper != utf8) {
+    fault_.kind = StoreFault::Kind::Case;
+    fault_.name = utf8;
+    return;
+  }
+  name_ = utf8;
+  told_ = true;
+  languages_ = again_ ? 1 : 0;
+}
+
+void StoreCheck::Language(uint16_t language) {
+  if (Found() || !told_) return;
+  if (languages_++ == 0) {
+    language_ = language;
+    return;
+  }
+  fault_.kind = StoreFault::Kind::TwoLanguages;
+  fault_.name = name_;
+  fault_.language = language_ < language ? language_ : language;
+  fault_.otherLanguage = language_ < language ? language : language_;
+}
+
+// A name in one language only, not the packager's.
+void StoreCheck::EndName() {
+  if (!Found() && told_ && !again_ && language_ != kStoreLanguage) {
+    fault_.kind = StoreFault::Kind::Language;
+    fault_.name = name_;
+    fault_.language = language_;
+  }
+  told_ = false;
+}
+
+const StoreFault& StoreCheck::Finish() {
+  EndName();
+  return fault_;
+}
+
+// Short: the installer carries this code, and every phrase costs its
+// download bytes. The resource is named; `mkinstall list` tells the rest.
+std::string StoreFaultText(const StoreFault& f) {
+  if (f.kind == StoreFault::Kind::None) return {};
+  return std::string(kStoreAmbiguous) + ": " + kResource + " " + f.name;
 }
 
 }  // namespace copy

@@ -5,49 +5,58 @@
 // only in the language the packager writes, and it, list and extract all
 // refuse a store that any two readers could read differently: a name held
 // twice (in two languages, or in two cases), a name not in the packager's
-// language or case, a resource under a number, the type's name in
-// another case.
+// language or case, a resource under a number, and (list and extract,
+// which see every type) the type's name in another case.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace copy {
-
-// One leaf of the executable's resources under a type named like the
-// store's: its type's name, its own name (UTF-8) or number, its language.
-struct StoreEntry {
-  std::string type;
-  bool numeric = false;
-  uint32_t id = 0;
-  std::string name;
-  uint16_t language = 0;
-};
 
 struct StoreFault {
   enum class Kind {
     None,
-    TypeCase,      // a type that is the store's in another case (`type`)
-    Numeric,       // a resource under a number (`id`)
+    TypeCase,      // a type that is the store's in another case (`name`)
+    Numeric,       // a resource under a number (`id`; `name` "#5")
     Language,      // not in the packager's language (`name`, `language`)
-    TwoLanguages,  // in two languages (`name`, `language`, `otherLanguage`)
+    TwoLanguages,  // twice, in `language` and `otherLanguage` (ascending)
     Case,          // not in upper case, as the packager writes (`name`)
     TwoCases,      // in two cases (`name`, `otherName`)
   };
   Kind kind = Kind::None;
-  std::string type, name, otherName;
+  std::string name, otherName;
   uint32_t id = 0;
   uint16_t language = 0, otherLanguage = 0;
 };
 
-// The first fault, in the entries' order; Kind::None when every reader
-// reads the store alike. `types`: every resource type whose name is the
-// store's in any case (a type can be there without a leaf a reader finds
-// in it); `entries`: every leaf under them. Two languages are told in
-// ascending order.
-StoreFault FindStoreFault(const std::vector<std::string>& types,
-                          const std::vector<StoreEntry>& entries);
+// The store's types and leaves told one at a time, in the order a reader
+// lists them (each name, then its languages); the first fault is kept. A
+// directory lists its names in order, upper-cased, as the loader's search
+// needs them: one name held twice comes twice in a row, which is all the
+// check looks at (it keeps no list of names, as the installer carries it:
+// mkinstall also refuses a name met twice anywhere).
+class StoreCheck {
+ public:
+  // A resource type whose name is the store's in any case.
+  void Type(const std::string& typeName);
+  void Name(const std::string& utf8);
+  void Number(uint32_t id);
+  void Language(uint16_t language);
+  // The fault, once everything has been told.
+  const StoreFault& Finish();
+
+ private:
+  bool Found() const { return fault_.kind != StoreFault::Kind::None; }
+  void EndName();
+
+  StoreFault fault_;
+  std::string name_;       // the name being told, or the last one
+  bool told_ = false;      // a name is being told
+  bool again_ = false;     // ... which came just before as well
+  int languages_ = 0;      // ... and how many languages it has had
+  uint16_t language_ = 0;  // ... its first
+};
 
 // Whether a resource type's name is the store's in any case.
 bool IsStoreType(const std::string& typeName);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace win {
 
@@ -23,23 +22,19 @@ std::optional<ResourceBytes> FindOwnResource(const char* typeName, const std::st
 std::optional<ResourceBytes> FindOwnResource(const char* typeName, const std::string& name,
                                              uint16_t language);
 
-// One leaf of our own resources: its type's name, its name (UTF-8, or a
-// number), its language.
-struct OwnResource {
-  std::string type;
-  bool numeric = false;
-  uint32_t id = 0;
-  std::string name;
-  uint16_t language = 0;
+// Told of the leaves under one resource type of our own executable, in
+// the system's order: each name (UTF-8; a number is null `name` with its
+// `id`), then its languages. Plain functions with the caller's context:
+// the installer carries this code, and a class with virtual functions
+// costs more of it.
+struct ResourceListener {
+  void* context;
+  void (*name)(void* context, const std::string* name, uint32_t id);
+  void (*language)(void* context, uint16_t language);
 };
 
-// Every leaf under each string-named type for which `wanted` (given the
-// type's name, UTF-8) says yes, in the system's order: of our own
-// executable, or of the module at `modulePath` (loaded as data only).
-// Throws the system's error when the list cannot be read.
-// `types`, when given, gets the names of those types.
-std::vector<OwnResource> ListOwnResources(bool (*wanted)(const std::string& typeName),
-                                          const std::string& modulePath = {},
-                                          std::vector<std::string>* types = nullptr);
+// Every leaf under the type of that name. Throws std::bad_alloc when the
+// listener could not take one.
+void ListOwnResources(const char* typeName, const ResourceListener& listener);
 
 }  // namespace win

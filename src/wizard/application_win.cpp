@@ -39,16 +39,6 @@ std::optional<std::string> ReadScriptFile(const std::string& name) {
   return win::ReadWholeFile(name, win::Share::Readers).value_or(std::string());
 }
 
-// Empty when our store reads one way only; else what the user is told.
-// A store that cannot even be listed is refused as well.
-std::string StoreFault() {
-  try {
-    return copy::OwnStoreFault();
-  } catch (const install::Error& e) {
-    return e.what();
-  }
-}
-
 FlowActions SystemActions() {
   FlowActions actions;
   actions.rulesResource = RulesResource;
@@ -67,7 +57,8 @@ FlowActions SystemActions() {
 // for, and its exit code tells how it ended. Unattended, nothing is ever
 // shown: not our message boxes, and not the system's own boxes for a
 // drive without a disk.
-int RunWithSwitches(const CommandLine& switches, const std::string& title) {
+int RunWithSwitches(const CommandLine& switches, const std::string& title,
+                    const std::string& storeFault) {
   const bool silent = switches.silent;
   if (silent) win::HideCriticalErrorBoxes();
   auto tell = [&](const std::string& message) {
@@ -94,10 +85,9 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title) {
     report.End();
     return static_cast<int>(report.Result());
   }
-  const std::string fault = StoreFault();
-  if (!fault.empty()) {
-    report.Failed(ExitCode::NoScript, fault);
-    tell(fault);
+  if (!storeFault.empty()) {
+    report.Failed(ExitCode::NoScript, storeFault);
+    tell(storeFault);
     report.End();
     return static_cast<int>(report.Result());
   }
@@ -123,9 +113,9 @@ void RestrictDllSearch() { win::RestrictDllSearch(); }
 int RunApplication() {
   const std::string title = ApplicationTitle(win::ModuleFileName());
   const CommandLine switches = ParseCommandLine(win::CommandLine());
-  if (switches.given) return RunWithSwitches(switches, title);
   // Before the script is read: nothing of a doubtful store is used.
-  const std::string fault = StoreFault();
+  const std::string fault = copy::OwnStoreFault();
+  if (switches.given) return RunWithSwitches(switches, title, fault);
   if (!fault.empty()) {
     win::ErrorBox(nullptr, WithFullStop(fault), title);
     return static_cast<int>(ExitCode::NoScript);

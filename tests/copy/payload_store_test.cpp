@@ -46,39 +46,10 @@ TEST(FindPayload, ReadsOnlyThePackagersLanguage) {
   EXPECT_FALSE(copy::FindPayload("ENGLISH_ONLY").has_value());
 }
 
-// Every way a store could be read otherwise, each in a module of its own
-// (CMakeLists.txt), as the installer finds it in its own executable.
-TEST(OwnStoreFault, RefusesWhatTwoReadersCouldReadDifferently) {
-  struct Case {
-    const char* module;
-    std::string words;  // empty: a store read one way only
-  };
-  const Case cases[] = {
-      {"clean", ""},
-      {"two_languages", std::string("A ") + copy::kStoreTwoLanguages + " 1033, 1049"},
-      {"other_language", std::string("A ") + copy::kStoreLanguageText + " 1033"},
-      {"numeric", std::string(copy::kStoreNumeric) + " #5"},
-      {"two_cases", std::string("TWICEA ") + copy::kStoreTwoCases + " twicea"},
-      {"type_case", std::string(copy::kStoreTypeCase) + " Rt_RcData"},
-  };
-  for (const Case& c : cases) {
-    const std::string fault =
-        copy::OwnStoreFault(std::string(COPY_TEST_STORES) + "/" + c.module + ".exe");
-    if (c.words.empty()) {
-      EXPECT_EQ(fault, "") << c.module;
-    } else {
-      EXPECT_EQ(fault.rfind(copy::kStoreAmbiguous, 0), 0u) << c.module << ": " << fault;
-      EXPECT_NE(fault.find(c.words), std::string::npos) << c.module << ": " << fault;
-    }
-  }
-}
-
 // This program's own store holds ENGLISH_ONLY: the check finds it too.
 TEST(OwnStoreFault, ReadsOurOwnExecutable) {
   const std::string fault = copy::OwnStoreFault();
-  EXPECT_NE(fault.find(std::string("ENGLISH_ONLY ") + copy::kStoreLanguageText + " 1033"),
-            std::string::npos)
-      << fault;
+  EXPECT_EQ(fault, std::string(copy::kStoreAmbiguous) + ": " + copy::kResource + " ENGLISH_ONLY");
 }
 
 }  // namespace

@@ -9,84 +9,79 @@
 
 namespace {
 
-using copy::StoreEntry;
 using Kind = copy::StoreFault::Kind;
 
-StoreEntry Named(const std::string& name, uint16_t language = 1049,
-                 const std::string& type = "RT_RCDATA") {
-  return StoreEntry{type, false, 0, name, language};
+// A leaf as a reader lists it: its name ("#5" for a number), its language.
+struct Leaf {
+  std::string name;
+  uint16_t language = 1049;
+};
+
+// Told as a reader tells them: each name once where it changes, then its
+// languages.
+copy::StoreFault Check(const std::vector<Leaf>& leaves,
+                       const std::vector<std::string>& types = {"RT_RCDATA"}) {
+  copy::StoreCheck check;
+  for (const std::string& t : types) check.Type(t);
+  const std::string* last = nullptr;
+  for (const Leaf& l : leaves) {
+    if (!last || *last != l.name) {
+      if (l.name[0] == '#')
+        check.Number(static_cast<uint32_t>(std::stoul(l.name.substr(1))));
+      else
+        check.Name(l.name);
+    }
+    last = &l.name;
+    check.Language(l.language);
+  }
+  return check.Finish();
 }
 
-StoreEntry Numbered(uint32_t id) { return StoreEntry{"RT_RCDATA", true, id, {}, 1049}; }
-
-TEST(FindStoreFault, EachWayTwoReadersCouldDisagree) {
+TEST(StoreCheck, EachWayTwoReadersCouldDisagree) {
   struct Case {
     const char* what;
-    std::vector<StoreEntry> entries;
+    std::vector<Leaf> leaves;
     Kind kind;
     std::string name, other;
+    std::vector<std::string> types = {"RT_RCDATA"};
   };
   const Case cases[] = {
       {"an empty store", {}, Kind::None, "", ""},
-      {"what the packager writes",
-       {Named("RULES"), Named("DIGESTS"), Named("A"), Named("ДАННЫЕ")},
-       Kind::None,
-       "",
-       ""},
-      {"letters without case", {Named("中文"), Named("_1")}, Kind::None, "", ""},
-      {"a name in two languages",
-       {Named("A"), Named("B"), Named("A", 1033)},
-       Kind::TwoLanguages,
-       "A",
-       ""},
-      {"the script in two languages",
-       {Named("RULES", 1033), Named("RULES")},
-       Kind::TwoLanguages,
-       "RULES",
-       ""},
-      {"a name in two cases", {Named("A"), Named("a")}, Kind::TwoCases, "A", "a"},
-      {"a Cyrillic name in two cases",
-       {Named("ФАЙЛ"), Named("Файл")},
-       Kind::TwoCases,
-       "ФАЙЛ",
-       "Файл"},
-      {"a lower-case name alone", {Named("readme")}, Kind::Case, "readme", ""},
-      {"a name in another language alone", {Named("A"), Named("B", 1033)}, Kind::Language, "B", ""},
-      {"a resource under a number", {Named("A"), Numbered(5)}, Kind::Numeric, "", ""},
-      {"the type in another case",
-       {Named("A"), Named("B", 1049, "rt_rcdata")},
-       Kind::TypeCase,
-       "",
-       ""},
+      {"what the packager writes", {{"RULES"}, {"DIGESTS"}, {"A"}, {"ДАННЫЕ"}}, Kind::None, "", ""},
+      {"letters without case", {{"中文"}, {"_1"}}, Kind::None, "", ""},
+      {"no store at all", {}, Kind::None, "", "", {}},
+      {"one name in two languages", {{"A", 1033}, {"A"}}, Kind::TwoLanguages, "A", ""},
+      {"the script in two languages", {{"RULES"}, {"RULES", 1033}}, Kind::TwoLanguages, "RULES", ""},
+      {"a name in two directories", {{"A"}, {"A", 1033}}, Kind::TwoLanguages, "A", ""},
+      {"a name in two cases", {{"A"}, {"a"}}, Kind::TwoCases, "A", "a"},
+      {"a lower-case name first", {{"a"}, {"A"}}, Kind::Case, "a", ""},
+      {"a Cyrillic name in two cases", {{"ФАЙЛ"}, {"Файл"}}, Kind::TwoCases, "ФАЙЛ", "Файл"},
+      {"a lower-case name alone", {{"readme"}}, Kind::Case, "readme", ""},
+      {"a name in another language alone", {{"A"}, {"B", 1033}}, Kind::Language, "B", ""},
+      {"the last name in another language", {{"A"}, {"Z", 1033}}, Kind::Language, "Z", ""},
+      {"a resource under a number", {{"A"}, {"#5"}}, Kind::Numeric, "#5", ""},
+      {"the type in another case", {{"A"}}, Kind::TypeCase, "rt_rcdata", "", {"RT_RCDATA", "rt_rcdata"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> types;
-    for (const StoreEntry& e : c.entries)
-      if (types.empty() || types.back() != e.type) types.push_back(e.type);
-    const copy::StoreFault f = copy::FindStoreFault(types, c.entries);
+    const copy::StoreFault f = Check(c.leaves, c.types);
     EXPECT_EQ(f.kind, c.kind) << c.what;
     EXPECT_EQ(f.name, c.name) << c.what;
     EXPECT_EQ(f.otherName, c.other) << c.what;
   }
 }
 
-TEST(FindStoreFault, TellsWhatItFound) {
-  const std::vector<std::string> store{"RT_RCDATA"};
-  auto f = copy::FindStoreFault(store, {Named("A"), Named("A", 1033)});
-  EXPECT_EQ(f.language, 1033);  // whichever comes first
+TEST(StoreCheck, TellsWhatItFound) {
+  auto f = Check({{"A"}, {"A", 1033}});
+  EXPECT_EQ(f.language, 1033);  // ascending, whichever came first
   EXPECT_EQ(f.otherLanguage, 1049);
-  f = copy::FindStoreFault(store, {Numbered(7)});
+  f = Check({{"#7"}});
   EXPECT_EQ(f.id, 7u);
-  // A type in another case, also when nothing is found in it.
-  f = copy::FindStoreFault({"RT_RCDATA", "Rt_RcData"}, {Named("X")});
-  EXPECT_EQ(f.kind, Kind::TypeCase);
-  EXPECT_EQ(f.type, "Rt_RcData");
-  // The installer's words carry the name and the languages.
-  const std::string text =
-      copy::StoreFaultText(copy::FindStoreFault(store, {Named("A", 1033), Named("A")}));
-  EXPECT_NE(text.find("A"), std::string::npos) << text;
-  EXPECT_NE(text.find("1033, 1049"), std::string::npos) << text;
-  EXPECT_EQ(copy::StoreFaultText(copy::FindStoreFault(store, {Named("A")})), "");
+  f = Check({{"X"}}, {"RT_RCDATA", "Rt_RcData"});
+  EXPECT_EQ(f.name, "Rt_RcData");
+  // The installer's words name the resource.
+  EXPECT_EQ(copy::StoreFaultText(Check({{"A", 1033}, {"A"}})), "данные установщика неоднозначны: ресурс A");
+  EXPECT_EQ(copy::StoreFaultText(Check({{"#5"}})), "данные установщика неоднозначны: ресурс #5");
+  EXPECT_EQ(copy::StoreFaultText(Check({{"A"}})), "");
 }
 
 TEST(IsStoreType, AnyCase) {

@@ -274,8 +274,8 @@ class DoubtfulStore(unittest.TestCase):
         dest = os.path.join(tmp, "dest")
         built = build(tmp, dest)
         refused = "данные установщика неоднозначны"
-        cases = [("another language", in_language("LOGO", 1033), "LOGO на языке 1033"),
-                 ("two languages", named_as("NOTES", "LOGO", 1033), "LOGO записан на двух языках")]
+        cases = [("another language", in_language("LOGO", 1033), "ресурс LOGO"),
+                 ("two languages", named_as("NOTES", "LOGO", 1033), "ресурс LOGO")]
         with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
                      os.environ["WIZ_DRIVER"], tmp) as s:
             for kind, edit, words in cases:

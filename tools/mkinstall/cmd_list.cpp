@@ -44,9 +44,15 @@ void Release(const ReadBack& rb, const pe::ByteView& bytes) {
 }
 
 // Release, a piece at a time, as a PayloadReader is done with each.
-copy::PayloadReader::Used Releasing(const ReadBack& rb, const pe::ByteView& bytes) {
-  return [&rb, bytes](size_t offset, size_t size) { Release(rb, {bytes.p + offset, size}); };
-}
+class Releasing : public copy::PayloadReader::Used {
+ public:
+  Releasing(const ReadBack& rb, const pe::ByteView& bytes) : rb_(rb), bytes_(bytes) {}
+  void Piece(size_t offset, size_t size) override { Release(rb_, {bytes_.p + offset, size}); }
+
+ private:
+  const ReadBack& rb_;
+  pe::ByteView bytes_;
+};
 
 ReadBack Read(const std::string& path) {
   ReadBack rb;
@@ -73,11 +79,11 @@ ReadBack Read(const std::string& path) {
     // Decoded only to be counted: nothing of the output is kept.
     if (f.Packed != script::Packing::Stored) {
       CountSink count;
-      const copy::PayloadOutcome o =
-          reader.Read({it.readBack.data(), it.readBack.size()}, f.Packed, nullptr, count,
-                      Releasing(rb, it.readBack));
-      if (o.fault != copy::PayloadFault::None) {
-        it.problem = "damaged at byte " + std::to_string(o.offset) + ": " + o.problem;
+      Releasing used(rb, it.readBack);
+      lzw::DecodeReport report;
+      if (reader.Read({it.readBack.data(), it.readBack.size()}, f.Packed, nullptr, count, report,
+                      &used) != copy::PayloadFault::None) {
+        it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
         rb.damaged.insert(f.ResName);
         rb.problems = true;
       }
@@ -281,14 +287,15 @@ std::string DiskKey(const std::vector<std::string>& parts) {
   return key;
 }
 
-std::string FaultText(const copy::PayloadOutcome& o, const std::string& resName) {
-  switch (o.fault) {
+std::string FaultText(copy::PayloadFault fault, const lzw::DecodeReport& report,
+                      const std::string& resName) {
+  switch (fault) {
     case copy::PayloadFault::None: break;
     case copy::PayloadFault::DigestMismatch:
       return "resource " + Shown(resName) +
              " does not match its digest: the installer refuses it; not written";
     case copy::PayloadFault::Damaged:
-      return "resource " + Shown(resName) + " is damaged at byte " + std::to_string(o.offset) +
+      return "resource " + Shown(resName) + " is damaged at byte " + std::to_string(report.offset) +
              ": the installer refuses it; not written";
     case copy::PayloadFault::OutOfMemory:
       return "not enough memory to decode resource " + Shown(resName) + "; not written";
@@ -398,21 +405,21 @@ int CmdExtract(const Args& args) {
     std::string shownPath = Shown(dir);
     for (const std::string& part : parts) shownPath += "/" + Shown(part);
     try {
-      if (!copy::SizeFits(payload, want)) {
-        copy::PayloadOutcome o;
-        o.fault = copy::PayloadFault::DigestMismatch;
-        throw ToolError(FaultText(o, f.ResName));
-      }
+      if (!copy::SizeFits(payload, want))
+        throw ToolError(FaultText(copy::PayloadFault::DigestMismatch, {}, f.ResName));
       out.Write(
           parts,
           [&](const FolderWriter::Put& put) {
             // Checked and decoded straight into the file, as the
             // installer does; a fault leaves no file behind.
-            PutSink sink(put);
-            const copy::PayloadOutcome o =
-                reader.Read(payload, f.Packed, want, sink, Releasing(rb, p->second));
-            if (o.fault != copy::PayloadFault::None) throw ToolError(FaultText(o, f.ResName));
-            size = o.produced;
+            PutSink sink([&](const void* data, size_t n) {
+              put(data, n);
+              size += n;
+            });
+            Releasing used(rb, p->second);
+            lzw::DecodeReport report;
+            const copy::PayloadFault fault = reader.Read(payload, f.Packed, want, sink, report, &used);
+            if (fault != copy::PayloadFault::None) throw ToolError(FaultText(fault, report, f.ResName));
           },
           want ? want->modified : std::optional<int64_t>());
     } catch (const ToolError& e) {

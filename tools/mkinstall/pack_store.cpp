@@ -292,7 +292,7 @@ std::string StoreFaultShown(const copy::StoreFault& f) {
   switch (f.kind) {
     case Kind::None: return {};
     case Kind::TypeCase:
-      return text + "a resource type '" + Shown(f.type) + "', which Windows takes for '" +
+      return text + "a resource type '" + Shown(f.name) + "', which Windows takes for '" +
              kStoreType + "'";
     case Kind::Numeric:
       return text + "a resource under the number #" + std::to_string(f.id) +
@@ -317,25 +317,42 @@ std::string StoreFaultShown(const copy::StoreFault& f) {
 
 StoreView ReadStore(const pe::Image& image) {
   StoreView view;
-  std::vector<copy::StoreEntry> store;
-  std::vector<std::string> types;
+  // Told to the check as a reader lists them: a type, a name or number
+  // where it changes, then each language.
+  copy::StoreCheck check;
+  std::set<std::string> told;
+  std::optional<std::string> twice;
+  const pe::ResKey* lastType = nullptr;
+  const pe::ResKey* lastName = nullptr;
   for (const pe::ResourceEntry& r : image.entries()) {
     if (!r.type.isName || !IsWholeUtf16(r.type.name)) continue;
     const std::string type = Utf16ToUtf8(r.type.name);
     if (!copy::IsStoreType(type)) continue;
-    if (types.empty() || types.back() != type) types.push_back(type);
-    copy::StoreEntry entry{type, !r.name.isName, r.name.id, {}, static_cast<uint16_t>(r.lang)};
+    if (!lastType || *lastType != r.type) {
+      check.Type(type);
+      lastName = nullptr;
+    }
+    lastType = &r.type;
     // A lone surrogate makes a name that no script can ask for.
-    if (r.name.isName && !IsWholeUtf16(r.name.name)) {
-      entry.name = ShownUtf16(r.name.name);
-      store.push_back(std::move(entry));
-      view.foreign.push_back({ShownUtf16(r.name.name), r.size});
+    const bool foreign = r.name.isName && !IsWholeUtf16(r.name.name);
+    const std::string name = !r.name.isName ? std::string()
+                             : foreign      ? ShownUtf16(r.name.name)
+                                            : Utf16ToUtf8(r.name.name);
+    if (!lastName || *lastName != r.name) {
+      if (r.name.isName)
+        check.Name(name);
+      else
+        check.Number(r.name.id);
+      // Twice, but not in a row: no reader can say which one it finds.
+      if (r.name.isName && !told.insert(name).second && !twice) twice = name;
+    }
+    lastName = &r.name;
+    check.Language(static_cast<uint16_t>(r.lang));
+    if (foreign) {
+      view.foreign.push_back({name, r.size});
       continue;
     }
-    if (r.name.isName) entry.name = Utf16ToUtf8(r.name.name);
-    store.push_back(entry);
-    if (entry.numeric || type != kStoreType) continue;
-    const std::string& name = entry.name;
+    if (!r.name.isName || type != kStoreType) continue;
     if (name == kScriptResource) {
       view.hasScript = true;
       view.script.assign(r.data, r.data + r.size);
@@ -346,8 +363,11 @@ StoreView ReadStore(const pe::Image& image) {
       view.payloads[name] = pe::ByteView{r.data, r.size};
     }
   }
-  const copy::StoreFault fault = copy::FindStoreFault(types, store);
+  const copy::StoreFault& fault = check.Finish();
   if (fault.kind != copy::StoreFault::Kind::None) throw ToolError(StoreFaultShown(fault));
+  if (twice)
+    throw ToolError("the store can be read in more than one way, and the installer refuses it: "
+                    "resource '" + Shown(*twice) + "' is there twice, apart");
   return view;
 }
 
