@@ -31,6 +31,7 @@ CALLS = [
     r"GetTempPath", r"GetTempFileName",
     # resources and modules
     r"FindResource(?:Ex)?", r"LoadResource", r"LockResource", r"SizeofResource",
+    r"EnumResource(?:Types|Names|Languages)(?:Ex)?",
     r"GetModuleHandle(?:Ex)?", r"GetModuleFileName", r"LoadLibrary(?:Ex)?", r"FreeLibrary",
     r"GetProcAddress", r"SetDllDirectory", r"SetDefaultDllDirectories",
     # the registry

@@ -32,7 +32,13 @@ inline std::string CheckPe(const uint8_t* data, size_t size, const std::string& 
     for (const pe::Resource& r : image.resources()) total += r.data.size();
     if (total > size) return "resources hold more bytes than the file";
     resources = image.resources();
-    tools::ReadStore(image);
+    try {
+      tools::ReadStore(image);
+    } catch (const pe::PeError&) {
+      throw;
+    } catch (const tools::ToolError&) {
+      // A store that could be read two ways is refused, which is fine.
+    }
     pe::Resource extra;
     extra.type = pe::ResKey::Name("RT_RCDATA");
     extra.name = pe::ResKey::Name("FUZZ_EXTRA");

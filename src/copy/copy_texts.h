@@ -23,6 +23,9 @@ inline constexpr char kNotWritten[] = "не записан";
 inline constexpr char kResource[] = "ресурс";
 inline constexpr char kByte[] = "байт";
 
+// A store that two readers could read differently (store_check.h).
+inline constexpr char kStoreAmbiguous[] = "данные установщика неоднозначны";
+
 inline constexpr char kCannotCreateFolder[] = "не удалось создать папку";
 
 }  // namespace copy

@@ -11,6 +11,7 @@
 #include "copy/copy_errors.h"
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
+#include "copy/payload_check.h"
 #include "lzma/lzma.h"
 #include "lzw/lzw.h"
 
@@ -75,10 +76,6 @@ class WriterSink : public lzw::Sink {
   Writer& w_;
 };
 
-// A packed payload is checked and decoded in pieces of this size: each is
-// still in the cache when the decoder reads it after the CRC.
-constexpr size_t kDigestPiece = 64 * 1024;
-
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
@@ -104,11 +101,7 @@ class Engine {
   // tables and its output buffer (one generation at most) are made once,
   // not for each of thousands of small files.
   lzw::StreamDecoder& DecoderFor(lzw::Sink& sink, lzw::DecodeReport& report) {
-    if (decoder_)
-      decoder_->Restart(sink, &report);
-    else
-      decoder_ = std::make_unique<lzw::StreamDecoder>(sink, &report);
-    return *decoder_;
+    return payloads_.Lzw(sink, &report);
   }
 
   // The plain copies' buffer, made on the first one and kept.
@@ -134,58 +127,22 @@ class Engine {
       auto d = digests_->find(f.ResName);
       if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, dst);
       want = &d->second;
-      if (want->size != p->size) throw PayloadError::DigestMismatch(f.ResName, dst);
+      if (!SizeFits(*p, want)) throw PayloadError::DigestMismatch(f.ResName, dst);
     }
     MakeFolderOf(dst);
     Writer w(fs_, dst);
-    Crc32 crc;
+    WriterSink sink(w);
     lzw::DecodeReport report;
-    switch (f.Packed) {
-      case script::Packing::Lzw: {
-        WriterSink sink(w);
-        DecodeResource(DecoderFor(sink, report), *p, want ? &crc : nullptr);
-        break;
-      }
-      case script::Packing::Lzma: {
-        WriterSink sink(w);
-        lzma::StreamDecoder decoder(sink, &report);
-        DecodeResource(decoder, *p, want ? &crc : nullptr);
-        break;
-      }
-      case script::Packing::Stored:
-        // The resource's bytes stay valid for the whole run: no copy needed.
-        for (size_t at = 0; at < p->size; at += kPlainChunk) {
-          const size_t n = std::min(kPlainChunk, p->size - at);
-          if (want) crc.Update(p->data + at, n);
-          w.Write(p->data + at, n);
-        }
-        break;
-    }
-    // Damage that the digest sees is named as such, even where it also
-    // broke the code stream: the stored bytes are not the packager's.
-    if (want && crc.value() != want->crc) throw PayloadError::DigestMismatch(f.ResName, dst);
-    if (!report.wellFormed) {
+    switch (payloads_.Read(*p, f.Packed, want, sink, report)) {
+      case PayloadFault::None: break;
+      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, dst);
       // The user is told of the memory, not of a damaged payload.
-      if (report.outOfMemory) throw MemoryError(dst);
-      throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+      case PayloadFault::OutOfMemory: throw MemoryError(dst);
+      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
     }
     std::optional<uint64_t> modified;
     if (want && want->modified) modified = TicksFromUnixSeconds(*want->modified);
     return w.Commit(modified);
-  }
-
-  // The stored bytes go to the decoder a piece at a time; with a digest to
-  // match, every piece is summed, also past where the decoder stopped.
-  template <class Decoder>
-  static void DecodeResource(Decoder& decoder, const Payload& p, Crc32* crc) {
-    bool decoding = true;
-    for (size_t at = 0; at < p.size; at += kDigestPiece) {
-      const size_t n = std::min(kDigestPiece, p.size - at);
-      if (crc) crc->Update(p.data + at, n);
-      if (decoding) decoding = decoder.Feed(p.data + at, n);
-      if (!decoding && !crc) break;
-    }
-    decoder.Finish();
   }
 
   // The source is opened first: a missing one stops the copy before the
@@ -263,7 +220,7 @@ class Engine {
   const PayloadLookup& findPayload_;
   const std::map<std::string, Digest>* digests_;
   std::string madeFolder_;
-  std::unique_ptr<lzw::StreamDecoder> decoder_;
+  PayloadReader payloads_;
   std::vector<unsigned char> buffer_;
 };
 

@@ -57,7 +57,8 @@ FlowActions SystemActions() {
 // for, and its exit code tells how it ended. Unattended, nothing is ever
 // shown: not our message boxes, and not the system's own boxes for a
 // drive without a disk.
-int RunWithSwitches(const CommandLine& switches, const std::string& title) {
+int RunWithSwitches(const CommandLine& switches, const std::string& title,
+                    const std::string& storeFault) {
   const bool silent = switches.silent;
   if (silent) win::HideCriticalErrorBoxes();
   auto tell = [&](const std::string& message) {
@@ -84,6 +85,12 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title) {
     report.End();
     return static_cast<int>(report.Result());
   }
+  if (!storeFault.empty()) {
+    report.Failed(ExitCode::NoScript, storeFault);
+    tell(storeFault);
+    report.End();
+    return static_cast<int>(report.Result());
+  }
 
   win::ComApartment com;
   script::InstallState state;
@@ -106,7 +113,13 @@ void RestrictDllSearch() { win::RestrictDllSearch(); }
 int RunApplication() {
   const std::string title = ApplicationTitle(win::ModuleFileName());
   const CommandLine switches = ParseCommandLine(win::CommandLine());
-  if (switches.given) return RunWithSwitches(switches, title);
+  // Before the script is read: nothing of a doubtful store is used.
+  const std::string fault = copy::OwnStoreFault();
+  if (switches.given) return RunWithSwitches(switches, title, fault);
+  if (!fault.empty()) {
+    win::ErrorBox(nullptr, WithFullStop(fault), title);
+    return static_cast<int>(ExitCode::NoScript);
+  }
 
   win::ComApartment com;
   // Declared after COM so it is released before COM goes.

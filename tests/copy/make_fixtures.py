@@ -52,3 +52,8 @@ with open(os.path.join(args.out, "fixtures.rc"), "w") as f:
     f.write("TWIN RCDATA BEGIN \"by number\" END\n")
     f.write("NUMERIC_ONLY RCDATA BEGIN \"by number\" END\n")
     f.write("EMPTY_PAYLOAD \"RT_RCDATA\" BEGIN END\n")
+    # The store is read in the packager's language only: a payload in
+    # another one is not found (and makes the store one the installer
+    # refuses, which payload_store_test.cpp sees as well).
+    f.write("LANGUAGE 0x09, 0x01\n")
+    f.write("ENGLISH_ONLY \"RT_RCDATA\" BEGIN \"english\" END\n")

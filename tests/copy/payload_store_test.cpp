@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "copy/copy_texts.h"
 #include "copy/payload_store.h"
 
 namespace {
@@ -39,6 +40,16 @@ TEST(FindPayload, GivesTheWholeFileAndTheSameBytesEveryTime) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->size, 300000u);
   EXPECT_EQ(first->data, second->data);  // read-only, never copied or freed
+}
+
+TEST(FindPayload, ReadsOnlyThePackagersLanguage) {
+  EXPECT_FALSE(copy::FindPayload("ENGLISH_ONLY").has_value());
+}
+
+// This program's own store holds ENGLISH_ONLY: the check finds it too.
+TEST(OwnStoreFault, ReadsOurOwnExecutable) {
+  const std::string fault = copy::OwnStoreFault();
+  EXPECT_EQ(fault, std::string(copy::kStoreAmbiguous) + ": " + copy::kResource + " ENGLISH_ONLY");
 }
 
 }  // namespace

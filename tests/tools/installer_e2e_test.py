@@ -113,6 +113,42 @@ def with_flipped_byte(built, resource, out):
     raise AssertionError("no payload %s in %s" % (resource, built))
 
 
+def with_store_edit(built, out, edit):
+    """A copy of the installer with its store's directory edited by
+    `edit(pe, data, names)`, names being {resource: its name entry}."""
+    import pefile
+    pe = pefile.PE(built)
+    with open(built, "rb") as f:
+        data = bytearray(f.read())
+    for t in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if str(t.name) == "RT_RCDATA":
+            edit(pe, data, {str(n.name): n for n in t.directory.entries})
+    pe.close()
+    with open(out, "wb") as f:
+        f.write(data)
+    return out
+
+
+def in_language(resource, language):
+    """The payload's one language entry says `language`."""
+    def edit(pe, data, names):
+        entry = names[resource].directory.entries[0].struct.get_file_offset()
+        data[entry:entry + 4] = language.to_bytes(4, "little")
+    return edit
+
+
+def named_as(resource, other, language):
+    """The payload takes the name of `other` and `language`: one name, two
+    languages, as a second store would give it. (Two directories of one
+    name: the system lists the first one's languages for both, so which
+    two languages it tells depends on the system.)"""
+    def edit(pe, data, names):
+        at = names[resource].struct.get_file_offset()
+        data[at:at + 4] = names[other].struct.Name.to_bytes(4, "little")
+        in_language(resource, language)(pe, data, names)
+    return edit
+
+
 class BuiltInstaller(unittest.TestCase):
     def test_installs_exactly_the_files(self):
         tmp = tempfile.mkdtemp(prefix="pack-e2e-")
@@ -184,6 +220,12 @@ class DamagedPayload(unittest.TestCase):
                      os.environ["WIZ_DRIVER"], tmp) as s:
             for kind, resource, rel in cases:
                 exe = with_flipped_byte(built, resource, os.path.join(tmp, "setup-%s.exe" % kind))
+                # mkinstall extract refuses the same payload the same way.
+                extracted = os.path.join(tmp, "extracted-" + kind)
+                r = subprocess.run([MKINSTALL, "extract", exe, extracted], capture_output=True)
+                self.assertEqual(r.returncode, 1, r.stdout.decode())
+                self.assertIn(resource.encode(), r.stderr)
+                self.assertEqual(sorted(read_tree(extracted)), sorted(set(INSTALLED) - {rel}), kind)
                 target = os.path.join(dest, rel)
                 old = b"the version installed before: must stay whole\r\n" * 100
                 for mode in ("interactive", "silent"):
@@ -266,6 +308,54 @@ class DestinationOutsideItsFolder(unittest.TestCase):
         self.assertIn("error 4: ", text)
         self.assertIn("не удалось создать файл", text)
         self.assertIn("путь ведёт за пределы папки установки", text)
+
+
+class DoubtfulStore(unittest.TestCase):
+    """A store that could be read two ways is refused before the script is
+    read, with exit code 3 and a message box (interactive) or a log line
+    (silent), and nothing is installed; mkinstall list and extract refuse
+    the same file."""
+
+    def test_refused_at_start(self):
+        tmp = tempfile.mkdtemp(prefix="pack-doubtful-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        dest = os.path.join(tmp, "dest")
+        built = build(tmp, dest)
+        refused = "данные установщика неоднозначны"
+        cases = [("another language", in_language("LOGO", 1033), "ресурс LOGO"),
+                 ("two languages", named_as("NOTES", "LOGO", 1033), "ресурс LOGO")]
+        with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
+                     os.environ["WIZ_DRIVER"], tmp) as s:
+            for kind, edit, words in cases:
+                exe = with_store_edit(built, os.path.join(tmp, "setup-%s.exe" % kind.replace(" ", "-")), edit)
+                for tool in ("list", "extract"):
+                    args = [exe] + ([os.path.join(tmp, "x")] if tool == "extract" else [])
+                    r = subprocess.run([MKINSTALL, tool, *args], capture_output=True)
+                    self.assertEqual(r.returncode, 1, (kind, tool, r.stdout.decode()))
+                    self.assertIn(b"can be read in more than one way", r.stderr, (kind, tool))
+                    self.assertFalse(os.path.exists(os.path.join(tmp, "x")), "extract wrote")
+                for mode in ("interactive", "silent"):
+                    with self.subTest(kind=kind, mode=mode):
+                        log = os.path.join(tmp, "doubtful.log")
+                        if os.path.exists(log):
+                            os.remove(log)
+                        args = "/LOG=" + winpath(log)
+                        if mode == "silent":
+                            windows, code = s.run(exe, "/S " + args)
+                            self.assertEqual(windows, [], "a silent install showed a window")
+                        else:
+                            p = s.run_watched(exe, args)
+                            _title, texts, _icon, _buttons = s.message_box()
+                            self.assertTrue(texts and refused in texts[0] and words in texts[0], texts)
+                            s.message_box_ok()
+                            _windows, code = s.watched_result(p)
+                        self.assertEqual(code, 3)
+                        with open(log, "rb") as f:
+                            text = f.read().decode("utf-8")
+                        self.assertIn("error 3: " + refused, text)
+                        self.assertIn(words, text)
+                        self.assertNotIn("page ", text, "the script was read")
+                        self.assertFalse(os.path.exists(dest), "something was installed")
 
 
 if __name__ == "__main__":

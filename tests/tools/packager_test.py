@@ -397,33 +397,57 @@ class Packager(unittest.TestCase):
             named = store.get_file_offset() + 12
             data[named:named + 2] = (store.NumberOfNamedEntries - 1).to_bytes(2, "little")
 
+        def table_text(text):
+            # The table's bytes replaced by `text`, no longer than they were.
+            def edit(data):
+                self.assertLessEqual(len(text), len(table))
+                at = pe.get_offset_from_rva(data_entry("DIGESTS").OffsetToData)
+                data[at:at + len(text)] = text
+                size_at = data_entry("DIGESTS").get_file_offset() + 4
+                data[size_at:size_at + 4] = len(text).to_bytes(4, "little")
+            return edit
+
+        lines = table.split(b"\r\n")
         logo, data_bin = have[("RT_RCDATA", "LOGO", 1049)], have[("RT_RCDATA", "DATA_BIN", 1049)]
         last = sorted(STORE)[-1]
+        everything = set(INSTALLED)
         cases = [
             # name, the edit, plain list's status (None: not this test's
             # concern), the lines wanted under --verify as
             # {resource: (crc, stored, words of the note)}, words in the
-            # listing for the table as a whole
+            # listing for the table as a whole; then what extract, which
+            # checks as the installer does, leaves out of what it writes
+            # (every file it leaves out makes it exit 1) and says
             ("a raw payload's byte flipped", flip("LOGO", 1000), 0,
              {"LOGO": (crc(logo), "2048", "damaged: want crc %s, 2048 bytes; have crc %s, 2048 bytes"
-                       % (crc(logo), flipped("LOGO", 1000)))}, "a table of 3"),
+                       % (crc(logo), flipped("LOGO", 1000)))}, "a table of 3",
+             {"skinz/logo.jpg"}, "resource LOGO does not match its digest"),
             ("a packed payload's byte flipped", flip("DATA_BIN", len(data_bin) // 2), None,
              {"DATA_BIN": (crc(data_bin), str(len(data_bin)), "damaged: want crc %s, %d bytes; have crc %s"
                            % (crc(data_bin), len(data_bin), flipped("DATA_BIN", len(data_bin) // 2)))},
-             "a table of 3"),
+             "a table of 3", {"data.bin"}, "DATA_BIN"),
             ("a size the payload does not have", table_edit(b" 2048 2000-", b" 2049 2000-"), 0,
              {"LOGO": (crc(logo), "2049", "damaged: want crc %s, 2049 bytes; have crc %s, 2048 bytes"
-                       % (crc(logo), crc(logo)))}, "a table of 3"),
+                       % (crc(logo), crc(logo)))}, "a table of 3",
+             {"skinz/logo.jpg"}, "resource LOGO does not match its digest"),
             ("the table's last line cut off", drop_last_line, 1,
-             {last: ("-", "-", "no digest line")}, "a table of 2"),
+             {last: ("-", "-", "no digest line")}, "a table of 2",
+             {"readme.txt"}, "resource README has no digest line"),
             ("a line naming no payload", table_edit(b"README ", b"\x1bEADME "), 1,
              {"README": ("-", "-", "no digest line"),
               "\\x1bEADME": (crc(have[("RT_RCDATA", "README", 1049)]), None, "names no payload")},
-             "a table of 3"),
-            ("a table that is no table", table_edit(b"\r\n", b"  "), 1, {}, "cannot be read"),
-            ("no table at all", drop_table, 0, {}, "none: the installer carries no table"),
+             "a table of 3", {"readme.txt"}, "resource README has no digest line"),
+            ("a table that is no table", table_edit(b"\r\n", b"  "), 1, {}, "cannot be read",
+             everything, "cannot be read"),
+            ("a line twice", table_text(lines[0] + b"\r\n" + lines[0] + b"\r\n"), 1, {}, "cannot be read",
+             everything, "cannot be read"),
+            ("a size that is no number", table_edit(b" 2048 2000-", b" 20x8 2000-"), 1, {}, "cannot be read",
+             everything, "cannot be read"),
+            ("no line end after the last line", table_text(table[:-2]), 1, {}, "cannot be read",
+             everything, "cannot be read"),
+            ("no table at all", drop_table, 0, {}, "none: the installer carries no table", set(), ""),
         ]
-        for name, edit, plain, wanted, words in cases:
+        for name, edit, plain, wanted, words, unwritten, refusal in cases:
             with self.subTest(name):
                 data = bytearray(original)
                 edit(data)
@@ -447,6 +471,14 @@ class Packager(unittest.TestCase):
                     if stored is not None:
                         self.assertEqual(rows[res][1], stored, res)
                     self.assertIn(note, rows[res][2], res)
+                dest = path + ".extracted"
+                r = run("extract", path, dest)
+                self.assertEqual(r.returncode, 1 if unwritten else 0, r.stderr.decode())
+                self.assertIn(refusal.encode(), r.stderr)
+                have_files = set()
+                for root, _dirs, files in os.walk(dest):
+                    have_files |= {os.path.relpath(os.path.join(root, f), dest) for f in files}
+                self.assertEqual(have_files, everything - unwritten, r.stderr.decode())
 
     def test_the_benchmarks_store_carries_the_table_build_writes(self):
         # pack_payloads.py writes its own table for the resource compiler;
@@ -499,6 +531,85 @@ def run_capped(args, mb=512):
             import resource
             resource.setrlimit(resource.RLIMIT_AS, (mb << 20, mb << 20))
     return subprocess.run([MKINSTALL, *args], capture_output=True, preexec_fn=cap, timeout=120)
+
+
+def run_measured(args, mb=512, timeout=120):
+    """run_capped, and the peak memory (resident, in MB) the run took.
+    /usr/bin/time measures it: a child forked from this process starts its
+    high-water mark at this process's size, which is larger than the
+    bounds these tests hold the tool to."""
+    import resource
+    def cap():
+        if not SANITIZED:
+            resource.setrlimit(resource.RLIMIT_AS, (mb << 20, mb << 20))
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err, \
+            tempfile.NamedTemporaryFile() as peak:
+        p = subprocess.Popen(["/usr/bin/time", "-q", "-f", "%M", "-o", peak.name, MKINSTALL, *args],
+                             stdout=out, stderr=err, preexec_fn=cap)
+        try:
+            p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            raise AssertionError("%s did not end within %d s" % (args, timeout))
+        out.seek(0)
+        err.seek(0)
+        r = subprocess.CompletedProcess(args, p.returncode, out.read(), err.read())
+        kb = peak.read().decode().split()[-1]
+    return r, int(kb) / 1024
+
+
+def overlapping_names(base, out, entries=99998, length=1024):
+    """`base`, an installer whose resource section is larger than what
+    goes in, with that section's tree replaced by one type of `entries`
+    entries, each named by a string of `length` characters that starts
+    two bytes after the one before: every name a different one, all read
+    from one region of the file little longer than one name per entry
+    would be wide."""
+    pe = pefile.PE(base)
+    rva = pe.OPTIONAL_HEADER.DATA_DIRECTORY[2].VirtualAddress
+    at = pe.get_offset_from_rva(rva)
+    section = [s for s in pe.sections if s.VirtualAddress <= rva < s.VirtualAddress + s.Misc_VirtualSize][0]
+    room = section.PointerToRawData + section.SizeOfRawData - at
+    pe.close()
+    n = entries
+    type_dir = 24
+    lang_dirs = type_dir + 16 + 8 * n
+    data_entries = lang_dirs + 24 * n
+    type_name = data_entries + 16 * n
+    region = type_name + 20
+    end = region + 2 * n + 2 * length + 2
+    assert end <= room, "the base has %d bytes of room, the tree needs %d" % (room, end)
+    tree = bytearray(end)
+    u16 = lambda o, v: tree.__setitem__(slice(o, o + 2), v.to_bytes(2, "little"))
+    u32 = lambda o, v: tree.__setitem__(slice(o, o + 4), v.to_bytes(4, "little"))
+    u16(12, 1)
+    u32(16, 0x80000000 | type_name)
+    u32(20, 0x80000000 | type_dir)
+    # More entries than one count holds: the rest are counted as ids,
+    # which the reader takes as entries all the same.
+    u16(type_dir + 12, min(n, 0xFFFF))
+    u16(type_dir + 14, n - min(n, 0xFFFF))
+    for i in range(n):
+        e = type_dir + 16 + 8 * i
+        u32(e, 0x80000000 | (region + 2 * i))
+        u32(e + 4, 0x80000000 | (lang_dirs + 24 * i))
+        d = lang_dirs + 24 * i
+        u16(d + 14, 1)
+        u32(d + 16, 1049)
+        u32(d + 20, data_entries + 16 * i)
+        u32(data_entries + 16 * i, rva)  # no bytes: size 0
+    u16(type_name, 9)
+    tree[type_name + 2:type_name + 20] = "RT_RCDATA".encode("utf-16-le")
+    # Every 16-bit word of the region is the length, and so every name
+    # starting in it is `length` characters long.
+    tree[region:end] = length.to_bytes(2, "little") * ((end - region) // 2)
+    with open(base, "rb") as f:
+        data = bytearray(f.read())
+    data[at:at + end] = tree
+    with open(out, "wb") as f:
+        f.write(data)
+    return out
 
 
 class Hostile(unittest.TestCase):
@@ -556,13 +667,63 @@ class Hostile(unittest.TestCase):
             self.assertEqual(f.read(), b"beta")
 
     def test_names_that_are_one_file_for_windows(self):
-        exe = self.installer([b"<cf>", b"!files", b"Read.me | \\SUB\\ | r:a", b"READ.ME. | \\sub\\ | r:b",
-                              b"<end>"], {"Read.me": b"one", "READ.ME.": b"two"})
-        dest = os.path.join(self.tmp, "x")
-        r = run("extract", exe, dest)
-        self.assertEqual(r.returncode, 1)
-        self.assertIn(b"are one file for Windows", r.stderr)
-        self.assertEqual(os.listdir(os.path.join(dest, "sub")), ["Read.me"])
+        # Names as they land on disk: both of a pair are refused, never
+        # one written and the other lost; a third name is written.
+        def rules_edit(*pairs):
+            # The script as stored, each placeholder (of the same length)
+            # replaced: names no source folder on Linux can hold.
+            def edit(data):
+                for old, new in pairs:
+                    self.assertEqual(len(old), len(new))
+                    self.assertEqual(data.count(old), 1, old)
+                    data[:] = data.replace(old, new)
+            return edit
+        cases = [
+            # name, the file lines, the edit of the built installer, the
+            # names refused (two or more), the names written
+            ("case and a trailing dot", [b"Read.me | \\SUB\\ | r:a", b"READ.ME. | \\sub\\ | r:b"], None,
+             ["sub/Read.me", "sub/READ.ME."], []),
+            ("a NUL byte", [b"x1y.txt | r:a", b"x2z.txt | r:b"], rules_edit((b"x1y", b"x\0y"), (b"x2z", b"x\0z")),
+             ["x\\x00y.txt", "x\\x00z.txt"], []),
+            ("the data stream by name", [b"a.txt | r:a", b"a.txtQQQQQQQ | r:b"],
+             rules_edit((b"a.txtQQQQQQQ", b"a.txt::$DATA")), ["a.txt", "a.txt::$DATA"], []),
+            ("another stream of the file", [b"b.txt | r:a", b"b.txtQstream | r:b"],
+             rules_edit((b"b.txtQstream", b"b.txt:stream")), ["b.txt", "b.txt:stream"], []),
+            ("a Cyrillic name in two cases", ["файл.txt | r:a".encode("cp1251"), "ФАЙЛ.TXT | r:b".encode("cp1251")],
+             None, ["файл.txt", "ФАЙЛ.TXT"], []),
+            # CP1251's 0x98 is no letter: it reads as U+0098, a name of its
+            # own, which Windows writes as it is.
+            ("CP1251 0x98", [b"a\x98.txt | r:a", b"a.txt | r:b"], None, [], ["a\u0098.txt", "a.txt"]),
+        ]
+        for name, lines, edit, refused, written in cases:
+            with self.subTest(name):
+                files = {}
+                for i, line in enumerate(lines):
+                    # CP1251 as the script reader takes it: 0x98 as U+0098.
+                    src = "".join("\u0098" if b == 0x98 else bytes([b]).decode("cp1251")
+                                  for b in line.split(b" | ")[0])
+                    files[src] = b"%d" % i
+                exe = self.installer([b"<cf>", b"!files"] + lines + [b"c.txt | r:c", b"<end>"],
+                                     dict(files, **{"c.txt": b"third"}), name=name.replace(" ", "-") + ".exe")
+                if edit:
+                    with open(exe, "rb") as f:
+                        data = bytearray(f.read())
+                    edit(data)
+                    with open(exe, "wb") as f:
+                        f.write(data)
+                dest = os.path.join(self.tmp, "x-" + name.replace(" ", "-"))
+                r = run("extract", "--force", exe, dest)
+                err = r.stderr.decode()
+                self.assertEqual(r.returncode, 1 if refused else 0, err)
+                if refused:
+                    self.assertIn("are one file for Windows: none of them is written", err)
+                    for n in refused:
+                        self.assertIn("%s'" % n.replace("/", "\\"), err)
+                have = set()
+                for root, _dirs, names in os.walk(dest):
+                    have |= {os.path.relpath(os.path.join(root, f), dest) for f in names}
+                self.assertEqual(have, set(written) | {"c.txt"}, err)
+                self.assertIn(b"%d file(s) written" % (len(written) + 1), r.stdout)
 
     def test_control_characters_never_reach_the_terminal(self):
         exe = self.installer([b"<cf>", b"!info", b"\x1b[2Jcleared", b"!files", b"e\x1bx.txt | r:e", b"<end>"],
@@ -623,18 +784,112 @@ class Hostile(unittest.TestCase):
         ini = os.path.join(self.tmp, "one.ini")
         with open(ini, "wb") as f:
             f.write(b"<cf>\r\n<end>\r\n")
+
+        # Names that cost more than the file holds: 99,998 names of 1,024
+        # characters, each a different one, from one region of 200 KB.
+        roomy = self.installer([b"<cf>", b"!files", b"big.bin | r:big", b"<end>"],
+                               {"big.bin": os.urandom(5 << 20)}, name="roomy.exe")
+        names = overlapping_names(roomy, os.path.join(self.tmp, "names.exe"))
+
+        # Stores two readers could read differently, from an installer
+        # with the payloads QA and QB.
+        two = self.installer([b"<cf>", b"!files", b"a.txt | r:qa", b"b.txt | r:qb", b"<end>"],
+                             {"a.txt": b"alpha", "b.txt": b"beta"}, name="two.exe")
+        def store_edit(out, edit):
+            pe = pefile.PE(two)
+            data = bytearray(pe.__data__)
+            _, entries = store_entries(pe)
+            edit(data, entries)
+            pe.close()
+            path = os.path.join(self.tmp, out)
+            with open(path, "wb") as f:
+                f.write(data)
+            return path
+        def language(entry, lang):
+            def edit(data, entries):
+                at = entries[entry].directory.entries[0].struct.get_file_offset()
+                data[at:at + 4] = lang.to_bytes(4, "little")
+            return edit
+        def renamed(text, lang=None):
+            # QB's name string written over: "QA" twice, or in another case.
+            def edit(data, entries):
+                at = data.find("QB".encode("utf-16-le"))
+                data[at:at + 4] = text.encode("utf-16-le")
+                if lang:
+                    language("QB", lang)(data, entries)
+            return edit
+        def numbered(data, entries):
+            at = entries["QB"].struct.get_file_offset()
+            data[at:at + 4] = (5).to_bytes(4, "little")
+        def type_case(data, entries):
+            at = data.find("RT_RCDATA".encode("utf-16-le"))
+            data[at:at + 18] = "Rt_RcData".encode("utf-16-le")
+
+        fifo = os.path.join(self.tmp, "fifo")
+        os.mkfifo(fifo)
+        sparse = os.path.join(self.tmp, "sparse")
+        with open(sparse, "wb") as f:
+            f.truncate(5 << 30)
+        sparse_mz = os.path.join(self.tmp, "sparse-mz")
+        with open(sparse_mz, "wb") as f:
+            f.write(b"MZ")
+            f.truncate(5 << 30)
+        doubt = b"can be read in more than one way, and the installer refuses it: "
+        x = os.path.join(self.tmp, "x")
         cases = [
-            ("list", ["list", shared], b"a resource data entry reached twice"),
-            ("extract", ["extract", shared, os.path.join(self.tmp, "x")], b"a resource data entry reached twice"),
+            # name, the arguments, words of the one line on stderr, the
+            # most memory (resident, MB) the refusal may take
+            ("list", ["list", shared], b"a resource data entry reached twice", 64),
+            ("extract", ["extract", shared, x], b"a resource data entry reached twice", 64),
             ("build with a crafted stub", ["build", ini, "--src", self.tmp, "-o", os.path.join(self.tmp, "o.exe"),
-                                           "--stub", bad_stub], b"headers' size"),
+                                           "--stub", bad_stub], b"headers' size", 64),
+            ("overlapping names, list", ["list", names], b"resource names larger than the file", 64),
+            ("overlapping names, extract", ["extract", names, x], b"resource names larger than the file", 64),
+            ("overlapping names as a stub", ["build", ini, "--src", self.tmp, "-o", os.path.join(self.tmp, "o.exe"),
+                                             "--stub", names], b"resource names larger than the file", 64),
+            ("a device", ["list", "/dev/zero"], b"'/dev/zero': it is a character device, not a regular file", 64),
+            ("a named pipe", ["list", fifo], b"it is a named pipe, not a regular file", 64),
+            ("a folder", ["extract", self.tmp, x], b"it is a folder, not a regular file", 64),
+            ("5 GB of zeros", ["list", sparse], b"no MZ header", 64),
+            ("5 GB after MZ", ["list", "--verify", sparse_mz], b"larger than 4 GB", 64),
+            ("a payload in another language", ["list", store_edit("lang.exe", language("QB", 1033))],
+             doubt + b"resource 'QB' in language 1033", 64),
+            ("a name in two languages", ["extract", store_edit("twice.exe", renamed("QA", 1033)), x],
+             doubt + b"resource 'QA' is there twice, in languages 1033 and 1049", 64),
+            ("a name in two cases", ["list", store_edit("cases.exe", renamed("qa"))],
+             doubt + b"resource 'QA' is there twice, also as 'qa'", 64),
+            ("a name in lower case", ["list", store_edit("lower.exe", renamed("qb"))],
+             doubt + b"resource 'qb' is not in upper case", 64),
+            ("a payload under a number", ["extract", store_edit("number.exe", numbered), x],
+             doubt + b"a resource under the number #5", 64),
+            ("the type in another case", ["list", store_edit("type.exe", type_case)],
+             doubt + b"a resource type 'Rt_RcData'", 64),
         ]
-        for name, args, words in cases:
+        for name, args, words, mb in cases:
             with self.subTest(name):
-                r = run_capped(args)
+                r, peak = run_measured(args)
                 self.assertEqual(r.returncode, 1, r.stderr.decode(errors="replace"))
                 self.assertIn(words, r.stderr)
                 self.assertEqual(r.stderr.count(b"\n"), 1, r.stderr)
+                self.assertFalse(os.path.exists(x), "extract wrote")
+                if not SANITIZED:
+                    self.assertLess(peak, mb, "peak memory in MB")
+
+    def test_large_payload_in_bounded_memory(self):
+        # Reading an installer holds its structure, never a copy of the
+        # file nor of a payload: a 64 MB payload passes through list,
+        # --verify and extract a piece at a time.
+        size = 64 << 20
+        exe = self.installer([b"<cf>", b"!files", b"big.bin | r:big", b"small.txt | r:small | lzw", b"<end>"],
+                             {"big.bin": os.urandom(size), "small.txt": b"small " * 1000}, name="large.exe")
+        x = os.path.join(self.tmp, "x")
+        for args, mb in ((["list", exe], 32), (["list", "--verify", exe], 32), (["extract", exe, x], 32)):
+            with self.subTest(args[0:2]):
+                r, peak = run_measured(args)
+                self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+                if not SANITIZED:
+                    self.assertLess(peak, mb, "peak memory in MB")
+        self.assertEqual(os.path.getsize(os.path.join(x, "big.bin")), size)
 
     def device_like(self, name, of):
         """A private node with the major and minor numbers of the device `of`

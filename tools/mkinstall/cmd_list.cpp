@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
 #include "commands.h"
 #include "copy/digest.h"
+#include "copy/payload_check.h"
 #include "decode_sinks.h"
 #include "io.h"
 #include "pack_store.h"
@@ -26,6 +28,7 @@ namespace tools {
 namespace {
 
 struct ReadBack {
+  std::unique_ptr<pe::Image> image;  // mapped: the payloads are views into it
   StoreView view;
   std::vector<StoreItem> items;  // one per resource named, then the unused
   std::vector<script::TFileRec> files;
@@ -33,10 +36,29 @@ struct ReadBack {
   bool problems = false;
 };
 
+// A payload's pages are read once, to be decoded or summed: memory need
+// not keep them for the next one.
+void Release(const ReadBack& rb, const pe::ByteView& bytes) {
+  const MappedFile* file = rb.image->mapped();
+  if (file && bytes.p) file->Done(static_cast<size_t>(bytes.p - file->data()), bytes.n);
+}
+
+// Release, a piece at a time, as a PayloadReader is done with each.
+class Releasing : public copy::PayloadReader::Used {
+ public:
+  Releasing(const ReadBack& rb, const pe::ByteView& bytes) : rb_(rb), bytes_(bytes) {}
+  void Piece(size_t offset, size_t size) override { Release(rb_, {bytes_.p + offset, size}); }
+
+ private:
+  const ReadBack& rb_;
+  pe::ByteView bytes_;
+};
+
 ReadBack Read(const std::string& path) {
   ReadBack rb;
-  pe::Image image(ReadAll(path));
-  rb.view = ReadStore(image);
+  copy::PayloadReader reader;
+  rb.image = std::make_unique<pe::Image>(std::make_unique<MappedFile>(path));
+  rb.view = ReadStore(*rb.image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
   rb.files = WalkScript(script::DecodeScript(rb.view.script).text).FileList;
   std::set<std::string> named;
@@ -53,20 +75,21 @@ ReadBack Read(const std::string& path) {
       rb.items.push_back(it);
       continue;
     }
-    it.stored = p->second;
+    it.readBack = p->second;
     // Decoded only to be counted: nothing of the output is kept.
     if (f.Packed != script::Packing::Stored) {
       CountSink count;
+      Releasing used(rb, it.readBack);
       lzw::DecodeReport report;
-      DecodePayload(it.stored.data(), it.stored.size(), f.Packed, count, &report);
-      if (!report.wellFormed) {
+      if (reader.Read({it.readBack.data(), it.readBack.size()}, f.Packed, nullptr, count, report,
+                      &used) != copy::PayloadFault::None) {
         it.problem = "damaged at byte " + std::to_string(report.offset) + ": " + report.problem;
         rb.damaged.insert(f.ResName);
         rb.problems = true;
       }
       it.original = count.bytes();
     } else {
-      it.original = it.stored.size();
+      it.original = it.readBack.size();
     }
     rb.items.push_back(std::move(it));
   }
@@ -76,7 +99,7 @@ ReadBack Read(const std::string& path) {
     it.resName = p.first;
     it.file = "-";
     it.original = p.second.size();
-    it.stored = p.second;
+    it.readBack = p.second;
     it.problem = "unused: no file line names it";
     rb.items.push_back(std::move(it));
   }
@@ -109,13 +132,6 @@ std::vector<std::string> Parts(const std::string& backslashPath) {
   return parts;
 }
 
-// The path Windows would see: each part folded.
-std::string WindowsPathFold(const std::vector<std::string>& parts) {
-  std::string key;
-  for (const std::string& p : parts) key += "\\" + WindowsFold(p);
-  return key;
-}
-
 // The table of digests with its names as the store's: UTF-8. A name that
 // is no UTF-8 was written by a packager of before UTF-8 scripts, in the
 // script's CP1251.
@@ -124,7 +140,8 @@ std::optional<std::map<std::string, copy::Digest>> DigestsAsNamed(const std::str
   if (!table) return table;
   std::map<std::string, copy::Digest> named;
   for (const auto& [name, digest] : *table)
-    named[IsUtf8(name) ? name : script::Cp1251ToUtf8(name)] = digest;
+    if (!named.emplace(IsUtf8(name) ? name : script::Cp1251ToUtf8(name), digest).second)
+      return std::nullopt;  // two lines for one payload
   return named;
 }
 
@@ -187,7 +204,15 @@ bool PrintDigests(const ReadBack& rb, bool verify) {
       row.size = std::to_string(want.size);
       row.date = dateOf(want);
       if (verify) {
-        const uint32_t have = copy::Crc32Of(p->second.data(), p->second.size());
+        // Summed a piece at a time, each let go once summed.
+        copy::Crc32 sum;
+        for (size_t at = 0; at < p->second.size(); at += copy::kDigestPiece) {
+          const pe::ByteView piece{p->second.data() + at,
+                                   std::min(copy::kDigestPiece, p->second.size() - at)};
+          sum.Update(piece.data(), piece.size());
+          Release(rb, piece);
+        }
+        const uint32_t have = sum.value();
         if (have == want.crc && p->second.size() == want.size) {
           row.note = "ok";
         } else {
@@ -239,6 +264,47 @@ int CmdList(const Args& args) {
   return rb.problems || digestProblems ? 1 : 0;
 }
 
+namespace {
+
+// The destination as Windows' file functions take it: up to its first
+// NUL, where the wide string the installer hands them ends.
+std::string OnDisk(const std::string& dstName) { return dstName.substr(0, dstName.find('\0')); }
+
+// A part of a path as Windows compares it: a stream's name after a colon
+// (":stream", "::$DATA") still names the file before it, and the rest is
+// folded as Windows folds it. Empty when nothing names a file.
+std::string PartKey(const std::string& part) { return WindowsFold(part.substr(0, part.find(':'))); }
+
+// The file the installer writes for each entry, as Windows tells files
+// apart: the key of its path, or empty for a destination extract refuses.
+std::string DiskKey(const std::vector<std::string>& parts) {
+  std::string key;
+  for (const std::string& p : parts) {
+    const std::string k = PartKey(p);
+    if (k.empty()) return {};
+    key += "\\" + k;
+  }
+  return key;
+}
+
+std::string FaultText(copy::PayloadFault fault, const lzw::DecodeReport& report,
+                      const std::string& resName) {
+  switch (fault) {
+    case copy::PayloadFault::None: break;
+    case copy::PayloadFault::DigestMismatch:
+      return "resource " + Shown(resName) +
+             " does not match its digest: the installer refuses it; not written";
+    case copy::PayloadFault::Damaged:
+      return "resource " + Shown(resName) + " is damaged at byte " + std::to_string(report.offset) +
+             ": the installer refuses it; not written";
+    case copy::PayloadFault::OutOfMemory:
+      return "not enough memory to decode resource " + Shown(resName) + "; not written";
+  }
+  return {};
+}
+
+}  // namespace
+
 int CmdExtract(const Args& args) {
   std::vector<std::string> paths;
   bool force = false;
@@ -249,54 +315,113 @@ int CmdExtract(const Args& args) {
   if (paths.size() != 2) throw UsageError();
   ReadBack rb = Read(paths[0]);
   const std::string& dir = paths[1];
-  // Each file gets the date its digest line records, as the installer
-  // gives it; a table that cannot be read gives none (list says so).
+  // Each payload is checked against its line as the installer checks it,
+  // and each file gets the date its line records. A table the installer
+  // cannot read stops it before its first file: extract writes none.
   std::optional<std::map<std::string, copy::Digest>> digests;
-  if (rb.view.hasDigests) digests = copy::ParseDigests(rb.view.digests);
+  if (rb.view.hasDigests) {
+    digests = DigestsAsNamed(rb.view.digests);
+    if (!digests)
+      throw ToolError(std::string("the table of digests (") + copy::kDigestResource +
+                      ") cannot be read: the installer stops before it copies any file; "
+                      "nothing is written");
+  }
+
+  // Where each entry lands, as Windows names files: two entries on one
+  // file are both refused (one would be lost), unless they are the same
+  // line twice, which writes the same bytes twice.
+  struct Planned {
+    const script::TFileRec* f;
+    std::vector<std::string> parts;
+    std::string key;
+  };
+  std::vector<Planned> planned;
+  std::map<std::string, std::vector<size_t>> byKey;
+  for (const script::TFileRec& f : rb.files) {
+    Planned pl{&f, Parts(OnDisk(f.DstName)), {}};
+    if (!pl.parts.empty()) pl.key = DiskKey(pl.parts);
+    if (!pl.key.empty()) byKey[pl.key].push_back(planned.size());
+    planned.push_back(std::move(pl));
+  }
+  std::set<size_t> colliding, repeated;
+  for (const auto& [key, members] : byKey) {
+    if (members.size() < 2) continue;
+    const script::TFileRec& first = *planned[members[0]].f;
+    bool same = true;
+    for (size_t m : members) {
+      const script::TFileRec& g = *planned[m].f;
+      same &= OnDisk(g.DstName) == OnDisk(first.DstName) && g.ResName == first.ResName &&
+              g.Packed == first.Packed && !g.ResName.empty();
+    }
+    if (same) {
+      repeated.insert(members.begin() + 1, members.end());
+      continue;
+    }
+    std::string names;
+    for (size_t m : members) {
+      names += (names.empty() ? "'" : ", '") + Shown(planned[m].f->DstName) + "'";
+      colliding.insert(m);
+    }
+    std::fprintf(stderr, "mkinstall extract: %s are one file for Windows: none of them is written\n",
+                 names.c_str());
+    rb.problems = true;
+  }
+
   FolderWriter out(dir, force);
+  copy::PayloadReader reader;
   int written = 0, skipped = 0;
-  std::map<std::string, std::string> taken;  // Windows' view of a name -> the name
   // In the copy engine's order, each file where the installer puts it;
   // nothing goes outside DIR, through a link, or over a file written
   // already under another spelling of its name.
-  for (const script::TFileRec& f : rb.files) {
+  for (size_t i = 0; i < planned.size(); ++i) {
+    const script::TFileRec& f = *planned[i].f;
+    const std::vector<std::string>& parts = planned[i].parts;
     if (f.ResName.empty()) {
       ++skipped;
       continue;
     }
     auto p = rb.view.payloads.find(f.ResName);
-    if (p == rb.view.payloads.end() || rb.damaged.count(f.ResName)) continue;
-    std::vector<std::string> parts = Parts(f.DstName);
-    if (parts.empty()) {
+    if (p == rb.view.payloads.end() || rb.damaged.count(f.ResName) || colliding.count(i) ||
+        repeated.count(i))
+      continue;
+    if (planned[i].key.empty()) {
       std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n", Shown(f.DstName).c_str());
       rb.problems = true;
       continue;
     }
-    auto [known, fresh] = taken.emplace(WindowsPathFold(parts), f.DstName);
-    if (!fresh) {
-      std::fprintf(stderr, "mkinstall extract: '%s' and '%s' are one file for Windows: the second is "
-                           "not written\n", Shown(known->second).c_str(), Shown(f.DstName).c_str());
-      rb.problems = true;
-      continue;
-    }
-    uint64_t size = p->second.size();
-    std::string shownPath = Shown(dir);
-    for (const std::string& part : parts) shownPath += "/" + Shown(part);
-    std::optional<int64_t> modified;
+    const copy::Payload payload{p->second.data(), p->second.size()};
+    const copy::Digest* want = nullptr;
     if (digests) {
       auto d = digests->find(f.ResName);
-      if (d != digests->end()) modified = d->second.modified;
+      if (d == digests->end()) {
+        std::fprintf(stderr, "mkinstall extract: resource %s has no digest line: the installer "
+                             "refuses it; not written\n", Shown(f.ResName).c_str());
+        rb.problems = true;
+        continue;
+      }
+      want = &d->second;
     }
+    uint64_t size = 0;
+    std::string shownPath = Shown(dir);
+    for (const std::string& part : parts) shownPath += "/" + Shown(part);
     try {
+      if (!copy::SizeFits(payload, want))
+        throw ToolError(FaultText(copy::PayloadFault::DigestMismatch, {}, f.ResName));
       out.Write(
           parts,
           [&](const FolderWriter::Put& put) {
-            if (f.Packed == script::Packing::Stored) return put(p->second.data(), p->second.size());
-            // Decoded straight into the file, as the installer does.
-            PutSink sink(put);
-            size = DecodePayload(p->second.data(), p->second.size(), f.Packed, sink, nullptr);
+            // Checked and decoded straight into the file, as the
+            // installer does; a fault leaves no file behind.
+            PutSink sink([&](const void* data, size_t n) {
+              put(data, n);
+              size += n;
+            });
+            Releasing used(rb, p->second);
+            lzw::DecodeReport report;
+            const copy::PayloadFault fault = reader.Read(payload, f.Packed, want, sink, report, &used);
+            if (fault != copy::PayloadFault::None) throw ToolError(FaultText(fault, report, f.ResName));
           },
-          modified);
+          want ? want->modified : std::optional<int64_t>());
     } catch (const ToolError& e) {
       std::fprintf(stderr, "mkinstall extract: %s\n", Shown(e.what()).c_str());
       rb.problems = true;

@@ -1,6 +1,7 @@
 #include "io.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -38,6 +39,73 @@ size_t InputStream::Read(void* buffer, size_t size) {
   size_t n = std::fread(buffer, 1, size, f_);
   if (n < size && std::ferror(f_)) throw ToolError(SysError("cannot read", path_));
   return n;
+}
+
+namespace {
+
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISFIFO(mode)) return "a named pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no regular file";
+}
+
+}  // namespace
+
+MappedFile::MappedFile(const std::string& path) : path_(path) {
+  // Without blocking: opening a named pipe would wait for a writer.
+  fd_ = path == "-" ? ::dup(0) : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw ToolError(SysError("cannot open", path));
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    const std::string e = SysError("cannot read", path);
+    ::close(fd_);
+    throw ToolError(e);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd_);
+    throw ToolError("cannot read '" + path + "': it is " + KindOf(st.st_mode) + ", not a regular file");
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
+}
+
+MappedFile::~MappedFile() {
+  if (data_) ::munmap(const_cast<uint8_t*>(data_), static_cast<size_t>(size_));
+  ::close(fd_);
+}
+
+std::vector<uint8_t> MappedFile::Head(size_t n) const {
+  std::vector<uint8_t> head(static_cast<size_t>(std::min<uint64_t>(n, size_)));
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t r = ::pread(fd_, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) throw ToolError(SysError("cannot read", path_));
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  head.resize(got);
+  return head;
+}
+
+void MappedFile::Map() {
+  if (data_ || !size_) return;
+  void* p = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (p == MAP_FAILED) throw ToolError(SysError("cannot map", path_));
+  data_ = static_cast<const uint8_t*>(p);
+}
+
+void MappedFile::Done(size_t offset, size_t size) const {
+  if (!data_ || offset >= size_) return;
+  const size_t total = static_cast<size_t>(size_);
+  // Whole pages only, inside the range: a page shared with a neighbour
+  // stays.
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  const size_t first = (offset + page - 1) / page * page;
+  const size_t end = std::min(total, offset + size) / page * page;
+  if (end > first) ::madvise(const_cast<uint8_t*>(data_) + first, end - first, MADV_DONTNEED);
 }
 
 std::vector<unsigned char> ReadAll(const std::string& path) {

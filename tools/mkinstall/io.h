@@ -22,6 +22,36 @@ std::string ReadText(const std::string& path);
 // A file's last-write time, whole seconds since 1970 (UTC). Throws ToolError.
 int64_t ModifiedTime(const std::string& path);
 
+// A regular file's bytes, mapped read-only rather than read: what is
+// never looked at is never read, and memory holds only the pages in use.
+// Anything else (a device, a pipe, a folder) is refused before it is
+// read, since it has no end to map or may never end; "-" is standard
+// input, as long as that is a regular file. Throws ToolError.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path);
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  uint64_t size() const { return size_; }
+  // Its first bytes, up to `n`, read without mapping the file: enough to
+  // tell a file that is no image before the address space for the whole
+  // is asked for.
+  std::vector<uint8_t> Head(size_t n) const;
+  // The whole file mapped (once); data() is null before, and for an empty file.
+  void Map();
+  const uint8_t* data() const { return data_; }
+  // The pages from `offset` on for `size` bytes are not needed again
+  // soon: the memory may hold other pages instead.
+  void Done(size_t offset, size_t size) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  const uint8_t* data_ = nullptr;
+  uint64_t size_ = 0;
+};
+
 // A file read piece by piece; "-" is standard input.
 class InputStream {
  public:

@@ -196,8 +196,11 @@ const Command kCommands[] = {
      "stored size and the date its file gets (\"-\": an installer made before\n"
      "dates, whose files get the date of installing), and every line that names no\n"
      "payload. Names are shown with\n"
-     "control characters escaped; a file that breaks the format is refused with a\n"
-     "one-line message.\n"
+     "control characters escaped; a file that breaks the format, or a store that\n"
+     "could be read in two ways (a name in two languages or two cases, in another\n"
+     "language than 1049, or a number), is refused with a one-line message, as the\n"
+     "installer refuses it. The file is mapped, not read whole; anything but a\n"
+     "regular file is refused before it is read.\n"
      "\n"
      "  --verify  also recompute every payload's CRC-32 and size and compare them\n"
      "            with the table (\"ok\" or \"damaged\" on each line, then a verdict);\n"
@@ -239,10 +242,13 @@ const Command kCommands[] = {
      "DIR only (no links followed; --force replaces files)",
      "Writes an installer's files into DIR, made when missing, as the installer\n"
      "would write them below its destination folder: in its order, packed payloads\n"
-     "decoded. Nothing is written outside DIR or through a symbolic link, and not\n"
-     "twice to what Windows takes for one name (letter case, trailing dots and\n"
-     "blanks). Each file gets the date the table of digests records for it, as the\n"
-     "installer gives it. Files the installer reads from its source folder at\n"
+     "decoded. Nothing is written outside DIR or through a symbolic link, and\n"
+     "nothing of two entries that Windows takes for one file (a NUL, letter case,\n"
+     "trailing dots and blanks, a \":stream\" suffix): both are refused. Each payload\n"
+     "is checked against its digest as the installer checks it, and one that fails\n"
+     "is not written; from an installer whose table of digests cannot be read\n"
+     "nothing is. Each file gets the date the table of digests records for it, as\n"
+     "the installer gives it. Files the installer reads from its source folder at\n"
      "install time are counted, not written. Prints each file's size and path,\n"
      "then \"N file(s) written to DIR\"; what was refused, missing or damaged goes\n"
      "to stderr.\n"
@@ -250,8 +256,8 @@ const Command kCommands[] = {
      "  --force  replace files that exist in DIR already; without it they are refused\n"
      "\n"
      "Exit codes: 0 every file was written; 1 a file was refused or could not be\n"
-     "written, a payload is missing or damaged, or the file is no installer; 2 a\n"
-     "usage error.\n",
+     "written, a payload is missing, damaged or does not match its digest, or the\n"
+     "file is no installer; 2 a usage error.\n",
      tools::CmdExtract},
 };
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "copy/digest.h"
+#include "copy/store_check.h"
 #include "copy/store_names.h"
 #include "display_width.h"
 #include "io.h"
@@ -349,27 +350,90 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
   return plan;
 }
 
+namespace {
+
+std::string StoreFaultShown(const copy::StoreFault& f) {
+  using Kind = copy::StoreFault::Kind;
+  std::string text = "the store can be read in more than one way, and the installer refuses it: ";
+  switch (f.kind) {
+    case Kind::None: return {};
+    case Kind::TypeCase:
+      return text + "a resource type '" + Shown(f.name) + "', which Windows takes for '" +
+             kStoreType + "'";
+    case Kind::Numeric:
+      return text + "a resource under the number #" + std::to_string(f.id) +
+             ", which a name such as '#" + std::to_string(f.id) + "' finds";
+    case Kind::Language:
+      return text + "resource '" + Shown(f.name) + "' in language " + std::to_string(f.language) +
+             ", which the installer does not read (only " + std::to_string(kStoreLanguage) + ")";
+    case Kind::TwoLanguages:
+      return text + "resource '" + Shown(f.name) + "' is there twice, in languages " +
+             std::to_string(f.language) + " and " + std::to_string(f.otherLanguage);
+    case Kind::Case:
+      return text + "resource '" + Shown(f.name) +
+             "' is not in upper case, as every name the installer asks for is";
+    case Kind::TwoCases:
+      return text + "resource '" + Shown(f.name) + "' is there twice, also as '" +
+             Shown(f.otherName) + "', one name for Windows";
+  }
+  return text;
+}
+
+}  // namespace
+
 StoreView ReadStore(const pe::Image& image) {
   StoreView view;
-  const pe::ResKey type = pe::ResKey::Name(kStoreType);
-  for (const pe::Resource& r : image.resources()) {
-    if (!r.type.isName || r.type.name != type.name || !r.name.isName) continue;
+  // Told to the check as a reader lists them: a type, a name or number
+  // where it changes, then each language.
+  copy::StoreCheck check;
+  std::set<std::string> told;
+  std::optional<std::string> twice;
+  const pe::ResKey* lastType = nullptr;
+  const pe::ResKey* lastName = nullptr;
+  for (const pe::ResourceEntry& r : image.entries()) {
+    if (!r.type.isName || !IsWholeUtf16(r.type.name)) continue;
+    const std::string type = Utf16ToUtf8(r.type.name);
+    if (!copy::IsStoreType(type)) continue;
+    if (!lastType || *lastType != r.type) {
+      check.Type(type);
+      lastName = nullptr;
+    }
+    lastType = &r.type;
     // A lone surrogate makes a name that no script can ask for.
-    if (!IsWholeUtf16(r.name.name)) {
-      view.foreign.push_back({ShownUtf16(r.name.name), r.data.size()});
+    const bool foreign = r.name.isName && !IsWholeUtf16(r.name.name);
+    const std::string name = !r.name.isName ? std::string()
+                             : foreign      ? ShownUtf16(r.name.name)
+                                            : Utf16ToUtf8(r.name.name);
+    if (!lastName || *lastName != r.name) {
+      if (r.name.isName)
+        check.Name(name);
+      else
+        check.Number(r.name.id);
+      // Twice, but not in a row: no reader can say which one it finds.
+      if (r.name.isName && !told.insert(name).second && !twice) twice = name;
+    }
+    lastName = &r.name;
+    check.Language(static_cast<uint16_t>(r.lang));
+    if (foreign) {
+      view.foreign.push_back({name, r.size});
       continue;
     }
-    const std::string name = Utf16ToUtf8(r.name.name);
+    if (!r.name.isName || type != kStoreType) continue;
     if (name == kScriptResource) {
       view.hasScript = true;
-      view.script.assign(r.data.begin(), r.data.end());
+      view.script.assign(r.data, r.data + r.size);
     } else if (name == copy::kDigestResource) {
       view.hasDigests = true;
-      view.digests.assign(r.data.begin(), r.data.end());
+      view.digests.assign(r.data, r.data + r.size);
     } else {
-      view.payloads[name] = r.data;
+      view.payloads[name] = pe::ByteView{r.data, r.size};
     }
   }
+  const copy::StoreFault& fault = check.Finish();
+  if (fault.kind != copy::StoreFault::Kind::None) throw ToolError(StoreFaultShown(fault));
+  if (twice)
+    throw ToolError("the store can be read in more than one way, and the installer refuses it: "
+                    "resource '" + Shown(*twice) + "' is there twice, apart");
   return view;
 }
 
@@ -378,7 +442,9 @@ namespace {
 // The method column: an LZMA stream through the x86 filter says so.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
-  if (it.packed == script::Packing::Lzma && (it.spooled ? it.x86 : UsesX86Filter(it.stored)))
+  const pe::ByteView stored = it.Stored();
+  if (it.packed == script::Packing::Lzma &&
+      (it.spooled ? it.x86 : UsesX86Filter(stored.data(), stored.size())))
     m += "+x86";
   return m;
 }

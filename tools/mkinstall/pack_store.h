@@ -21,6 +21,12 @@ struct StoreItem {
   script::Packing packed = script::Packing::Stored;
   uint64_t original = 0;
   std::vector<uint8_t> stored;
+  // Read back from an installer: the stored bytes where the installer
+  // holds them, instead of a copy in `stored`.
+  pe::ByteView readBack;
+  pe::ByteView Stored() const {
+    return readBack.p ? readBack : pe::ByteView{stored.data(), stored.size()};
+  }
   // The source file's last-write time, seconds since 1970 (UTC); none for
   // an item read back from an installer whose table records no date.
   std::optional<int64_t> modified;
@@ -32,7 +38,7 @@ struct StoreItem {
   uint32_t crc = 0;  // copy::Crc32 of the stored bytes
   bool x86 = false;  // an LZMA stream through the x86 filter
 
-  uint64_t StoredSize() const { return spooled ? storedSize : stored.size(); }
+  uint64_t StoredSize() const { return spooled ? storedSize : Stored().size(); }
 };
 
 struct Plan {
@@ -79,11 +85,13 @@ struct StoreView {
   std::string script;  // as stored
   bool hasDigests = false;
   std::string digests;  // the table as stored
-  std::map<std::string, std::vector<uint8_t>> payloads;
+  std::map<std::string, pe::ByteView> payloads;  // within the image
   // Names with a lone surrogate, which no script line can name: shown as
   // they are (escaped), with their sizes.
   std::vector<std::pair<std::string, uint64_t>> foreign;
 };
+// Throws ToolError for a store that two readers could read differently
+// (copy/store_check.h), as the installer refuses it.
 StoreView ReadStore(const pe::Image& image);
 
 // The table of file, resource, method, sizes and ratio, with totals.

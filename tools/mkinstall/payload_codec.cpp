@@ -136,8 +136,8 @@ uint64_t PackStream(PackInput& input, script::Packing method, const PackPut& put
   return out.bytes;
 }
 
-bool UsesX86Filter(const std::vector<uint8_t>& stored) {
-  return !stored.empty() && stored[0] == lzma::kFilterX86;
+bool UsesX86Filter(const uint8_t* stored, size_t size) {
+  return size && stored[0] == lzma::kFilterX86;
 }
 
 uint64_t DecodePayload(const uint8_t* data, size_t size, script::Packing method, lzw::Sink& sink,

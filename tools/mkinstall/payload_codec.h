@@ -47,7 +47,10 @@ uint64_t PackStream(PackInput& input, script::Packing method, const PackPut& put
                     const std::string& spoolFolder, bool* x86 = nullptr);
 
 // Whether a stored LZMA payload runs its output through the x86 filter.
-bool UsesX86Filter(const std::vector<uint8_t>& stored);
+bool UsesX86Filter(const uint8_t* stored, size_t size);
+inline bool UsesX86Filter(const std::vector<uint8_t>& stored) {
+  return UsesX86Filter(stored.data(), stored.size());
+}
 
 // A stored payload decoded into `sink` as the installer decodes it (the
 // bytes of a raw one handed on as they are); returns the bytes produced.

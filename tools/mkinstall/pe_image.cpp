@@ -10,10 +10,12 @@
 namespace pe {
 namespace {
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t o) {
+template <class Bytes>
+uint16_t Get16(const Bytes& b, size_t o) {
   return static_cast<uint16_t>(b[o] | b[o + 1] << 8);
 }
-uint32_t Get32(const std::vector<uint8_t>& b, size_t o) {
+template <class Bytes>
+uint32_t Get32(const Bytes& b, size_t o) {
   return static_cast<uint32_t>(b[o]) | static_cast<uint32_t>(b[o + 1]) << 8 |
          static_cast<uint32_t>(b[o + 2]) << 16 | static_cast<uint32_t>(b[o + 3]) << 24;
 }
@@ -146,13 +148,47 @@ bool ResKey::operator<(const ResKey& o) const {
 // Every field is checked before it is used: offsets and sizes within the
 // file and within 32 bits, alignments that are powers of two, sections in
 // order. A refusal names what is wrong.
-Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+Image::Image(std::vector<uint8_t> bytes) : owned_(std::move(bytes)) {
+  bytes_ = ByteView{owned_.data(), owned_.size()};
+  Read();
+}
+
+// What cannot be an image is told from its first bytes and its size,
+// before the whole is mapped: a device's zeros or a sparse file of
+// gigabytes costs two bytes of reading.
+Image::Image(std::unique_ptr<tools::MappedFile> file) {
+  const std::vector<uint8_t> head = file->Head(DosHeader::kSize);
+  Need(head.size() >= DosHeader::kSize && head[0] == 'M' && head[1] == 'Z', "no MZ header");
+  Need(file->size() <= 0xFFFFFFFFu, "larger than 4 GB");
+  file->Map();
+  mapped_ = std::move(file);
+  bytes_ = ByteView{mapped_->data(), static_cast<size_t>(mapped_->size())};
+  Read();
+}
+
+const std::vector<Resource>& Image::resources() const {
+  if (!resourcesMade_) {
+    for (const ResourceEntry& e : entries_) {
+      Resource r;
+      r.type = e.type;
+      r.name = e.name;
+      r.lang = e.lang;
+      r.codePage = e.codePage;
+      r.data.assign(e.data, e.data + e.size);
+      resources_.push_back(std::move(r));
+    }
+    resourcesMade_ = true;
+  }
+  return resources_;
+}
+
+void Image::Read() {
   const auto& b = bytes_;
   Need(b.size() >= DosHeader::kSize && b[0] == 'M' && b[1] == 'Z', "no MZ header");
   Need(b.size() <= 0xFFFFFFFFu, "larger than 4 GB");
   peOffset_ = Get32(b, DosHeader::kNewHeader);
   Need(uint64_t(peOffset_) + kPeSignatureSize + FileHeader::kSize <= b.size() &&
-           !std::memcmp(&b[peOffset_], "PE\0\0", kPeSignatureSize),
+           !std::memcmp(b.data() + peOffset_, "PE\0\0", kPeSignatureSize),
        "no PE signature");
   const uint32_t coff = FileHeaderOffset();
   const uint32_t nSections = Get16(b, coff + FileHeader::kNumberOfSections);
@@ -185,7 +221,7 @@ Image::Image(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
   for (uint32_t i = 0; i < nSections; ++i) {
     Section s;
     s.headerOffset = sectionTable_ + i * SectionHeader::kSize;
-    std::memcpy(s.name, &b[s.headerOffset + SectionHeader::kName], SectionHeader::kNameLength);
+    std::memcpy(s.name, b.data() + s.headerOffset + SectionHeader::kName, SectionHeader::kNameLength);
     s.virtualSize = Get32(b, s.headerOffset + SectionHeader::kVirtualSize);
     s.va = Get32(b, s.headerOffset + SectionHeader::kVirtualAddress);
     s.rawSize = Get32(b, s.headerOffset + SectionHeader::kSizeOfRawData);
@@ -231,18 +267,29 @@ void Image::ReadResourceTree() {
   const uint64_t end = b.size();
   std::set<uint32_t> dirsSeen, dataSeen;
   std::map<uint32_t, ResKey> names;  // by offset: read once however often named
-  uint64_t entries = 0, dataBytes = 0;
+  uint64_t entries = 0, dataBytes = 0, nameBytes = 0;
 
+  // Every entry named by a string holds its own copy of the name, and
+  // names may overlap in the file or be shared by any number of entries:
+  // so all of them together, counted once per entry, may take no more
+  // bytes (two per character) than the file has. A real image stores each
+  // name once and uses it once or twice.
   auto key = [&](uint32_t nameField) -> ResKey {
     if (!(nameField & ResourceDirectoryEntry::kNameIsString)) return ResKey::Id(nameField & 0xFFFF);
     const uint32_t at = nameField & ~ResourceDirectoryEntry::kNameIsString;
     auto known = names.find(at);
-    if (known != names.end()) return known->second;
+    if (known != names.end()) {
+      nameBytes += 2 * known->second.name.size();
+      Need(nameBytes <= end, "resource names larger than the file (entries share their names)");
+      return known->second;
+    }
     uint64_t o = uint64_t(base) + at;
     Need(o + 2 <= end, "resource name outside the file");
     uint32_t len = Get16(b, o);
     Need(len <= kMaxNameLength, "a resource name longer than 1024 characters");
     Need(o + 2 + 2ull * len <= end, "resource name outside the file");
+    nameBytes += 2ull * len;
+    Need(nameBytes <= end, "resource names larger than the file (entries share their names)");
     ResKey k;
     k.isName = true;
     for (uint32_t i = 0; i < len; ++i) k.name += static_cast<char16_t>(Get16(b, o + 2 + 2 * i));
@@ -274,7 +321,7 @@ void Image::ReadResourceTree() {
         Need(dataSeen.insert(target).second, "a resource data entry reached twice");
         uint64_t d = uint64_t(base) + target;
         Need(d + ResourceDataEntry::kLength <= end, "resource data entry outside the file");
-        Resource r;
+        ResourceEntry r;
         r.type = path[0];
         r.name = path[1];
         r.lang = path[2].id;
@@ -284,10 +331,10 @@ void Image::ReadResourceTree() {
         dataBytes += dataSize;
         Need(dataBytes <= end, "resource data larger than the file (entries share their bytes)");
         if (dataSize) {
-          uint32_t off = RvaToOffset(dataRva, dataSize);
-          r.data.assign(b.begin() + off, b.begin() + off + dataSize);
+          r.data = b.data() + RvaToOffset(dataRva, dataSize);
+          r.size = dataSize;
         }
-        resources_.push_back(std::move(r));
+        entries_.push_back(std::move(r));
       }
       path.pop_back();
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,28 @@ struct Resource {
   uint64_t Size() const { return external ? externalSize : data.size(); }
 };
 
+// One leaf of an image's resource tree, its bytes where the image holds
+// them: valid as long as the image.
+struct ResourceEntry {
+  ResKey type;
+  ResKey name;
+  uint32_t lang = 0;
+  uint32_t codePage = 0;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// Bytes someone else holds.
+struct ByteView {
+  const uint8_t* p = nullptr;
+  size_t n = 0;
+  size_t size() const { return n; }
+  const uint8_t* data() const { return p; }
+  const uint8_t* begin() const { return p; }
+  const uint8_t* end() const { return p + n; }
+  uint8_t operator[](size_t i) const { return p[i]; }
+};
+
 // What a rewrite had to drop from the input, for the caller to mention.
 struct WriteNotes {
   bool droppedCertificate = false;
@@ -60,9 +83,19 @@ class Image {
   // Throws PeError with what is wrong when bytes are no PE image this
   // reader can handle.
   explicit Image(std::vector<uint8_t> bytes);
+  // An installer read where it lies: nothing is copied, and only what is
+  // looked at is read.
+  explicit Image(std::unique_ptr<tools::MappedFile> file);
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
 
-  // Every leaf of the resource tree, in directory order.
-  const std::vector<Resource>& resources() const { return resources_; }
+  // Every leaf of the resource tree, in directory order, with its bytes
+  // where the image holds them.
+  const std::vector<ResourceEntry>& entries() const { return entries_; }
+  // The same with copies of their bytes, for a new image.
+  const std::vector<Resource>& resources() const;
+  // The file the image was read from, when it was mapped.
+  const tools::MappedFile* mapped() const { return mapped_.get(); }
 
   // The image with a resource section holding exactly `resources`, laid
   // out afresh. Nothing else in the image moves except what nothing points
@@ -116,12 +149,18 @@ class Image {
   uint32_t CarrySymbolTable(std::vector<uint8_t>& head, std::vector<uint8_t>& tail,
                             uint64_t tailPos, WriteNotes& notes) const;
 
-  std::vector<uint8_t> bytes_;
+  void Read();
+
+  std::vector<uint8_t> owned_;
+  std::unique_ptr<const tools::MappedFile> mapped_;
+  ByteView bytes_;  // owned_'s or mapped_'s
   uint32_t peOffset_ = 0, optOffset_ = 0, sectionTable_ = 0;
   uint32_t sectionAlign_ = 0, fileAlign_ = 0, sizeOfHeaders_ = 0;
   uint32_t dirOffset_ = 0, dirCount_ = 0;  // data directory
   std::vector<Section> sections_;
-  std::vector<Resource> resources_;
+  std::vector<ResourceEntry> entries_;
+  mutable std::vector<Resource> resources_;  // made on first use
+  mutable bool resourcesMade_ = false;
 };
 
 // The resource section for `resources` placed at `sectionRva`: the

@@ -1,0 +1,65 @@
+#include "copy/payload_check.h"
+
+#include <algorithm>
+
+#include "lzma/lzma.h"
+
+namespace copy {
+namespace {
+
+// The stored bytes go to the decoder a piece at a time.
+template <class Decoder>
+void Feed(Decoder& decoder, const Payload& p, Crc32* crc, PayloadReader::Used* used) {
+  bool decoding = true;
+  for (size_t at = 0; at < p.size; at += kDigestPiece) {
+    const size_t n = std::min(kDigestPiece, p.size - at);
+    if (crc) crc->Update(p.data + at, n);
+    if (decoding) decoding = decoder.Feed(p.data + at, n);
+    if (used) used->Piece(at, n);
+    if (!decoding && !crc) break;
+  }
+  decoder.Finish();
+}
+
+}  // namespace
+
+PayloadReader::PayloadReader() = default;
+PayloadReader::~PayloadReader() = default;
+
+lzw::StreamDecoder& PayloadReader::Lzw(lzw::Sink& sink, lzw::DecodeReport* report) {
+  if (lzw_)
+    lzw_->Restart(sink, report);
+  else
+    lzw_ = std::make_unique<lzw::StreamDecoder>(sink, report);
+  return *lzw_;
+}
+
+PayloadFault PayloadReader::Read(const Payload& p, script::Packing packed, const Digest* want,
+                                 lzw::Sink& out, lzw::DecodeReport& report, Used* used) {
+  if (!SizeFits(p, want)) return PayloadFault::DigestMismatch;
+  lzw::Sink& sink = out;
+  Crc32 crc;
+  Crc32* summing = want ? &crc : nullptr;
+  switch (packed) {
+    case script::Packing::Lzw: Feed(Lzw(sink, &report), p, summing, used); break;
+    case script::Packing::Lzma: {
+      lzma::StreamDecoder decoder(sink, &report);
+      Feed(decoder, p, summing, used);
+      break;
+    }
+    case script::Packing::Stored:
+      // The store's bytes stay valid while they are read: no copy needed.
+      for (size_t at = 0; at < p.size; at += kDigestPiece) {
+        const size_t n = std::min(kDigestPiece, p.size - at);
+        if (summing) crc.Update(p.data + at, n);
+        sink.Write(p.data + at, n);
+        if (used) used->Piece(at, n);
+      }
+      break;
+  }
+  if (want && crc.value() != want->crc) return PayloadFault::DigestMismatch;
+  if (report.wellFormed) return PayloadFault::None;
+  return report.outOfMemory ? PayloadFault::OutOfMemory : PayloadFault::Damaged;
+}
+
+}  // namespace copy
