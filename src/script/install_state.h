@@ -44,7 +44,23 @@ struct TFileRec {
   }
 };
 
+// The product an installer is for, from the script's "<product>" block:
+// who makes it and what it is called, and the artwork the packager puts
+// into the installer in place of the stub's. Every value trimmed; empty
+// when the block does not give it.
+struct ProductInfo {
+  std::string Name;
+  std::string Version;  // up to four dotted numbers
+  std::string Publisher;
+  std::string Icon;     // an .ico file, relative to the source folder
+  std::string Picture;  // the side picture, a BMP or PNG file, likewise
+  bool Uninstall = false;  // "!uninstall" reads exactly "y"
+};
+
 struct InstallState {
+  // What the "<product>" block says; nullopt for a script without one.
+  std::optional<ProductInfo> Product;
+
   // Install settings.
   std::string InfoText;
   std::string SrcDir;
@@ -56,6 +72,14 @@ struct InstallState {
   std::optional<bool> LinkDefault;
   std::string StartCmd;
   std::optional<bool> StartDefault;
+
+  // Each destination page's folder as the script proposed it and as the
+  // copy took it, variables expanded, in page order: a start program under
+  // a proposed folder is started from the chosen one.
+  struct ChosenFolder {
+    std::string proposed, chosen;
+  };
+  std::vector<ChosenFolder> Destinations;
 
   // Script position.
   ScriptText RuleText;  // the whole script, with its index of lines

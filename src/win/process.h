@@ -39,6 +39,10 @@ std::string CommandLine();
 std::string ModuleFileName();
 uint32_t CurrentProcessId();
 
+// The value of this process's environment variable `name` (UTF-8 both
+// ways); nullopt when it is not set.
+std::optional<std::string> EnvironmentVariable(const std::string& name);
+
 // The system shows no box of its own for a failure we handle ourselves,
 // such as a drive without a disk.
 void HideCriticalErrorBoxes();

@@ -58,6 +58,24 @@ std::string ModuleFileName() {
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
+std::optional<std::string> EnvironmentVariable(const std::string& name) {
+  const Wide wideName(name);
+  std::vector<wchar_t> value(MAX_PATH);
+  for (;;) {
+    SetLastError(ERROR_SUCCESS);
+    const DWORD got =
+        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    // Zero is an empty value as well as an unset one; only the error tells.
+    if (got == 0) {
+      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
+    // Too small a buffer: `got` is the size needed, its terminator counted.
+    if (got < value.size()) return Utf8(value.data(), static_cast<int>(got));
+    value.resize(got);
+  }
+}
+
 void HideCriticalErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
 void RestrictDllSearch() {

@@ -10,18 +10,37 @@
 namespace wizard {
 namespace {
 
+std::string Expanded(const std::string& text, const FlowActions& actions) {
+  return actions.environment ? script::ExpandVariables(text, actions.environment) : text;
+}
+
+// The program a start page runs: the script's, variables expanded, and
+// moved from under a destination the script proposed to the same place
+// under the folder chosen instead; the latest page that holds it wins.
+std::string StartProgram(const script::InstallState& state, const FlowActions& actions) {
+  const std::string program = Expanded(state.StartCmd, actions);
+  for (auto it = state.Destinations.rbegin(); it != state.Destinations.rend(); ++it) {
+    if (it->chosen.empty()) continue;  // a page whose copy never ran
+    if (std::optional<std::string> moved = script::RebaseUnder(program, it->proposed, it->chosen))
+      return *moved;
+  }
+  return program;
+}
+
 // The next page, with the command line's destination in place of the
-// script's, told to the report.
+// script's, the folder shown with its variables expanded, told to the
+// report.
 script::PageKind OpenNextPage(script::InstallState& state, WindowOps& window,
                               const FlowActions& actions) {
   const script::PageKind page = ApplyNextBlock(state, window);
-  if (page == script::PageKind::Destination && actions.destination) {
-    window.SetFolder(*actions.destination);
+  if (page == script::PageKind::Destination) {
+    state.Destinations.push_back({Expanded(state.DstDir, actions), std::string()});
+    window.SetFolder(Expanded(actions.destination.value_or(state.DstDir), actions));
   }
   if (actions.report) {
     std::string detail;
     if (page == script::PageKind::Destination) detail = window.Folder();
-    if (page == script::PageKind::Start) detail = state.StartCmd;
+    if (page == script::PageKind::Start) detail = StartProgram(state, actions);
     actions.report->Page(page, detail);
   }
   return page;
@@ -72,7 +91,9 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
   if (state.RuleBlock == script::PageKind::Destination) {
-    state.DstDir = window.Folder();
+    // A folder typed with a variable in it is taken as the script's are.
+    state.DstDir = Expanded(window.Folder(), actions);
+    if (!state.Destinations.empty()) state.Destinations.back().chosen = state.DstDir;
     window.SetMessage(kCopyingText);
     Reported(actions, ExitCode::CopyFailed, [&] {
       GaugeProgress gauge(window, actions.report);
@@ -89,9 +110,10 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   }
   if (state.RuleBlock == script::PageKind::Start) {
     if (window.StartTicked()) {
+      const std::string program = StartProgram(state, actions);
       Reported(actions, ExitCode::StartFailed, [&] {
-        const unsigned long code = actions.startAndWait(state.StartCmd);
-        if (actions.report) actions.report->Started(state.StartCmd, code);
+        const unsigned long code = actions.startAndWait(program);
+        if (actions.report) actions.report->Started(program, code);
       });
     }
     return OpenNextPage(state, window, actions);

@@ -11,6 +11,7 @@
 #include "copy/copy_files.h"
 #include "script/install_state.h"
 #include "script/interpreter.h"
+#include "script/variables.h"
 #include "wizard/report.h"
 #include "wizard/window_ops.h"
 
@@ -36,6 +37,9 @@ struct FlowActions {
   // shows instead of the script's, and the run's report.
   std::optional<std::string> destination;
   Report* report = nullptr;
+  // The environment that %NAME% in the folders and the start program is
+  // expanded from; none: they stay as written.
+  script::VariableLookup environment;
 };
 
 // The script part of the window's creation: resource, else script file, else the

@@ -10,6 +10,7 @@
 
 #include "pack_script.h"
 #include "pe_image.h"
+#include "product.h"
 
 namespace tools {
 
@@ -30,6 +31,7 @@ struct Plan {
   std::vector<Diagnostic> diags;
   std::vector<StoreItem> items;  // one per resource, in script order
   int fromSourceFolder = 0;      // entries read at install time instead
+  std::optional<ProductArt> product;  // the script's product block, its files read
 };
 
 // Reads every entry's source file under srcDir, compresses what is marked
