@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "pack_store.h"
@@ -12,6 +13,12 @@
 
 namespace tools {
 namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool IsPng(const uint8_t* data, size_t size) {
+  return size >= sizeof kPngSignature && std::equal(kPngSignature, kPngSignature + 8, data);
+}
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t Le32(const uint8_t* p) {
@@ -277,7 +284,7 @@ std::vector<IconImage> ParseIco(const std::vector<uint8_t>& ico, std::string& er
       return {};
     }
     const uint8_t* data = &ico[offset];
-    const bool png = std::equal(data, data + 8, "\x89PNG\r\n\x1a\n");
+    const bool png = IsPng(data, size);
     if (!png && Le32(data) != 40) {
       error = "image " + std::to_string(i + 1) + " is neither a bitmap nor a PNG";
       return {};
@@ -298,7 +305,7 @@ std::optional<std::vector<uint8_t>> PictureToDib(const std::vector<uint8_t>& fil
                                                  std::string& error, int& width, int& height) {
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M')
     return BmpToDib(file, error, width, height);
-  if (file.size() >= 8 && std::equal(file.begin(), file.begin() + 8, "\x89PNG\r\n\x1a\n"))
+  if (IsPng(file.data(), file.size()))
     return PngToDib(file, error, width, height);
   error = "it is neither a BMP nor a PNG file";
   return std::nullopt;
