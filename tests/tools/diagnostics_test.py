@@ -8,6 +8,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -113,6 +114,30 @@ CASES = [
      [(4, "error", "resource-holds-two-files"), (6, "error", "resource-holds-two-files")]),
     ("grows-when-packed", script(*GOOD, "a.bin | r:a | lzw", "<end>"),
      {"a.bin": bytes((i * 131 + 7) % 256 for i in range(256))}, [(3, "warning", "grows-when-packed")]),
+    # The product block (each code with every kind of fault in
+    # tests/tools/product_test.py, which has the real stub's picture).
+    ("product-name-missing", script("<product>", "!version", "1.0", "<end>", *GOOD, "<end>"), {},
+     [(1, "error", "product-name-missing")]),
+    ("product-version-bad", script("<product>", "!name", "A", "!version", "1.0 beta", "<end>", *GOOD,
+                                   "<end>"), {}, [(5, "error", "product-version-bad")]),
+    ("product-icon-missing", script("<product>", "!name", "A", "!version", "1", "!icon", "a.ico", "<end>",
+                                    *GOOD, "<end>"), {}, [(7, "error", "product-icon-missing")]),
+    ("product-icon-malformed", script("<product>", "!name", "A", "!version", "1", "!icon", "a.ico",
+                                      "<end>", *GOOD, "<end>"), {"a.ico": b"GIF89a"},
+     [(7, "error", "product-icon-malformed")]),
+    ("product-picture-missing", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                       "<end>", *GOOD, "<end>"), {},
+     [(7, "error", "product-picture-missing")]),
+    ("product-picture-malformed", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                         "<end>", *GOOD, "<end>"), {"a.bmp": b"BM" + b"\0" * 20},
+     [(7, "error", "product-picture-malformed")]),
+    ("product-picture-size", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                    "<end>", *GOOD, "<end>"),
+     {"a.bmp": b"BM" + struct.pack("<IHHI", 54 + 8, 0, 0, 54) +
+      struct.pack("<IiiHHIIiiII", 40, 2, 1, 1, 24, 0, 8, 0, 0, 0, 0) + b"\0" * 8},
+     [(7, "error", "product-picture-size")]),
+    ("unknown-variable", script("<cf>", "!dst", "%APPHOME%\\x\\", "<end>"), {},
+     [(3, "warning", "unknown-variable")]),
 ]
 
 

@@ -454,12 +454,19 @@ void SetAttribute(std::string& xml, const std::string& element, const std::strin
 std::string ProductManifest(std::string xml, const script::ProductInfo& info) {
   SetAttribute(xml, "assemblyIdentity", "name", AssemblyName(info));
   SetAttribute(xml, "assemblyIdentity", "version", FourPartVersion(info.Version));
+  const std::string description = XmlEscaped(info.Name + " setup");
   const size_t open = xml.find("<description>");
   const size_t close = xml.find("</description>");
-  if (open == std::string::npos || close == std::string::npos || close < open)
-    throw ToolError("the stub's manifest has no description");
-  const size_t from = open + std::string("<description>").size();
-  xml.replace(from, close - from, XmlEscaped(info.Name + " setup"));
+  if (open != std::string::npos && close != std::string::npos && close > open) {
+    const size_t from = open + std::string("<description>").size();
+    xml.replace(from, close - from, description);
+  } else {
+    // A manifest without one gets it where the schema puts it: right
+    // after the identity.
+    const size_t identity = xml.find("<assemblyIdentity");
+    const size_t end = xml.find('>', identity) + 1;
+    xml.insert(end, "\n  <description>" + description + "</description>");
+  }
   return xml;
 }
 
