@@ -73,13 +73,10 @@ struct InstallState {
   std::string StartCmd;
   std::optional<bool> StartDefault;
 
-  // Each destination page's folder as the script proposed it and as the
-  // copy took it, variables expanded, in page order: a start program under
-  // a proposed folder is started from the chosen one.
-  struct ChosenFolder {
-    std::string proposed, chosen;
-  };
-  std::vector<ChosenFolder> Destinations;
+  // The folder the last destination page proposed, variables expanded:
+  // a start program under it is started from the same place under the
+  // folder the copy took (DstDir) instead.
+  std::string ProposedDir;
 
   // Script position.
   ScriptText RuleText;  // the whole script, with its index of lines

@@ -187,17 +187,22 @@ class Reader {
   // A header of the product block, with its value on the next line as
   // every header has it; any other line means nothing there.
   void ReadProductHeader(const std::string& line) {
+    static const struct {
+      const char* header;
+      std::string ProductInfo::*field;
+    } kFields[] = {
+        {"!name", &ProductInfo::Name},         {"!version", &ProductInfo::Version},
+        {"!publisher", &ProductInfo::Publisher}, {"!icon", &ProductInfo::Icon},
+        {"!picture", &ProductInfo::Picture},
+    };
     ProductInfo& p = *st_.Product;
-    std::string* field = line == "!name"        ? &p.Name
-                         : line == "!version"   ? &p.Version
-                         : line == "!publisher" ? &p.Publisher
-                         : line == "!icon"      ? &p.Icon
-                         : line == "!picture"   ? &p.Picture
-                                                : nullptr;
-    if (field) {
+    for (const auto& f : kFields) {
+      if (line != f.header) continue;
       Tell(LineRole::Header, line);
-      *field = Trim(Value());
-    } else if (line == "!uninstall") {
+      p.*f.field = Trim(Value());
+      return;
+    }
+    if (line == "!uninstall") {
       Tell(LineRole::Header, line);
       p.Uninstall = Value() == "y";
     } else {
@@ -217,7 +222,7 @@ class Reader {
   void ReadProductBlock(const std::string& marker) {
     productBlock_ = true;
     copyBlock_ = false;
-    st_.Product = ProductInfo{};
+    st_.Product.emplace();
     Tell(LineRole::BlockStart, marker);
     ReadBlock();
     productBlock_ = false;
@@ -284,12 +289,9 @@ RuleResult Reader::Read() {
   }
 
   RuleResult r;
-  if (endedScript_) {
-    // The product block ran to the script's end, which it has told.
-    r.page = PageKind::Closing;
-    r.ops = ClosingPage();
-  } else if (EndsScript(line)) {
-    Tell(LineRole::EndOfScript, line.value_or(std::string()));
+  if (endedScript_ || EndsScript(line)) {
+    // A product block that ran to the script's end has told it already.
+    if (!endedScript_) Tell(LineRole::EndOfScript, line.value_or(std::string()));
     r.page = PageKind::Closing;
     r.ops = ClosingPage();
   } else if (*line == BlockMarker(PageKind::Destination) || *line == BlockMarker(PageKind::Start)) {

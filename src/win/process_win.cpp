@@ -58,22 +58,15 @@ std::string ModuleFileName() {
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
-std::optional<std::string> EnvironmentVariable(const std::string& name) {
-  const Wide wideName(name);
-  std::vector<wchar_t> value(MAX_PATH);
-  for (;;) {
-    SetLastError(ERROR_SUCCESS);
-    const DWORD got =
-        GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
-    // Zero is an empty value as well as an unset one; only the error tells.
-    if (got == 0) {
-      if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-      return std::string();
-    }
-    // Too small a buffer: `got` is the size needed, its terminator counted.
-    if (got < value.size()) return Utf8(value.data(), static_cast<int>(got));
-    value.resize(got);
-  }
+std::string ExpandEnvironment(const std::string& text) {
+  // The call takes no more than 32K characters either way, so one call
+  // with a buffer of that size does. A text it cannot expand stays as
+  // written: nothing expanded is better than a folder cut short.
+  std::vector<wchar_t> expanded(32 * 1024);
+  const DWORD got = ExpandEnvironmentStringsW(Wide(text), expanded.data(),
+                                              static_cast<DWORD>(expanded.size()));
+  if (got == 0 || got > expanded.size()) return text;
+  return Utf8(expanded.data(), static_cast<int>(got) - 1);
 }
 
 void HideCriticalErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }

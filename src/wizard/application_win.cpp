@@ -50,7 +50,7 @@ FlowActions SystemActions() {
     return shell::CreateDesktopLink(target);
   };
   actions.startAndWait = [](const std::string& path) { return shell::StartAndWait(path); };
-  actions.environment = [](const std::string& name) { return win::EnvironmentVariable(name); };
+  actions.expand = win::ExpandEnvironment;
   return actions;
 }
 

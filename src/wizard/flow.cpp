@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "script/script_encoding.h"
+#include "script/text.h"
 #include "wizard/page_ops.h"
 #include "wizard/texts.h"
 #include "wizard/unattended_window.h"
@@ -10,21 +11,24 @@
 namespace wizard {
 namespace {
 
-std::string Expanded(const std::string& text, const FlowActions& actions) {
-  return actions.environment ? script::ExpandVariables(text, actions.environment) : text;
+// Inlined: the installer is held to its size, and a call's unwind entry
+// costs more than the test.
+inline __attribute__((always_inline)) std::string Expanded(const std::string& text,
+                                                           const FlowActions& actions) {
+  return actions.expand ? actions.expand(text) : text;
 }
 
 // The program a start page runs: the script's, variables expanded, and
-// moved from under a destination the script proposed to the same place
-// under the folder chosen instead; the latest page that holds it wins.
+// moved from under the folder the last destination page proposed to the
+// same place under the folder chosen there instead.
 std::string StartProgram(const script::InstallState& state, const FlowActions& actions) {
   const std::string program = Expanded(state.StartCmd, actions);
-  for (auto it = state.Destinations.rbegin(); it != state.Destinations.rend(); ++it) {
-    if (it->chosen.empty()) continue;  // a page whose copy never ran
-    if (std::optional<std::string> moved = script::RebaseUnder(program, it->proposed, it->chosen))
-      return *moved;
-  }
-  return program;
+  // Before any copy ProposedDir is empty, and nothing lies under it.
+  const size_t under = script::FolderPartOf(program, state.ProposedDir);
+  if (under == 0) return program;
+  std::string moved = state.DstDir;  // ends with its backslash once copied to
+  copy::EndWithBackslash(moved);
+  return moved + program.substr(under + 1);
 }
 
 // The next page, with the command line's destination in place of the
@@ -34,7 +38,7 @@ script::PageKind OpenNextPage(script::InstallState& state, WindowOps& window,
                               const FlowActions& actions) {
   const script::PageKind page = ApplyNextBlock(state, window);
   if (page == script::PageKind::Destination) {
-    state.Destinations.push_back({Expanded(state.DstDir, actions), std::string()});
+    state.ProposedDir = Expanded(state.DstDir, actions);
     window.SetFolder(Expanded(actions.destination.value_or(state.DstDir), actions));
   }
   if (actions.report) {
@@ -93,7 +97,6 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   if (state.RuleBlock == script::PageKind::Destination) {
     // A folder typed with a variable in it is taken as the script's are.
     state.DstDir = Expanded(window.Folder(), actions);
-    if (!state.Destinations.empty()) state.Destinations.back().chosen = state.DstDir;
     window.SetMessage(kCopyingText);
     Reported(actions, ExitCode::CopyFailed, [&] {
       GaugeProgress gauge(window, actions.report);

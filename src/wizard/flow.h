@@ -11,7 +11,6 @@
 #include "copy/copy_files.h"
 #include "script/install_state.h"
 #include "script/interpreter.h"
-#include "script/variables.h"
 #include "wizard/report.h"
 #include "wizard/window_ops.h"
 
@@ -37,9 +36,10 @@ struct FlowActions {
   // shows instead of the script's, and the run's report.
   std::optional<std::string> destination;
   Report* report = nullptr;
-  // The environment that %NAME% in the folders and the start program is
-  // expanded from; none: they stay as written.
-  script::VariableLookup environment;
+  // %NAME% in the folders and the start program expanded from the
+  // environment, as Windows expands them; none: they stay as written.
+  // A plain function: the installer has one, and it costs no more.
+  std::string (*expand)(const std::string& text) = nullptr;
 };
 
 // The script part of the window's creation: resource, else script file, else the

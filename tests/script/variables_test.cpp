@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/interpreter.h"
+#include "script/text.h"
 #include "support/script_text.h"
 
 namespace script {
@@ -32,7 +33,8 @@ TEST(ExpandVariables, Table) {
       {"one", "%LOCALAPPDATA%\\Programs\\App", "C:\\Users\\u\\AppData\\Local\\Programs\\App"},
       {"name with parentheses", "%ProgramFiles(x86)%\\x", "C:\\Program Files (x86)\\x"},
       {"unknown stays", "%NOPE%\\x", "%NOPE%\\x"},
-      {"unknown's sign opens the next", "%NOPE%LOCALAPPDATA%", "%NOPEC:\\Users\\u\\AppData\\Local"},
+      {"read on after an unknown name", "%NOPE%LOCALAPPDATA%", "%NOPE%LOCALAPPDATA%"},
+      {"and after an empty one", "%%LOCALAPPDATA%%", "%%LOCALAPPDATA%%"},
       {"lone sign", "c:\\100%\\x", "c:\\100%\\x"},
       {"double sign", "a%%b", "a%%b"},
       {"empty value", "x%EMPTY%y", "xy"},
@@ -43,28 +45,31 @@ TEST(ExpandVariables, Table) {
 }
 
 TEST(VariableNames, AreWhatExpansionLooksUp) {
-  EXPECT_EQ(VariableNames("%A%\\b\\%C D%%%x"), (std::vector<std::string>{"A", "C D"}));
+  EXPECT_EQ(VariableNames("%A%\\b\\%C D%%%x%"), (std::vector<std::string>{"A", "C D"}));
   EXPECT_EQ(VariableNames("c:\\50% off"), std::vector<std::string>{});
   EXPECT_TRUE(IsStandardVariable("LocalAppData"));
   EXPECT_TRUE(IsStandardVariable("ProgramFiles(x86)"));
   EXPECT_FALSE(IsStandardVariable("MYAPPHOME"));
 }
 
-TEST(RebaseUnder, Table) {
+// Where a start program lies under the folder a script proposed: the flow
+// moves what follows to the folder chosen instead.
+TEST(FolderPartOf, Table) {
   struct Case {
     const char* name;
-    std::string program, proposed, chosen;
-    std::optional<std::string> want;
+    std::string path, folder;
+    size_t want;
   } cases[] = {
-      {"under", "c:\\app\\bin\\a.exe", "c:\\app\\", "d:\\x", "d:\\x\\bin\\a.exe"},
-      {"case and final backslash", "C:\\APP\\a.exe", "c:\\app", "d:\\x\\", "d:\\x\\a.exe"},
-      {"a sibling with the same start", "c:\\apple\\a.exe", "c:\\app\\", "d:\\x", std::nullopt},
-      {"elsewhere", "c:\\windows\\notepad.exe", "c:\\app\\", "d:\\x", std::nullopt},
-      {"the folder itself", "c:\\app\\", "c:\\app\\", "d:\\x", std::nullopt},
-      {"no proposal", "c:\\app\\a.exe", "", "d:\\x", std::nullopt},
+      {"under", "c:\\app\\bin\\a.exe", "c:\\app\\", 6},
+      {"Latin case and final backslash", "C:\\APP\\a.exe", "c:\\app", 6},
+      {"Cyrillic written alike", "c:\\Программы\\a.exe", "c:\\Программы\\", 21},
+      {"Cyrillic in another case stays", "c:\\ПРОГРАММЫ\\a.exe", "c:\\программы\\", 0},
+      {"a sibling with the same start", "c:\\apple\\a.exe", "c:\\app\\", 0},
+      {"elsewhere", "c:\\windows\\notepad.exe", "c:\\app\\", 0},
+      {"the folder itself", "c:\\app\\", "c:\\app\\", 0},
+      {"no folder", "c:\\app\\a.exe", "", 0},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(RebaseUnder(c.program, c.proposed, c.chosen), c.want) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(FolderPartOf(c.path, c.folder), c.want) << c.name;
 }
 
 using testing_support::Crlf;

@@ -213,6 +213,7 @@ class ProductResources(unittest.TestCase):
         self.assertIn("<description>Заметки Acme setup</description>", manifest)
         self.assertNotIn("Timoran", manifest)
         self.assertIn('level="asInvoker"', manifest)
+        self.assertNotIn("<!--", manifest, "the stub's comments are no part of a product's manifest")
 
     def test_pictures_in_each_form(self):
         cases = [

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copy/copy_files.h"
+#include "script/variables.h"
 #include "support/fake_window.h"
 #include "wizard/texts.h"
 
@@ -391,10 +392,12 @@ TEST(RunUnattended, ExpandsVariablesAndMovesTheStartProgram) {
     rec.resource = script;
     wizard::FlowActions actions = rec.Actions();
     actions.destination = c.destination;
-    actions.environment = [](const std::string& name) -> std::optional<std::string> {
-      if (name == "LOCALAPPDATA") return std::string("c:\\users\\u\\local");
-      if (name == "WINDIR" || name == "windir") return std::string("c:\\windows");
-      return std::nullopt;
+    actions.expand = [](const std::string& text) {
+      return script::ExpandVariables(text, [](const std::string& name) -> std::optional<std::string> {
+        if (name == "LOCALAPPDATA") return std::string("c:\\users\\u\\local");
+        if (name == "WINDIR" || name == "windir") return std::string("c:\\windows");
+        return std::nullopt;
+      });
     };
     script::InstallState st;
     EXPECT_EQ(wizard::RunUnattended(st, actions), wizard::ExitCode::Completed) << c.name;
@@ -408,9 +411,11 @@ TEST(LoadScript, ShowsTheFolderExpanded) {
   Recorder rec;
   rec.resource = std::string("<cf>\r\n!dst\r\n%LOCALAPPDATA%\\App\\\r\n<end>\r\n");
   wizard::FlowActions actions = rec.Actions();
-  actions.environment = [](const std::string& name) -> std::optional<std::string> {
-    if (name == "LOCALAPPDATA") return std::string("c:\\l");
-    return std::nullopt;
+  actions.expand = [](const std::string& text) {
+    return script::ExpandVariables(text, [](const std::string& name) -> std::optional<std::string> {
+      if (name == "LOCALAPPDATA") return std::string("c:\\l");
+      return std::nullopt;
+    });
   };
   FakeWindow w;
   script::InstallState st;

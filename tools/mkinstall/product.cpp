@@ -451,7 +451,24 @@ void SetAttribute(std::string& xml, const std::string& element, const std::strin
   xml.replace(open, close - open, value);
 }
 
+// The stub's manifest explains itself in comments, which Windows never
+// reads: a product's installer carries it without them (a smaller
+// resource section keeps the installer of one file within its budget).
+void DropComments(std::string& xml) {
+  for (size_t open; (open = xml.find("<!--")) != std::string::npos;) {
+    const size_t close = xml.find("-->", open);
+    if (close == std::string::npos) break;
+    size_t from = open, to = close + 3;
+    // With the indentation before it and the line end after it.
+    while (from > 0 && (xml[from - 1] == ' ' || xml[from - 1] == '\t')) --from;
+    if (to < xml.size() && xml[to] == '\r') ++to;
+    if (to < xml.size() && xml[to] == '\n') ++to;
+    xml.erase(from, to - from);
+  }
+}
+
 std::string ProductManifest(std::string xml, const script::ProductInfo& info) {
+  DropComments(xml);
   SetAttribute(xml, "assemblyIdentity", "name", AssemblyName(info));
   SetAttribute(xml, "assemblyIdentity", "version", FourPartVersion(info.Version));
   const std::string description = XmlEscaped(info.Name + " setup");
