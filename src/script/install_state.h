@@ -52,8 +52,8 @@ struct ProductInfo {
   std::string Name;
   std::string Version;  // up to four dotted numbers
   std::string Publisher;
-  std::string Icon;     // an .ico file, relative to the source folder
-  std::string Picture;  // the side picture, a BMP or PNG file, likewise
+  std::string Icon;        // an .ico file, relative to the source folder
+  std::string Picture;     // the side picture, a BMP or PNG file, likewise
   bool Uninstall = false;  // "!uninstall" reads exactly "y"
 };
 

@@ -191,7 +191,7 @@ class Reader {
       const char* header;
       std::string ProductInfo::*field;
     } kFields[] = {
-        {"!name", &ProductInfo::Name},         {"!version", &ProductInfo::Version},
+        {"!name", &ProductInfo::Name},           {"!version", &ProductInfo::Version},
         {"!publisher", &ProductInfo::Publisher}, {"!icon", &ProductInfo::Icon},
         {"!picture", &ProductInfo::Picture},
     };

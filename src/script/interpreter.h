@@ -77,7 +77,7 @@ struct LineEvent {
   int32_t line = 0;        // counted from 1
   LineRole role = LineRole::Skipped;
   std::string text;        // the line as read (trimmed between blocks)
-  bool copyBlock = false;     // inside a block: a "<cf>" one
+  bool copyBlock = false;  // inside a block: a "<cf>" one
   bool productBlock = false;  // inside a block: the "<product>" one
   // FileLine only: the line's fields and the entry it appended.
   const FileLineFields* fields = nullptr;

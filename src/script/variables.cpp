@@ -32,11 +32,26 @@ bool IsStandardVariable(const std::string& name) {
   // from Vista on, but a per-user program's home is under LOCALAPPDATA, so
   // those count as well.
   static const char* const kNames[] = {
-      "ALLUSERSPROFILE", "APPDATA",      "COMMONPROGRAMFILES", "COMMONPROGRAMFILES(X86)",
-      "COMPUTERNAME",    "HOMEDRIVE",    "HOMEPATH",           "LOCALAPPDATA",
-      "PROGRAMDATA",     "PROGRAMFILES", "PROGRAMFILES(X86)",  "PROGRAMW6432",
-      "PUBLIC",          "SYSTEMDRIVE",  "SYSTEMROOT",         "TEMP",
-      "TMP",             "USERNAME",     "USERPROFILE",        "WINDIR",
+      "ALLUSERSPROFILE",
+      "APPDATA",
+      "COMMONPROGRAMFILES",
+      "COMMONPROGRAMFILES(X86)",
+      "COMPUTERNAME",
+      "HOMEDRIVE",
+      "HOMEPATH",
+      "LOCALAPPDATA",
+      "PROGRAMDATA",
+      "PROGRAMFILES",
+      "PROGRAMFILES(X86)",
+      "PROGRAMW6432",
+      "PUBLIC",
+      "SYSTEMDRIVE",
+      "SYSTEMROOT",
+      "TEMP",
+      "TMP",
+      "USERNAME",
+      "USERPROFILE",
+      "WINDIR",
   };
   std::string upper = name;
   UpperInPlace(upper);

@@ -77,9 +77,9 @@ using testing_support::Fresh;
 
 // The product block opens no page: the first call shows the page after it.
 TEST(ProductBlock, ReadAndPassed) {
-  InstallState st = Fresh(Crlf(
-      "<product>\n!name\n Acme Notes \n!version\n1.2.3\n!publisher\nAcme\n!icon\napp.ico\n"
-      "!picture\nside.png\n!uninstall\ny\n<end>\n<cf>\n!dst\nc:\\a\\\n<end>\n"));
+  InstallState st = Fresh(
+      Crlf("<product>\n!name\n Acme Notes \n!version\n1.2.3\n!publisher\nAcme\n!icon\napp.ico\n"
+           "!picture\nside.png\n!uninstall\ny\n<end>\n<cf>\n!dst\nc:\\a\\\n<end>\n"));
   RuleResult r = ReadRule(st);
   EXPECT_EQ(r.page, PageKind::Destination);
   ASSERT_TRUE(st.Product);
@@ -109,8 +109,8 @@ TEST(ProductBlock, EdgesTable) {
        false},
       {"eof inside ends the script", "<product>\neof\n<cf>\n<end>\n", PageKind::Closing, true,
        false},
-      {"no end runs to the script's end", "<product>\n!name\nA\n<cf>\n<end>\n",
-       PageKind::Closing, true, false},
+      {"no end runs to the script's end", "<product>\n!name\nA\n<cf>\n<end>\n", PageKind::Closing,
+       true, false},
   };
   for (const Case& c : cases) {
     InstallState st = Fresh(Crlf(c.script));

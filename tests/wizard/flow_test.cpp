@@ -378,12 +378,16 @@ TEST(RunUnattended, ExpandsVariablesAndMovesTheStartProgram) {
     std::optional<std::string> destination;
     std::vector<std::string> wantCalls;
   } cases[] = {
-      {"the script's folder", std::nullopt,
+      {"the script's folder",
+       std::nullopt,
        {"copy c:\\users\\u\\local\\Programs\\App\\",
-        "start c:\\users\\u\\local\\Programs\\App\\bin\\app.exe", "start c:\\windows\\notepad.exe"}},
-      {"another folder", std::string("e:\\apps\\x"),
+        "start c:\\users\\u\\local\\Programs\\App\\bin\\app.exe",
+        "start c:\\windows\\notepad.exe"}},
+      {"another folder",
+       std::string("e:\\apps\\x"),
        {"copy e:\\apps\\x", "start e:\\apps\\x\\bin\\app.exe", "start c:\\windows\\notepad.exe"}},
-      {"another folder by a variable", std::string("%windir%\\x\\"),
+      {"another folder by a variable",
+       std::string("%windir%\\x\\"),
        {"copy c:\\windows\\x\\", "start c:\\windows\\x\\bin\\app.exe",
         "start c:\\windows\\notepad.exe"}},
   };
@@ -393,11 +397,14 @@ TEST(RunUnattended, ExpandsVariablesAndMovesTheStartProgram) {
     wizard::FlowActions actions = rec.Actions();
     actions.destination = c.destination;
     actions.expand = [](const std::string& text) {
-      return script::ExpandVariables(text, [](const std::string& name) -> std::optional<std::string> {
-        if (name == "LOCALAPPDATA") return std::string("c:\\users\\u\\local");
-        if (name == "WINDIR" || name == "windir") return std::string("c:\\windows");
-        return std::nullopt;
-      });
+      return script::ExpandVariables(text,
+                                     [](const std::string& name) -> std::optional<std::string> {
+                                       if (name == "LOCALAPPDATA")
+                                         return std::string("c:\\users\\u\\local");
+                                       if (name == "WINDIR" || name == "windir")
+                                         return std::string("c:\\windows");
+                                       return std::nullopt;
+                                     });
     };
     script::InstallState st;
     EXPECT_EQ(wizard::RunUnattended(st, actions), wizard::ExitCode::Completed) << c.name;

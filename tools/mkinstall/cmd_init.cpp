@@ -21,8 +21,8 @@
 #include "payload_codec.h"
 #include "product.h"
 #include "resource_names.h"
-#include "script/script_encoding.h"
 #include "script/interpreter.h"
+#include "script/script_encoding.h"
 #include "script/text_case.h"
 #include "script/variables.h"
 #include "shown.h"
@@ -51,16 +51,18 @@ bool ParseArgs(const Args& args, InitArgs& a) {
     auto value = [&](std::string& dst) { return TakeValue(args, i, dst); };
     if (s == "--name") { if (!value(a.name)) return false; a.hasName = true; }
     else if (s == "--dst") { if (!value(a.dst)) return false; a.hasDst = true; }
-    else if (s == "-o") { if (!value(a.out)) return false; }
-    else if (s == "--version") { if (!value(a.version)) return false; }
-    else if (s == "--publisher") { if (!value(a.publisher)) return false; }
-    else if (s == "--method") {
+    else if (s == "-o") { if (!value(a.out)) return false;
+    } else if (s == "--version") {
+      if (!value(a.version)) return false;
+    } else if (s == "--publisher") {
+      if (!value(a.publisher)) return false;
+    } else if (s == "--method") {
       std::string name;
       script::Packing m;
       if (!value(name) || !ParseMethod(name, m)) return false;
       a.method = m;
-    }
-    else if (s.size() > 1 && s[0] == '-') return false;
+    } else if (s.size() > 1 && s[0] == '-')
+      return false;
     else if (a.dir.empty()) a.dir = s;
     else return false;
   }

@@ -47,11 +47,12 @@ void PrintJson(const WalkStep& s) {
   }
   std::printf("],\"product\":");
   if (const auto& p = st.Product)
-    std::printf("{\"name\":%s,\"version\":%s,\"publisher\":%s,\"icon\":%s,\"picture\":%s,"
-                "\"uninstall\":%s}",
-                ScriptFieldJson(p->Name).c_str(), ScriptFieldJson(p->Version).c_str(),
-                ScriptFieldJson(p->Publisher).c_str(), ScriptFieldJson(p->Icon).c_str(),
-                ScriptFieldJson(p->Picture).c_str(), p->Uninstall ? "true" : "false");
+    std::printf(
+        "{\"name\":%s,\"version\":%s,\"publisher\":%s,\"icon\":%s,\"picture\":%s,"
+        "\"uninstall\":%s}",
+        ScriptFieldJson(p->Name).c_str(), ScriptFieldJson(p->Version).c_str(),
+        ScriptFieldJson(p->Publisher).c_str(), ScriptFieldJson(p->Icon).c_str(),
+        ScriptFieldJson(p->Picture).c_str(), p->Uninstall ? "true" : "false");
   else
     std::printf("null");
   std::printf("}\n");

@@ -33,7 +33,8 @@ void PrintCodes(FILE* out) {
 }
 
 const Command kCommands[] = {
-    {"init", "init DIR [--name NAME] [--version V] [--publisher P] [--dst FOLDER] [--method M] [-o SCRIPT]",
+    {"init",
+     "init DIR [--name NAME] [--version V] [--publisher P] [--dst FOLDER] [--method M] [-o SCRIPT]",
      "write the script for a folder: every file in it, each\n"
      "name the script or Windows cannot carry left out",
      "Writes an install script for the folder DIR, so that nobody lists hundreds of\n"
@@ -42,7 +43,8 @@ const Command kCommands[] = {
      "own. The script has CR LF line ends and is CP1251, the format's code page,\n"
      "when every name and word fits it, else UTF-8 beginning with the UTF-8 mark;\n"
      "`mkinstall check SCRIPT --src DIR` finds nothing in it, and `mkinstall build\n"
-     "SCRIPT --src DIR -o SETUP.exe` makes the installer. Files are listed in byte order of their paths, so one\n"
+     "SCRIPT --src DIR -o SETUP.exe` makes the installer. Files are listed in byte order of their "
+     "paths, so one\n"
      "folder always gives the same script. Each file is marked with the method\n"
      "that stores it smallest: lzma, lzw, or none (raw) where neither makes it\n"
      "smaller, LZW on a tie. Resource names come from the paths: Latin\n"

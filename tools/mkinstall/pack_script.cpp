@@ -26,9 +26,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-const char* const kHeaders[] = {"!info",    "!src",    "!dst",       "!files",
-                                "!ico",     "!start",  "!name",      "!version",
-                                "!publisher", "!icon", "!picture",   "!uninstall"};
+const char* const kHeaders[] = {"!info",      "!src",   "!dst",     "!files",
+                                "!ico",       "!start", "!name",    "!version",
+                                "!publisher", "!icon",  "!picture", "!uninstall"};
 
 bool HasDotDot(const std::string& path) {
   size_t start = 0;
@@ -78,8 +78,10 @@ class Checker : public script::ReadObserver {
         break;
       case script::LineRole::Header: header_ = e.text; break;
       case script::LineRole::Value:
-        if (e.productBlock) ProductValue(e.line);
-        else if (header_ == "!dst" || header_ == "!start") Variables(e.line, e.text);
+        if (e.productBlock)
+          ProductValue(e.line);
+        else if (header_ == "!dst" || header_ == "!start")
+          Variables(e.line, e.text);
         break;
       case script::LineRole::NotAMarker: NotAMarker(e.line, e.text); break;
       case script::LineRole::EndOfScript:
@@ -236,18 +238,24 @@ class Checker : public script::ReadObserver {
     for (const std::string& name : script::VariableNames(value)) {
       if (script::IsStandardVariable(name)) continue;
       Warn(at, "unknown-variable",
-           "'%" + Shown(name) + "%' is no variable Windows sets: the installer leaves it as "
+           "'%" + Shown(name) +
+               "%' is no variable Windows sets: the installer leaves it as "
                "written (such as %LOCALAPPDATA%, %APPDATA%, %PROGRAMFILES%, %USERPROFILE%)");
     }
   }
 
   void ProductValue(int at) {
     ProductLines& l = out_.productLines;
-    if (header_ == "!name") l.name = at;
-    else if (header_ == "!version") l.version = at;
-    else if (header_ == "!publisher") l.publisher = at;
-    else if (header_ == "!icon") l.icon = at;
-    else if (header_ == "!picture") l.picture = at;
+    if (header_ == "!name")
+      l.name = at;
+    else if (header_ == "!version")
+      l.version = at;
+    else if (header_ == "!publisher")
+      l.publisher = at;
+    else if (header_ == "!icon")
+      l.icon = at;
+    else if (header_ == "!picture")
+      l.picture = at;
   }
 
   const std::string& text_;
@@ -344,7 +352,6 @@ ScriptCheck CheckScript(const std::string& stored) {
   EncodingFindings(stored, decoded, check);
   return check;
 }
-
 
 const std::vector<DiagnosticKind> kDiagnosticKinds = {
     // The script as a whole.

@@ -34,7 +34,7 @@ struct PackEntry {
 
 // Where the product block's values stand, for the findings.
 struct ProductLines {
-  int block = 0;  // the "<product>" line
+  int block = 0;                                                    // the "<product>" line
   int name = 0, version = 0, publisher = 0, icon = 0, picture = 0;  // value lines; 0: not given
 };
 

@@ -96,10 +96,10 @@ std::optional<std::vector<uint8_t>> BmpToDib(const std::vector<uint8_t>& f, std:
     return std::nullopt;
   }
   // BI_BITFIELDS on a 32-bit picture with the usual masks is the same bytes.
-  const bool plain32 = bits == 32 && (compression == 0 ||
-                                      (compression == 3 && headerSize >= 52 &&
-                                       Le32(h + 40) == 0xFF0000 && Le32(h + 44) == 0xFF00 &&
-                                       Le32(h + 48) == 0xFF));
+  const bool plain32 =
+      bits == 32 &&
+      (compression == 0 || (compression == 3 && headerSize >= 52 && Le32(h + 40) == 0xFF0000 &&
+                            Le32(h + 44) == 0xFF00 && Le32(h + 48) == 0xFF));
   if (!((bits == 24 && compression == 0) || plain32)) {
     error = "a BMP of " + std::to_string(bits) +
             " bits a pixel or compressed: save it with 24 bits a pixel, uncompressed";
@@ -227,14 +227,13 @@ void CheckProductValues(const script::ProductInfo& info, const ProductLines& lin
 }
 
 ProductArt ReadProductArt(const script::ProductInfo& info, const ProductLines& lines,
-                          const std::string& srcDir, bool haveSrc,
-                          std::vector<Diagnostic>& diags) {
+                          const std::string& srcDir, bool haveSrc, std::vector<Diagnostic>& diags) {
   ProductArt art;
   art.info = info;
   if (!haveSrc) return art;
   if (!info.Icon.empty()) {
-    if (auto ico = ReadProductFile(srcDir, info.Icon, lines.icon, "icon", "product-icon-missing",
-                                   diags)) {
+    if (auto ico =
+            ReadProductFile(srcDir, info.Icon, lines.icon, "icon", "product-icon-missing", diags)) {
       std::string error;
       if (ParseIco(*ico, error).empty())
         diags.push_back({lines.icon, true, "product-icon-malformed",
@@ -305,8 +304,7 @@ std::optional<std::vector<uint8_t>> PictureToDib(const std::vector<uint8_t>& fil
                                                  std::string& error, int& width, int& height) {
   if (file.size() >= 2 && file[0] == 'B' && file[1] == 'M')
     return BmpToDib(file, error, width, height);
-  if (IsPng(file.data(), file.size()))
-    return PngToDib(file, error, width, height);
+  if (IsPng(file.data(), file.size())) return PngToDib(file, error, width, height);
   error = "it is neither a BMP nor a PNG file";
   return std::nullopt;
 }
@@ -364,8 +362,8 @@ std::vector<uint8_t> VersionResource(const script::ProductInfo& info) {
   Put32(fixed, ls);
   Put32(fixed, ms);  // product version
   Put32(fixed, ls);
-  Put32(fixed, 0x3F);  // flags mask
-  Put32(fixed, 0);     // flags
+  Put32(fixed, 0x3F);        // flags mask
+  Put32(fixed, 0);           // flags
   Put32(fixed, 0x00040004);  // VOS_NT_WINDOWS32
   Put32(fixed, 1);           // VFT_APP
   Put32(fixed, 0);           // subtype
@@ -382,10 +380,8 @@ std::vector<uint8_t> VersionResource(const script::ProductInfo& info) {
       std::snprintf(table, sizeof table, "%04X%04X", kVersionLanguage, kVersionCodePage);
       VersionNode tableNode(out, table, 1);
       const std::pair<const char*, std::string> values[] = {
-          {"CompanyName", info.Publisher},
-          {"FileDescription", info.Name + " setup"},
-          {"FileVersion", info.Version},
-          {"ProductName", info.Name},
+          {"CompanyName", info.Publisher},  {"FileDescription", info.Name + " setup"},
+          {"FileVersion", info.Version},    {"ProductName", info.Name},
           {"ProductVersion", info.Version},
       };
       for (const auto& [key, value] : values) {
@@ -491,7 +487,8 @@ constexpr uint32_t kRtIcon = 3, kRtGroupIcon = 14, kRtVersion = 16, kRtManifest 
 
 }  // namespace
 
-std::vector<pe::Resource> WithProduct(const std::vector<pe::Resource>& stub, const ProductArt& art) {
+std::vector<pe::Resource> WithProduct(const std::vector<pe::Resource>& stub,
+                                      const ProductArt& art) {
   std::vector<pe::Resource> out;
   const pe::Resource* group = nullptr;
   bool picture = false, manifest = false;

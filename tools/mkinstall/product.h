@@ -34,8 +34,7 @@ void CheckProductValues(const script::ProductInfo& info, const ProductLines& lin
 // Reads the icon and the picture under srcDir (when haveSrc) into `art`,
 // with a finding for each that is missing, malformed or of the wrong size.
 ProductArt ReadProductArt(const script::ProductInfo& info, const ProductLines& lines,
-                          const std::string& srcDir, bool haveSrc,
-                          std::vector<Diagnostic>& diags);
+                          const std::string& srcDir, bool haveSrc, std::vector<Diagnostic>& diags);
 
 // The images of an .ico file; an error text when it is none.
 struct IconImage {
