@@ -44,7 +44,23 @@ struct TFileRec {
   }
 };
 
+// The product an installer is for, from the script's "<product>" block:
+// who makes it and what it is called, and the artwork the packager puts
+// into the installer in place of the stub's. Every value trimmed; empty
+// when the block does not give it.
+struct ProductInfo {
+  std::string Name;
+  std::string Version;  // up to four dotted numbers
+  std::string Publisher;
+  std::string Icon;        // an .ico file, relative to the source folder
+  std::string Picture;     // the side picture, a BMP or PNG file, likewise
+  bool Uninstall = false;  // "!uninstall" reads exactly "y"
+};
+
 struct InstallState {
+  // What the "<product>" block says; nullopt for a script without one.
+  std::optional<ProductInfo> Product;
+
   // Install settings.
   std::string InfoText;
   std::string SrcDir;
@@ -56,6 +72,11 @@ struct InstallState {
   std::optional<bool> LinkDefault;
   std::string StartCmd;
   std::optional<bool> StartDefault;
+
+  // The folder the last destination page proposed, variables expanded:
+  // a start program under it is started from the same place under the
+  // folder the copy took (DstDir) instead.
+  std::string ProposedDir;
 
   // Script position.
   ScriptText RuleText;  // the whole script, with its index of lines

@@ -82,6 +82,7 @@ class Reader {
     e.role = role;
     e.text = text;
     e.copyBlock = copyBlock_;
+    e.productBlock = productBlock_;
     e.fields = fields;
     e.entry = entry;
     observer_->OnLine(e);
@@ -151,13 +152,20 @@ class Reader {
   void ReadBlock() {
     for (;;) {
       const Line next = NextLine();
-      if (EndsScript(next)) return Tell(LineRole::EndOfScript, next.value_or(std::string()));
+      if (EndsScript(next)) {
+        endedScript_ = true;
+        return Tell(LineRole::EndOfScript, next.value_or(std::string()));
+      }
       const std::string& line = *next;
       if (StartsWith(line, '#')) {
         Tell(LineRole::Comment, line);
         continue;
       }
       if (line == "<end>") return Tell(LineRole::BlockEnd, line);
+      if (productBlock_) {
+        ReadProductHeader(line);
+        continue;
+      }
       const bool known = line == "!info" ||
                          (copyBlock_ ? line == "!src" || line == "!dst" || line == "!files" ||
                                            line == "!ico"
@@ -176,9 +184,49 @@ class Reader {
     }
   }
 
+  // A header of the product block, with its value on the next line as
+  // every header has it; any other line means nothing there.
+  void ReadProductHeader(const std::string& line) {
+    static const struct {
+      const char* header;
+      std::string ProductInfo::*field;
+    } kFields[] = {
+        {"!name", &ProductInfo::Name},           {"!version", &ProductInfo::Version},
+        {"!publisher", &ProductInfo::Publisher}, {"!icon", &ProductInfo::Icon},
+        {"!picture", &ProductInfo::Picture},
+    };
+    ProductInfo& p = *st_.Product;
+    for (const auto& f : kFields) {
+      if (line != f.header) continue;
+      Tell(LineRole::Header, line);
+      p.*f.field = Trim(Value());
+      return;
+    }
+    if (line == "!uninstall") {
+      Tell(LineRole::Header, line);
+      p.Uninstall = Value() == "y";
+    } else {
+      Tell(LineRole::Ignored, line);
+    }
+  }
+
   InstallState& st_;
   ReadObserver* observer_;
   bool copyBlock_ = false;
+  bool productBlock_ = false;
+  bool endedScript_ = false;  // the last block ran to the script's end
+
+ public:
+  // Between blocks: the product block, read whole; its values replace
+  // those of an earlier one.
+  void ReadProductBlock(const std::string& marker) {
+    productBlock_ = true;
+    copyBlock_ = false;
+    st_.Product.emplace();
+    Tell(LineRole::BlockStart, marker);
+    ReadBlock();
+    productBlock_ = false;
+  }
 };
 
 PageOp Text(PageOp::Kind k, std::string text) { return PageOp{k, std::move(text), false}; }
@@ -234,13 +282,19 @@ RuleResult Reader::Read() {
     if (!line) break;
     *line = Trim(*line);
     if (StartsWith(*line, '#')) line->clear();
+    if (*line == kProductMarker) {
+      ReadProductBlock(*line);
+      if (endedScript_) break;
+      continue;
+    }
     if (!line->empty()) break;
     Tell(LineRole::Skipped, *line);
   }
 
   RuleResult r;
-  if (EndsScript(line)) {
-    Tell(LineRole::EndOfScript, line.value_or(std::string()));
+  if (endedScript_ || EndsScript(line)) {
+    // A product block that ran to the script's end has told it already.
+    if (!endedScript_) Tell(LineRole::EndOfScript, line.value_or(std::string()));
     r.page = PageKind::Closing;
     r.ops = ClosingPage();
   } else if (*line == BlockMarker(PageKind::Destination) || *line == BlockMarker(PageKind::Start)) {

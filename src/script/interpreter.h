@@ -17,6 +17,9 @@ namespace script {
 // for the other kinds.
 const char* BlockMarker(PageKind kind);
 
+// The product block: read wherever a block may begin, and it shows no page.
+inline constexpr char kProductMarker[] = "<product>";
+
 struct PageOp {
   enum Kind {
     SetMessage,            // text
@@ -51,12 +54,13 @@ enum class LineRole {
   Skipped,      // between blocks, or in "!files": empty or a comment
   Comment,      // inside a block or "!info": "#" in the first column
   NotAMarker,   // between blocks: no marker; consumed, nothing else changes
-  BlockStart,   // "<cf>" or "<start>", trimmed
+  BlockStart,   // "<cf>", "<start>" or "<product>", trimmed
   BlockEnd,     // "<end>"
   EndOfScript,  // a line that reads "eof", or the end of the text (then the
                 // event's text is empty and its line is past the last)
   Header,       // a section header that the block knows
-  Value,        // the value line of "!src", "!dst", "!ico" or "!start"
+  Value,        // the value line of "!src", "!dst", "!ico", "!start" or a
+                // product header
   InfoLine,     // a line of the info text
   FileLine,     // a line of "!files": one entry appended
   Ignored,      // inside a block: a line that means nothing there
@@ -74,6 +78,7 @@ struct LineEvent {
   LineRole role = LineRole::Skipped;
   std::string text;        // the line as read (trimmed between blocks)
   bool copyBlock = false;  // inside a block: a "<cf>" one
+  bool productBlock = false;  // inside a block: the "<product>" one
   // FileLine only: the line's fields and the entry it appended.
   const FileLineFields* fields = nullptr;
   const TFileRec* entry = nullptr;
@@ -86,7 +91,8 @@ class ReadObserver {
 };
 
 // Reads from state.RuleLine on to the end of the next block (or of the
-// script), updating RuleLine, RuleBlock and the settings. The script ends
+// script), updating RuleLine, RuleBlock and the settings. A product block
+// on the way is read into state.Product and passed, as it opens no page. The script ends
 // at the end of its text, or at a line that reads "eof" wherever it
 // stands. Every line read
 // is told to `observer`, when there is one, in reading order.

@@ -60,6 +60,25 @@ void CutToken(std::string& s, std::string_view seps, std::string& token);
 // separates.
 std::string FileNameOf(std::string_view path);
 
+// When `path` lies under `folder` (a file or folder inside it), the length
+// of the folder's part of the path, up to the backslash after it; else 0.
+// What moves a start program from the folder a script proposed to the one
+// chosen instead. Latin letters compare without regard to case, as
+// Windows compares them; any other must match exactly: a program written
+// with the proposed folder's own letters, as scripts write it, is always
+// found, and one that is not merely keeps the path the script gives.
+// Inline: the installer's one caller is all the code there is of it.
+inline size_t FolderPartOf(const std::string& path, const std::string& folder) {
+  auto slash = [](char c) { return c == '\\' || c == '/'; };
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  size_t n = folder.size();
+  while (n && slash(folder[n - 1])) --n;  // a final backslash does not count
+  if (n == 0 || path.size() <= n + 1 || !slash(path[n])) return 0;
+  for (size_t i = 0; i < n; ++i)
+    if (lower(path[i]) != lower(folder[i])) return 0;
+  return n;
+}
+
 // Removes the bytes of value 0x20 or less at both ends.
 std::string Trim(std::string_view s);
 

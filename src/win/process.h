@@ -39,6 +39,10 @@ std::string CommandLine();
 std::string ModuleFileName();
 uint32_t CurrentProcessId();
 
+// `text` with each %NAME% of this process's environment replaced by its
+// value, as Windows expands it (a name that is not set stays as written).
+std::string ExpandEnvironment(const std::string& text);
+
 // The system shows no box of its own for a failure we handle ourselves,
 // such as a drive without a disk.
 void HideCriticalErrorBoxes();

@@ -58,6 +58,17 @@ std::string ModuleFileName() {
 
 uint32_t CurrentProcessId() { return GetCurrentProcessId(); }
 
+std::string ExpandEnvironment(const std::string& text) {
+  // The call takes no more than 32K characters either way, so one call
+  // with a buffer of that size does. A text it cannot expand stays as
+  // written: nothing expanded is better than a folder cut short.
+  std::vector<wchar_t> expanded(32 * 1024);
+  const DWORD got =
+      ExpandEnvironmentStringsW(Wide(text), expanded.data(), static_cast<DWORD>(expanded.size()));
+  if (got == 0 || got > expanded.size()) return text;
+  return Utf8(expanded.data(), static_cast<int>(got) - 1);
+}
+
 void HideCriticalErrorBoxes() { SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX); }
 
 void RestrictDllSearch() {

@@ -50,6 +50,7 @@ FlowActions SystemActions() {
     return shell::CreateDesktopLink(target);
   };
   actions.startAndWait = [](const std::string& path) { return shell::StartAndWait(path); };
+  actions.expand = win::ExpandEnvironment;
   return actions;
 }
 

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "script/script_encoding.h"
+#include "script/text.h"
 #include "wizard/page_ops.h"
 #include "wizard/texts.h"
 #include "wizard/unattended_window.h"
@@ -10,18 +11,40 @@
 namespace wizard {
 namespace {
 
+// Inlined: the installer is held to its size, and a call's unwind entry
+// costs more than the test.
+inline __attribute__((always_inline)) std::string Expanded(const std::string& text,
+                                                           const FlowActions& actions) {
+  return actions.expand ? actions.expand(text) : text;
+}
+
+// The program a start page runs: the script's, variables expanded, and
+// moved from under the folder the last destination page proposed to the
+// same place under the folder chosen there instead.
+std::string StartProgram(const script::InstallState& state, const FlowActions& actions) {
+  const std::string program = Expanded(state.StartCmd, actions);
+  // Before any copy ProposedDir is empty, and nothing lies under it.
+  const size_t under = script::FolderPartOf(program, state.ProposedDir);
+  if (under == 0) return program;
+  std::string moved = state.DstDir;  // ends with its backslash once copied to
+  copy::EndWithBackslash(moved);
+  return moved + program.substr(under + 1);
+}
+
 // The next page, with the command line's destination in place of the
-// script's, told to the report.
+// script's, the folder shown with its variables expanded, told to the
+// report.
 script::PageKind OpenNextPage(script::InstallState& state, WindowOps& window,
                               const FlowActions& actions) {
   const script::PageKind page = ApplyNextBlock(state, window);
-  if (page == script::PageKind::Destination && actions.destination) {
-    window.SetFolder(*actions.destination);
+  if (page == script::PageKind::Destination) {
+    state.ProposedDir = Expanded(state.DstDir, actions);
+    window.SetFolder(Expanded(actions.destination.value_or(state.DstDir), actions));
   }
   if (actions.report) {
     std::string detail;
     if (page == script::PageKind::Destination) detail = window.Folder();
-    if (page == script::PageKind::Start) detail = state.StartCmd;
+    if (page == script::PageKind::Start) detail = StartProgram(state, actions);
     actions.report->Page(page, detail);
   }
   return page;
@@ -72,7 +95,8 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
   if (state.RuleBlock == script::PageKind::Destination) {
-    state.DstDir = window.Folder();
+    // A folder typed with a variable in it is taken as the script's are.
+    state.DstDir = Expanded(window.Folder(), actions);
     window.SetMessage(kCopyingText);
     Reported(actions, ExitCode::CopyFailed, [&] {
       GaugeProgress gauge(window, actions.report);
@@ -89,9 +113,10 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   }
   if (state.RuleBlock == script::PageKind::Start) {
     if (window.StartTicked()) {
+      const std::string program = StartProgram(state, actions);
       Reported(actions, ExitCode::StartFailed, [&] {
-        const unsigned long code = actions.startAndWait(state.StartCmd);
-        if (actions.report) actions.report->Started(state.StartCmd, code);
+        const unsigned long code = actions.startAndWait(program);
+        if (actions.report) actions.report->Started(program, code);
       });
     }
     return OpenNextPage(state, window, actions);

@@ -36,6 +36,10 @@ struct FlowActions {
   // shows instead of the script's, and the run's report.
   std::optional<std::string> destination;
   Report* report = nullptr;
+  // %NAME% in the folders and the start program expanded from the
+  // environment, as Windows expands them; none: they stay as written.
+  // A plain function: the installer has one, and it costs no more.
+  std::string (*expand)(const std::string& text) = nullptr;
 };
 
 // The script part of the window's creation: resource, else script file, else the

@@ -8,6 +8,7 @@ import json
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -116,6 +117,30 @@ CASES = [
     # A number is the size of a sparse file: 1.1 GB that costs nothing.
     ("installer-too-large", script(*GOOD, "big.bin | r:big", "<end>"), {"big.bin": 1100 << 20},
      [(0, "error", "installer-too-large")]),
+    # The product block (each code with every kind of fault in
+    # tests/tools/product_test.py, which has the real stub's picture).
+    ("product-name-missing", script("<product>", "!version", "1.0", "<end>", *GOOD, "<end>"), {},
+     [(1, "error", "product-name-missing")]),
+    ("product-version-bad", script("<product>", "!name", "A", "!version", "1.0 beta", "<end>", *GOOD,
+                                   "<end>"), {}, [(5, "error", "product-version-bad")]),
+    ("product-icon-missing", script("<product>", "!name", "A", "!version", "1", "!icon", "a.ico", "<end>",
+                                    *GOOD, "<end>"), {}, [(7, "error", "product-icon-missing")]),
+    ("product-icon-malformed", script("<product>", "!name", "A", "!version", "1", "!icon", "a.ico",
+                                      "<end>", *GOOD, "<end>"), {"a.ico": b"GIF89a"},
+     [(7, "error", "product-icon-malformed")]),
+    ("product-picture-missing", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                       "<end>", *GOOD, "<end>"), {},
+     [(7, "error", "product-picture-missing")]),
+    ("product-picture-malformed", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                         "<end>", *GOOD, "<end>"), {"a.bmp": b"BM" + b"\0" * 20},
+     [(7, "error", "product-picture-malformed")]),
+    ("product-picture-size", script("<product>", "!name", "A", "!version", "1", "!picture", "a.bmp",
+                                    "<end>", *GOOD, "<end>"),
+     {"a.bmp": b"BM" + struct.pack("<IHHI", 54 + 8, 0, 0, 54) +
+      struct.pack("<IiiHHIIiiII", 40, 2, 1, 1, 24, 0, 8, 0, 0, 0, 0) + b"\0" * 8},
+     [(7, "error", "product-picture-size")]),
+    ("unknown-variable", script("<cf>", "!dst", "%APPHOME%\\x\\", "<end>"), {},
+     [(3, "warning", "unknown-variable")]),
 ]
 
 

@@ -93,6 +93,7 @@ class SmallTree(Tmp):
         self.assertFalse(data.startswith(MARK))
         self.assertEqual(data, "\r\n".join(script_lines(data)).encode("cp1251") + b"\r\n")
         self.assertEqual(script_lines(data), [
+            "<product>", "!name", "Демо", "!version", "1.0", "<end>",
             "<cf>", "!info",
             'Установка программы "Демо"',
             "Программа будет установлена в папку, указанную ниже.",
@@ -154,7 +155,8 @@ class SmallTree(Tmp):
                 r = run("init", os.path.join(self.tmp, "app") + "/", *args)
                 self.assertEqual(r.returncode, 0, r.stderr.decode())
                 lines = script_lines(r.stdout)
-                self.assertEqual(lines[2], "Установка программы " + named)
+                self.assertEqual(lines[lines.index("!name") + 1], named.strip('"'))
+                self.assertEqual(lines[lines.index("!info") + 1], "Установка программы " + named)
                 self.assertEqual(lines[lines.index("!dst") + 1], dst)
 
     def test_shortcut_only_to_the_one_program_at_the_top(self):

@@ -11,7 +11,7 @@ MKINSTALL = sys.argv.pop(1)
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHIPPED = os.path.join(ROOT, "resources", "install.rules.cfg.ini")
 KEYS = ["call", "page", "rule_line", "rule_block", "info", "src", "dst",
-        "link_default", "link_target", "start_default", "start_cmd", "files"]
+        "link_default", "link_target", "start_default", "start_cmd", "files", "product"]
 
 
 def show(*args):

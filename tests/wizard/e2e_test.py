@@ -776,6 +776,100 @@ class FailedSteps(WizardCase):
         self.check(script, "StartCheck", None, 6, "c:\\nowhere\\task.exe")
 
 
+def product_picture(path):
+    """A 100 x 300 side picture of the product's own, as a BMP file: stripes
+    no part of the stub's picture has, each pixel telling its place."""
+    import struct
+    rows = b""
+    for y in range(299, -1, -1):
+        line = b"".join(bytes([(x * 2) % 256, (y // 3) % 256, 40 if (x // 10 + y // 10) % 2 else 220])
+                        for x in range(100))
+        rows += line
+    header = struct.pack("<IiiHHIIiiII", 40, 100, 300, 1, 24, 0, len(rows), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 54 + len(rows), 0, 0, 54) + header + rows)
+
+
+def local_appdata(*parts):
+    """A folder under the prefix user's %LOCALAPPDATA%."""
+    users = drive_c("users")
+    for user in sorted(os.listdir(users)):
+        if user != "Public" and os.path.isdir(os.path.join(users, user)):
+            return os.path.join(users, user, "AppData", "Local", *parts)
+    raise AssertionError("no user in %s" % users)
+
+
+class Product(WizardCase):
+    """An installer built by mkinstall for a product of one's own: its side
+    picture, a folder by variable, and the start program that follows the
+    folder chosen."""
+
+    def build(self):
+        src = os.path.join(self.work, "src")
+        os.makedirs(src)
+        shutil.copy(ENV["WIZ_TASK"], os.path.join(src, "wiztask.exe"))
+        product_picture(os.path.join(src, "side.bmp"))
+        shutil.copy(os.path.join(SOURCE, "tests", "tools", "stub", "test_stub.ico"), os.path.join(src, "app.ico"))
+        lines = ["<product>", "!name", "Acme Notes", "!version", "1.2", "!publisher", "Acme",
+                 "!icon", "app.ico", "!picture", "side.bmp", "<end>",
+                 "<cf>", "!info", "Установка Acme Notes", "!dst", "%LOCALAPPDATA%\\Programs\\Acme\\",
+                 "!files", "wiztask.exe | \\bin\\ | r:TASK", "<end>",
+                 "<start>", "!info", "Запустить?", "!start",
+                 "y|%LOCALAPPDATA%\\Programs\\Acme\\bin\\wiztask.exe", "<end>"]
+        script = os.path.join(self.work, "setup.ini")
+        with open(script, "wb") as f:
+            f.write(b"\xef\xbb\xbf" + "\r\n".join(lines).encode("utf-8") + b"\r\n")
+        exe = os.path.join(self.work, "acme-setup.exe")
+        r = subprocess.run([ENV["WIZ_MKINSTALL"], "build", script, "--src", src, "-o", exe,
+                            "--stub", ENV["WIZ_INSTALL"]], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        return exe, os.path.join(src, "side.bmp")
+
+    def test_folder_by_variable_own_picture_and_start_program_moved(self):
+        exe, side_bmp = self.build()
+
+        # The page shows the folder expanded, and the product's picture.
+        form = self.start(exe)
+        installed = local_appdata("Programs", "Acme")  # the prefix exists now
+        shutil.rmtree(installed, True)
+        folder = form["FolderEdit"].text
+        self.assertRegex(folder, r"(?i)^c:\\users\\[^\\%]+\\AppData\\Local\\Programs\\Acme\\$")
+        time.sleep(1)
+        pic = self.session.screen()
+        ox, oy = form.origin
+        side = read_bmp24(side_bmp)
+        wrong = [(x, y, pic.pixel(ox + 1 + x, oy + 1 + y), side[y][x])
+                 for y in range(0, 300, 3) for x in range(0, 100, 3)
+                 if any(abs(h - w) > 2 for h, w in zip(pic.pixel(ox + 1 + x, oy + 1 + y), side[y][x]))]
+        self.assertEqual(wrong[:3], [], "%d side picture pixels differ (x, y, have, want)" % len(wrong))
+        self.session.click("Cancel")
+        self.assert_ended()
+
+        # Silent, the script's folder: the program is started from there.
+        os.makedirs(os.path.join(installed, "bin"))
+        open(os.path.join(installed, "bin", "task-release"), "w").close()
+        windows, code = self.session.run(exe, "/S /LOG=c:\\acme.log")
+        self.assertEqual((windows, code), ([], 0))
+        self.assertTrue(os.path.exists(os.path.join(installed, "bin", "task-done")),
+                        "the start program did not run from %LOCALAPPDATA%")
+        log = read_log(drive_c("acme.log"))
+        self.assertIn("page destination: " + folder, log)
+        self.assertIn("started " + folder + "bin\\wiztask.exe: exit code 0", log)
+
+        # Another folder by /D=: the start program follows it.
+        other = drive_c("acme other")
+        shutil.rmtree(other, True)
+        os.makedirs(os.path.join(other, "bin"))
+        open(os.path.join(other, "bin", "task-release"), "w").close()
+        windows, code = self.session.run(exe, "/S /D=c:\\acme other /LOG=c:\\acme2.log")
+        self.assertEqual((windows, code), ([], 0))
+        self.assertTrue(os.path.exists(os.path.join(other, "bin", "wiztask.exe")))
+        self.assertTrue(os.path.exists(os.path.join(other, "bin", "task-done")),
+                        "the start program did not follow /D=")
+        self.assertIn("started c:\\acme other\\bin\\wiztask.exe: exit code 0",
+                      read_log(drive_c("acme2.log")))
+
+
 class PeImage(unittest.TestCase):
     """What the executable carries, read from the file itself."""
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copy/copy_files.h"
+#include "script/variables.h"
 #include "support/fake_window.h"
 #include "wizard/texts.h"
 
@@ -363,6 +364,70 @@ TEST(RunUnattended, ReportsEachActionOnALine) {
       "end: exit code 0",
   };
   EXPECT_EQ(log, want);
+}
+
+// Folders and the start program take %NAME% from the environment; a start
+// program under the script's folder follows the folder chosen instead.
+TEST(RunUnattended, ExpandsVariablesAndMovesTheStartProgram) {
+  const std::string script =
+      "<cf>\r\n!dst\r\n%LOCALAPPDATA%\\Programs\\App\\\r\n!files\r\na.txt\r\n<end>\r\n"
+      "<start>\r\n!start\r\ny|%LOCALAPPDATA%\\Programs\\App\\bin\\app.exe\r\n<end>\r\n"
+      "<start>\r\n!start\r\ny|%WINDIR%\\notepad.exe\r\n<end>\r\n";
+  struct Case {
+    const char* name;
+    std::optional<std::string> destination;
+    std::vector<std::string> wantCalls;
+  } cases[] = {
+      {"the script's folder",
+       std::nullopt,
+       {"copy c:\\users\\u\\local\\Programs\\App\\",
+        "start c:\\users\\u\\local\\Programs\\App\\bin\\app.exe",
+        "start c:\\windows\\notepad.exe"}},
+      {"another folder",
+       std::string("e:\\apps\\x"),
+       {"copy e:\\apps\\x", "start e:\\apps\\x\\bin\\app.exe", "start c:\\windows\\notepad.exe"}},
+      {"another folder by a variable",
+       std::string("%windir%\\x\\"),
+       {"copy c:\\windows\\x\\", "start c:\\windows\\x\\bin\\app.exe",
+        "start c:\\windows\\notepad.exe"}},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    rec.resource = script;
+    wizard::FlowActions actions = rec.Actions();
+    actions.destination = c.destination;
+    actions.expand = [](const std::string& text) {
+      return script::ExpandVariables(text,
+                                     [](const std::string& name) -> std::optional<std::string> {
+                                       if (name == "LOCALAPPDATA")
+                                         return std::string("c:\\users\\u\\local");
+                                       if (name == "WINDIR" || name == "windir")
+                                         return std::string("c:\\windows");
+                                       return std::nullopt;
+                                     });
+    };
+    script::InstallState st;
+    EXPECT_EQ(wizard::RunUnattended(st, actions), wizard::ExitCode::Completed) << c.name;
+    EXPECT_EQ(rec.calls, c.wantCalls) << c.name;
+  }
+}
+
+// The folder field shows the folder expanded, so the user sees where the
+// files go.
+TEST(LoadScript, ShowsTheFolderExpanded) {
+  Recorder rec;
+  rec.resource = std::string("<cf>\r\n!dst\r\n%LOCALAPPDATA%\\App\\\r\n<end>\r\n");
+  wizard::FlowActions actions = rec.Actions();
+  actions.expand = [](const std::string& text) {
+    return script::ExpandVariables(text, [](const std::string& name) -> std::optional<std::string> {
+      if (name == "LOCALAPPDATA") return std::string("c:\\l");
+      return std::nullopt;
+    });
+  };
+  FakeWindow w;
+  script::InstallState st;
+  EXPECT_EQ(wizard::LoadScript(st, w, actions), kDestination);
+  EXPECT_EQ(w.Folder(), "c:\\l\\App\\");
 }
 
 }  // namespace

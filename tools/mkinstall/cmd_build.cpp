@@ -161,6 +161,10 @@ int CmdBuild(const Args& args) {
   resources.push_back(StoreResource(copy::kDigestResource,
                                     std::vector<uint8_t>(digestTable.begin(), digestTable.end())));
 
+  // The product's identity in place of the stub's; without a product
+  // block every resource of the stub stays as it is.
+  if (plan.product) resources = WithProduct(resources, *plan.product);
+
   pe::WriteNotes notes;
   Sha256 sha;
   const uint64_t size = stub.WriteWithResources(

@@ -19,9 +19,12 @@
 #include "io.h"
 #include "lzma_pack.h"
 #include "payload_codec.h"
+#include "product.h"
 #include "resource_names.h"
+#include "script/interpreter.h"
 #include "script/script_encoding.h"
 #include "script/text_case.h"
+#include "script/variables.h"
 #include "shown.h"
 #include "text_codec.h"
 #include "windows_names.h"
@@ -35,6 +38,7 @@ constexpr size_t kWindowsPathMax = 259;
 
 struct InitArgs {
   std::string dir, name, dst, out = "-";
+  std::string version = "1.0", publisher;
   bool hasName = false, hasDst = false;
   // Empty: per file, the smallest of the three.
   std::optional<script::Packing> method;
@@ -47,14 +51,18 @@ bool ParseArgs(const Args& args, InitArgs& a) {
     auto value = [&](std::string& dst) { return TakeValue(args, i, dst); };
     if (s == "--name") { if (!value(a.name)) return false; a.hasName = true; }
     else if (s == "--dst") { if (!value(a.dst)) return false; a.hasDst = true; }
-    else if (s == "-o") { if (!value(a.out)) return false; }
-    else if (s == "--method") {
+    else if (s == "-o") { if (!value(a.out)) return false;
+    } else if (s == "--version") {
+      if (!value(a.version)) return false;
+    } else if (s == "--publisher") {
+      if (!value(a.publisher)) return false;
+    } else if (s == "--method") {
       std::string name;
       script::Packing m;
       if (!value(name) || !ParseMethod(name, m)) return false;
       a.method = m;
-    }
-    else if (s.size() > 1 && s[0] == '-') return false;
+    } else if (s.size() > 1 && s[0] == '-')
+      return false;
     else if (a.dir.empty()) a.dir = s;
     else return false;
   }
@@ -94,7 +102,14 @@ std::string FolderProblem(const std::string& utf8) {
   const bool drive = utf8.size() >= 3 && std::isalpha(static_cast<unsigned char>(utf8[0])) &&
                      utf8[1] == ':' && utf8[2] == '\\';
   const bool unc = utf8.compare(0, 2, "\\\\") == 0;
-  if (!drive && !unc) return "is no full Windows path (such as c:\\prog\\)";
+  // A folder the installer finds by a variable, %LOCALAPPDATA%\Programs\App.
+  const size_t close = utf8[0] == '%' ? utf8.find('%', 1) : std::string::npos;
+  const bool variable = close != std::string::npos && close > 1 &&
+                        (close + 1 == utf8.size() || utf8[close + 1] == '\\');
+  if (variable && !script::IsStandardVariable(utf8.substr(1, close - 1)))
+    return "begins with '" + utf8.substr(0, close + 1) + "', no variable Windows sets";
+  if (!drive && !unc && !variable)
+    return "is no full Windows path (such as c:\\prog\\ or %LOCALAPPDATA%\\Programs\\prog\\)";
   if (utf8.front() == ' ' || utf8.back() == ' ') return "begins or ends with a blank";
   for (size_t i = 0; i < utf8.size(); ++i) {
     const char c = utf8[i];
@@ -358,11 +373,22 @@ struct Script {
 };
 
 // The one destination page. A file that cannot be read now is left out.
-Script WriteScript(const std::string& name, const std::string& dst,
+Script WriteScript(const InitArgs& a, const std::string& name, const std::string& dst,
                    const std::vector<File>& files, std::optional<script::Packing> method,
                    Walker& walker) {
   Script s;
   auto line = [&s](const std::string& t) { s.text += t + "\r\n"; };
+  // The product the installer says it is for.
+  line(script::kProductMarker);
+  line("!name");
+  line(name);
+  line("!version");
+  line(a.version);
+  if (!a.publisher.empty()) {
+    line("!publisher");
+    line(a.publisher);
+  }
+  line("<end>");
   line("<cf>");
   line("!info");
   line("Установка программы \"" + name + "\"");
@@ -405,12 +431,17 @@ int CmdInit(const Args& args) {
   if (!ParseArgs(args, a)) throw UsageError();
   std::string name, dst;
   if (!IsReadableFolder(a.dir) || !PageWords(a, name, dst)) return 2;
+  if (!IsProductVersion(a.version)) {
+    Say("the version '" + Shown(a.version) + "' is not up to four dotted numbers (such as 1.2.0)");
+    return 2;
+  }
+  if (!a.publisher.empty() && !ScriptText(a.publisher, "the publisher")) return 2;
 
   struct stat scriptStat;
   const bool scriptExists = a.out != "-" && stat(a.out.c_str(), &scriptStat) == 0;
   Walker walker(a.dir, dst, scriptExists ? &scriptStat : nullptr);
   const std::vector<File> files = walker.Walk();
-  const Script script = WriteScript(name, dst, files, a.method, walker);
+  const Script script = WriteScript(a, name, dst, files, a.method, walker);
 
   // The format's own code page where every character fits, so a script
   // of Russian names is what it always was; else UTF-8 after its mark.

@@ -45,7 +45,32 @@ void PrintJson(const WalkStep& s) {
                 ScriptFieldJson(f.Packed == script::Packing::Stored ? "n" : "y").c_str(),
                 JsonString(MethodName(f.Packed)).c_str());
   }
-  std::printf("]}\n");
+  std::printf("],\"product\":");
+  if (const auto& p = st.Product)
+    std::printf(
+        "{\"name\":%s,\"version\":%s,\"publisher\":%s,\"icon\":%s,\"picture\":%s,"
+        "\"uninstall\":%s}",
+        ScriptFieldJson(p->Name).c_str(), ScriptFieldJson(p->Version).c_str(),
+        ScriptFieldJson(p->Publisher).c_str(), ScriptFieldJson(p->Icon).c_str(),
+        ScriptFieldJson(p->Picture).c_str(), p->Uninstall ? "true" : "false");
+  else
+    std::printf("null");
+  std::printf("}\n");
+}
+
+// The product block, which opens no page of its own: said once, before
+// the page after it.
+void PrintProduct(const script::ProductInfo& p) {
+  auto orNone = [](const std::string& v, const char* none) {
+    return v.empty() ? std::string(none) : Shown(v);
+  };
+  std::printf("product (no page of its own):\n");
+  std::printf("  name:       %s\n", orNone(p.Name, "(none)").c_str());
+  std::printf("  version:    %s\n", orNone(p.Version, "(none)").c_str());
+  std::printf("  publisher:  %s\n", orNone(p.Publisher, "(none)").c_str());
+  std::printf("  icon:       %s\n", orNone(p.Icon, "the installer's own").c_str());
+  std::printf("  picture:    %s\n", orNone(p.Picture, "the installer's own").c_str());
+  std::printf("  uninstall:  %s\n", p.Uninstall ? "y" : "n");
 }
 
 std::string YesNo(std::optional<bool> d) { return d.value_or(false) ? "ticked" : "unticked"; }
@@ -160,7 +185,15 @@ void PrintScriptPages(std::string stored, bool json) {
   std::string decoded = script::DecodeScript(stored).text;
   // The walk holds the decoded text alone: the stored form goes first.
   std::string().swap(stored);
-  WalkScript(std::move(decoded), [json](const WalkStep& s) { json ? PrintJson(s) : PrintPage(s); });
+  bool productShown = false;
+  WalkScript(std::move(decoded), [json, &productShown](const WalkStep& s) {
+    if (json) return PrintJson(s);
+    if (s.state.Product && !productShown) {
+      PrintProduct(*s.state.Product);
+      productShown = true;
+    }
+    PrintPage(s);
+  });
   if (!json) PrintSwitches();
 }
 

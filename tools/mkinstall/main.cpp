@@ -33,7 +33,8 @@ void PrintCodes(FILE* out) {
 }
 
 const Command kCommands[] = {
-    {"init", "init DIR [--name NAME] [--dst FOLDER] [--method M] [-o SCRIPT]",
+    {"init",
+     "init DIR [--name NAME] [--version V] [--publisher P] [--dst FOLDER] [--method M] [-o SCRIPT]",
      "write the script for a folder: every file in it, each\n"
      "name the script or Windows cannot carry left out",
      "Writes an install script for the folder DIR, so that nobody lists hundreds of\n"
@@ -50,12 +51,17 @@ const Command kCommands[] = {
      "capitals, digits and '_', Cyrillic transliterated, _2, _3 ... where two paths\n"
      "make one name. The installer writes sub-folder names in lower case. Where DIR\n"
      "holds exactly one .exe at its top, the page offers a desktop shortcut to it,\n"
-     "ticked.\n"
+     "ticked. A product block before the page names the product, its version and\n"
+     "publisher, which the installer's version resource and manifest carry.\n"
      "\n"
-     "  --name NAME   the program's name in the page's text; DIR's own name by\n"
+     "  --name NAME   the program's name in the page's text and the product block;\n"
+     "                DIR's own name by default\n"
+     "  --version V   the product's version, up to four dotted numbers; 1.0 by\n"
      "                default\n"
+     "  --publisher P the product's publisher; none by default\n"
      "  --dst FOLDER  the folder the page proposes, a full Windows path such as\n"
-     "                d:\\Apps\\Prog\\ (the last backslash is added when missing);\n"
+     "                d:\\Apps\\Prog\\ or %LOCALAPPDATA%\\Programs\\Prog\\, which the\n"
+     "                installer expands (the last backslash is added when missing);\n"
      "                c:\\NAME\\ by default. NAME and FOLDER are read as UTF-8\n"
      "  --method M    raw, lzw or lzma: only that method, for each file it makes\n"
      "                smaller (raw: none at all)\n"

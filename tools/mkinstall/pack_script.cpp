@@ -4,10 +4,12 @@
 #include <cstdio>
 
 #include "json.h"
+#include "product.h"
 #include "script/cp1251.h"
 #include "script/script_encoding.h"
 #include "script/text.h"
 #include "script/text_case.h"
+#include "script/variables.h"
 #include "script_walk.h"
 #include "shown.h"
 #include "text_codec.h"
@@ -24,7 +26,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-const char* const kHeaders[] = {"!info", "!src", "!dst", "!files", "!ico", "!start"};
+const char* const kHeaders[] = {"!info",      "!src",   "!dst",     "!files",
+                                "!ico",       "!start", "!name",    "!version",
+                                "!publisher", "!icon",  "!picture", "!uninstall"};
 
 bool HasDotDot(const std::string& path) {
   size_t start = 0;
@@ -55,6 +59,8 @@ class Checker : public script::ReadObserver {
            "(save it with CR LF)");
     walked_ = WalkScript(std::move(text_), nullptr, this);
     const script::InstallState& walked = walked_;
+    out_.product = walked.Product;
+    if (walked.Product) CheckProductValues(*walked.Product, out_.productLines, out_.diags);
     // A line that reads "eof" ends the script where it stands: said when
     // text follows it, which the walk's own copy of the text tells.
     for (int at : eofLines_) {
@@ -74,6 +80,14 @@ class Checker : public script::ReadObserver {
       case script::LineRole::BlockStart:
         blockStart_ = e.line;
         blockKind_ = e.text;
+        if (e.productBlock) out_.productLines.block = e.line;
+        break;
+      case script::LineRole::Header: header_ = e.text; break;
+      case script::LineRole::Value:
+        if (e.productBlock)
+          ProductValue(e.line);
+        else if (header_ == "!dst" || header_ == "!start")
+          Variables(e.line, e.text);
         break;
       case script::LineRole::NotAMarker: NotAMarker(e.line, e.text); break;
       case script::LineRole::EndOfScript:
@@ -224,9 +238,36 @@ class Checker : public script::ReadObserver {
                 "': keep one");
   }
 
+  // The installer expands %NAME% from its environment; a name that
+  // Windows does not set stays as written, and the folder with it.
+  void Variables(int at, const std::string& value) {
+    for (const std::string& name : script::VariableNames(value)) {
+      if (script::IsStandardVariable(name)) continue;
+      Warn(at, "unknown-variable",
+           "'%" + Shown(name) +
+               "%' is no variable Windows sets: the installer leaves it as "
+               "written (such as %LOCALAPPDATA%, %APPDATA%, %PROGRAMFILES%, %USERPROFILE%)");
+    }
+  }
+
+  void ProductValue(int at) {
+    ProductLines& l = out_.productLines;
+    if (header_ == "!name")
+      l.name = at;
+    else if (header_ == "!version")
+      l.version = at;
+    else if (header_ == "!publisher")
+      l.publisher = at;
+    else if (header_ == "!icon")
+      l.icon = at;
+    else if (header_ == "!picture")
+      l.picture = at;
+  }
+
   std::string text_;
   script::InstallState walked_;
   const int lines_;
+  std::string header_;  // the section header read last
   int blockStart_ = 0;
   std::string blockKind_;      // of the block being read; empty before the first
   std::vector<int> eofLines_;  // lines that read "eof"
@@ -363,6 +404,15 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"resource-holds-two-files", "one resource name for two different files"},
     {"grows-when-packed", "an lzw or lzma file grows when compressed"},
     {"installer-too-large", "files stored as they are pass 1024 MB"},
+    // The product block.
+    {"product-name-missing", "the product block has no !name"},
+    {"product-version-bad", "!version not up to four dotted numbers"},
+    {"product-icon-missing", "the !icon file is not in the source folder"},
+    {"product-icon-malformed", "the !icon file is no .ico"},
+    {"product-picture-missing", "the !picture file is not in the source folder"},
+    {"product-picture-malformed", "the !picture file is no BMP or PNG it can read"},
+    {"product-picture-size", "the !picture is not 100 x 300 pixels"},
+    {"unknown-variable", "%NAME% that Windows does not set"},
 };
 
 bool ReportDiagnostics(const std::string& scriptPath, std::vector<Diagnostic> diags,

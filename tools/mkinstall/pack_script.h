@@ -2,6 +2,7 @@
 // ignore or misread, and every file entry with the line it came from.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,17 @@ struct PackEntry {
   script::TFileRec rec;
 };
 
+// Where the product block's values stand, for the findings.
+struct ProductLines {
+  int block = 0;                                                    // the "<product>" line
+  int name = 0, version = 0, publisher = 0, icon = 0, picture = 0;  // value lines; 0: not given
+};
+
 struct ScriptCheck {
   std::vector<Diagnostic> diags;
   std::vector<PackEntry> entries;  // the wizard's file list, in its order
+  std::optional<script::ProductInfo> product;  // the script's product block
+  ProductLines productLines;
 };
 
 // Reads `stored`, a script's bytes as written, the way the wizard does:

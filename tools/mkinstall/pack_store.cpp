@@ -347,6 +347,8 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
   for (const PackEntry& e : check.entries) packer.Add(e);
   bar.Show(total, "");
+  if (check.product)
+    plan.product = ReadProductArt(*check.product, check.productLines, srcDir, haveSrc, plan.diags);
   return plan;
 }
 

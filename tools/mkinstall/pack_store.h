@@ -11,6 +11,7 @@
 
 #include "pack_script.h"
 #include "pe_image.h"
+#include "product.h"
 
 namespace tools {
 
@@ -52,6 +53,7 @@ struct Plan {
   bool tooLarge = false;
   // Sources that are symbolic links: build follows them, and says so.
   std::vector<std::string> linked;
+  std::optional<ProductArt> product;  // the script's product block, its files read
 };
 
 // The largest installer build makes: Windows maps the whole image into
