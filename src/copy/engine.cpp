@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -64,11 +65,16 @@ class Writer {
   uint64_t written_ = 0;
 };
 
-// A stream's output goes straight into the file being written.
+// A stream's output goes straight into the file being written; after
+// each piece, the progress is told how far the decoder has read.
 class WriterSink : public lzw::Sink {
  public:
   explicit WriterSink(Writer& w) : w_(w) {}
-  void Write(const uint8_t* data, size_t size) override { w_.Write(data, size); }
+  void Write(const uint8_t* data, size_t size) override {
+    w_.Write(data, size);
+    if (afterPiece) afterPiece();
+  }
+  std::function<void()> afterPiece;
 
  private:
   Writer& w_;
@@ -81,8 +87,47 @@ constexpr size_t kDigestPiece = 64 * 1024;
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
-         const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests)
-      : srcDir_(srcDir), dstDir_(dstDir), fs_(fs), findPayload_(findPayload), digests_(digests) {}
+         const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests,
+         Progress& progress)
+      : srcDir_(srcDir),
+        dstDir_(dstDir),
+        fs_(fs),
+        findPayload_(findPayload),
+        digests_(digests),
+        progress_(progress) {}
+
+  // The bytes each entry has where it is stored, told before the first:
+  // the gauge's whole.
+  std::vector<uint64_t> StoredSizes(const std::vector<script::TFileRec>& files) {
+    std::vector<uint64_t> sizes;
+    sizes.reserve(files.size());
+    for (const script::TFileRec& f : files) {
+      uint64_t size = 0;
+      if (f.ResName.empty()) {
+        size = fs_.SizeOf(SrcPath(f));
+      } else if (std::optional<Payload> p = findPayload_(f.ResName)) {
+        size = p->size;
+      }
+      sizes.push_back(size);
+      total_ += size;
+    }
+    return sizes;
+  }
+
+  // The entry about to be copied, its stored bytes, with those of the
+  // entries before it done.
+  void StartEntry(uint64_t size) { entrySize_ = size; }
+  // An entry done: all its stored bytes count, whatever was read of them.
+  void EndEntry() {
+    doneBefore_ += entrySize_;
+    entrySize_ = 0;
+    progress_.Advanced(doneBefore_, total_);
+  }
+  // A piece written, `inEntry` of the entry's stored bytes read for it; a
+  // file that grew since it was measured counts no more than it had.
+  void Piece(uint64_t inEntry) {
+    progress_.Advanced(doneBefore_ + std::min(inEntry, entrySize_), total_);
+  }
 
   // Plain joins of text, never a path operation: both folders end with
   // their backslash, and a sub-folder name's own leading one makes two in
@@ -142,12 +187,15 @@ class Engine {
     switch (f.Packed) {
       case script::Packing::Lzw: {
         WriterSink sink(w);
-        DecodeResource(DecoderFor(sink, report), *p, want ? &crc : nullptr);
+        lzw::StreamDecoder& decoder = DecoderFor(sink, report);
+        sink.afterPiece = [&] { Piece(decoder.consumed()); };
+        DecodeResource(decoder, *p, want ? &crc : nullptr);
         break;
       }
       case script::Packing::Lzma: {
         WriterSink sink(w);
         lzma::StreamDecoder decoder(sink, &report);
+        sink.afterPiece = [&] { Piece(decoder.consumed()); };
         DecodeResource(decoder, *p, want ? &crc : nullptr);
         break;
       }
@@ -157,6 +205,7 @@ class Engine {
           const size_t n = std::min(kPlainChunk, p->size - at);
           if (want) crc.Update(p->data + at, n);
           w.Write(p->data + at, n);
+          Piece(at + n);
         }
         break;
     }
@@ -199,9 +248,12 @@ class Engine {
     MakeFolderOf(dst);
     Writer w(fs_, dst);
     size_t got;
+    uint64_t read = 0;
     do {
       got = in->Read(buffer, kPlainChunk);
       if (got) w.Write(buffer, got);
+      read += got;
+      Piece(read);
     } while (got == kPlainChunk);
     const uint64_t modified = in->ModifiedTime();
     in.reset();
@@ -241,9 +293,12 @@ class Engine {
     // LZW's tables are the same for every stream and kept for the run; an
     // LZMA window is sized by its stream, so it lives as long as the file.
     if constexpr (std::is_same_v<Decoder, lzw::StreamDecoder>) {
-      feed(DecoderFor(sink, report));
+      lzw::StreamDecoder& decoder = DecoderFor(sink, report);
+      sink.afterPiece = [&] { Piece(decoder.consumed()); };
+      feed(decoder);
     } else {
       Decoder decoder(sink, &report);
+      sink.afterPiece = [&] { Piece(decoder.consumed()); };
       feed(decoder);
     }
     if (!report.wellFormed) {
@@ -264,6 +319,10 @@ class Engine {
   std::string madeFolder_;
   std::unique_ptr<lzw::StreamDecoder> decoder_;
   std::vector<unsigned char> buffer_;
+  Progress& progress_;
+  uint64_t total_ = 0;       // the stored bytes of every entry
+  uint64_t doneBefore_ = 0;  // those of the entries done
+  uint64_t entrySize_ = 0;   // those of the entry being copied
 };
 
 }  // namespace
@@ -316,17 +375,20 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   }
 
   const int count = static_cast<int>(files.size());
+  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, progress);
+  const std::vector<uint64_t> stored = engine.StoredSizes(files);
   progress.Begin(count);
-  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
+    engine.StartEntry(stored[i]);
     try {
       size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
     progress.Wrote(PathAsShown(engine.DstPath(f)), size);
+    engine.EndEntry();
     progress.Done(i + 1);
   }
   progress.End();

@@ -1,5 +1,6 @@
 // The application layer: safe start, COM around the window's run, and the
 // system work that the wizard's handlers call.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -49,7 +50,9 @@ FlowActions SystemActions() {
   actions.createDesktopLink = [](const std::string& target) {
     return shell::CreateDesktopLink(target);
   };
-  actions.startAndWait = [](const std::string& path) { return shell::StartAndWait(path); };
+  actions.startAndWait = [](const std::string& path, const std::function<void()>& whileWaiting) {
+    return shell::StartAndWait(path, whileWaiting);
+  };
   return actions;
 }
 

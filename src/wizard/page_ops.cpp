@@ -1,5 +1,8 @@
 #include "wizard/page_ops.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "wizard/texts.h"
 
 namespace wizard {
@@ -30,22 +33,39 @@ script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window) 
   return rule.page;
 }
 
-void GaugeProgress::Begin(int count) {
+int64_t GaugeProgress::SteadyMilliseconds() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void GaugeProgress::Begin(int /*count*/) {
   window_.ShowGauge(true);
   window_.SetGaugePosition(0);
-  window_.SetGaugeMax(count);
+  window_.SetGaugeMax(kGaugeScale);
   window_.Repaint();
+  lastTurn_ = clock_();
+}
+
+// Called after every piece of the copy, thousands of times for thousands
+// of small files: between turns it costs one look at the clock.
+void GaugeProgress::Advanced(uint64_t done, uint64_t total) {
+  const int64_t now = clock_();
+  if (now - lastTurn_ < kTurnMilliseconds) return;
+  lastTurn_ = now;
+  const uint64_t scaled = total == 0 ? kGaugeScale : std::min(done, total) * kGaugeScale / total;
+  window_.SetGaugePosition(static_cast<int>(scaled));
+  if (!window_.Turn()) throw CopyStopped();
 }
 
 void GaugeProgress::Wrote(const std::string& path, uint64_t size) {
   if (report_) report_->Wrote(path, size);
 }
 
-void GaugeProgress::Done(int count) {
-  window_.SetGaugePosition(count);
-  window_.Repaint();
-}
+void GaugeProgress::Done(int /*count*/) {}
 
-void GaugeProgress::End() { window_.ShowGauge(false); }
+void GaugeProgress::End() {
+  window_.SetGaugePosition(kGaugeScale);
+  window_.ShowGauge(false);
+}
 
 }  // namespace wizard

@@ -2,12 +2,18 @@
 // copy engine's progress shown on its gauge.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "copy/copy_files.h"
+#include "errors.h"
 #include "script/install_state.h"
 #include "script/interpreter.h"
 #include "wizard/report.h"
+#include "wizard/texts.h"
 #include "wizard/window_ops.h"
 
 namespace wizard {
@@ -18,13 +24,32 @@ void ApplyPageOps(const std::vector<script::PageOp>& ops, WindowOps& window);
 // set up. Says which page that is.
 script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window);
 
-// The gauge during a copy: shown at 0 of the entry count and painted at
-// once, moved and painted after each entry, hidden at the end. Each file
-// put in place goes to the run's report, when there is one.
+// The user chose to stop the copy: it ends after the piece it was
+// writing, and the flow closes the window.
+class CopyStopped : public install::Error {
+ public:
+  CopyStopped() : install::Error(kCopyStoppedText) {}
+};
+
+// The gauge during a copy: shown at 0 and painted at once, then moved by
+// the stored bytes done, over kGaugeScale; hidden at the end. The window
+// is moved and let answer (WindowOps::Turn) at most once every
+// kTurnMilliseconds, whatever the number of files or pieces, so that many
+// small files cost what they cost silently and one large file still
+// moves. Each file put in place goes to the run's report, when there is
+// one. A turn in which the user chose to stop throws CopyStopped.
 class GaugeProgress : public copy::Progress {
  public:
-  GaugeProgress(WindowOps& window, Report* report) : window_(window), report_(report) {}
+  static constexpr int kGaugeScale = 1000;
+  static constexpr int64_t kTurnMilliseconds = 40;
+  // Milliseconds of a clock that only goes forward.
+  using Clock = std::function<int64_t()>;
+  static int64_t SteadyMilliseconds();
+
+  GaugeProgress(WindowOps& window, Report* report, Clock clock = SteadyMilliseconds)
+      : window_(window), report_(report), clock_(std::move(clock)) {}
   void Begin(int count) override;
+  void Advanced(uint64_t done, uint64_t total) override;
   void Wrote(const std::string& path, uint64_t size) override;
   void Done(int count) override;
   void End() override;
@@ -32,6 +57,8 @@ class GaugeProgress : public copy::Progress {
  private:
   WindowOps& window_;
   Report* report_;
+  Clock clock_;
+  int64_t lastTurn_ = 0;
 };
 
 }  // namespace wizard
