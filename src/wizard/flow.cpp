@@ -89,12 +89,10 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   if (state.RuleBlock == script::PageKind::Destination) {
     state.DstDir = window.Folder();
     window.SetMessage(kCopyingText);
+    GaugeProgress gauge(window, actions.report);
     try {
       BusyWith busy(window, Work::Copy);
-      Reported(actions, ExitCode::CopyFailed, [&] {
-        GaugeProgress gauge(window, actions.report);
-        actions.copyFiles(state, gauge);
-      });
+      Reported(actions, ExitCode::CopyFailed, [&] { actions.copyFiles(state, gauge); });
       if (window.ShortcutTicked()) {
         const std::string target = state.DstDir + state.LinkTarget;
         Reported(actions, ExitCode::ShortcutFailed, [&] {
@@ -108,7 +106,9 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
       window.Close();
       return std::nullopt;
     } catch (...) {
-      // Nothing is being copied any more: the page says again what it is.
+      // Nothing is being copied any more: the page says again what it is,
+      // and the gauge stays where the copy got to.
+      gauge.ShowReached();
       window.SetMessage(state.InfoText);
       throw;
     }

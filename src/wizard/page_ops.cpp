@@ -49,12 +49,19 @@ void GaugeProgress::Begin(int /*count*/) {
 // Called after every piece of the copy, thousands of times for thousands
 // of small files: between turns it costs one look at the clock.
 void GaugeProgress::Advanced(uint64_t done, uint64_t total) {
+  done_ = done;
+  total_ = total;
   const int64_t now = clock_();
   if (now - lastTurn_ < kTurnMilliseconds) return;
   lastTurn_ = now;
-  const uint64_t scaled = total == 0 ? kGaugeScale : std::min(done, total) * kGaugeScale / total;
-  window_.SetGaugePosition(static_cast<int>(scaled));
+  ShowReached();
   if (!window_.Turn()) throw CopyStopped();
+}
+
+void GaugeProgress::ShowReached() {
+  if (ended_) return;
+  const uint64_t scaled = total_ == 0 ? 0 : std::min(done_, total_) * kGaugeScale / total_;
+  window_.SetGaugePosition(static_cast<int>(scaled));
 }
 
 void GaugeProgress::Wrote(const std::string& path, uint64_t size) {
@@ -64,6 +71,7 @@ void GaugeProgress::Wrote(const std::string& path, uint64_t size) {
 void GaugeProgress::Done(int /*count*/) {}
 
 void GaugeProgress::End() {
+  ended_ = true;
   window_.SetGaugePosition(kGaugeScale);
   window_.ShowGauge(false);
 }

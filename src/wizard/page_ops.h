@@ -53,12 +53,17 @@ class GaugeProgress : public copy::Progress {
   void Wrote(const std::string& path, uint64_t size) override;
   void Done(int count) override;
   void End() override;
+  // A copy that failed before its end leaves the gauge where it got to,
+  // which the last turn may not have shown yet.
+  void ShowReached();
 
  private:
   WindowOps& window_;
   Report* report_;
   Clock clock_;
   int64_t lastTurn_ = 0;
+  uint64_t done_ = 0, total_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace wizard

@@ -79,7 +79,7 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
        3},
       {"thousands of pieces within one interval", thousandsAtOnce, {}, 0},
       {"bytes past the total stay at the end", {{40, 12, 10}}, {"gaugePos=1000"}, 1},
-      {"an empty copy is whole", {{40, 0, 0}}, {"gaugePos=1000"}, 1},
+      {"no bytes to count: at the start until the end", {{40, 0, 0}}, {"gaugePos=0"}, 1},
       {"a total beyond 4 GB", {{40, 3ull << 32, 6ull << 32}}, {"gaugePos=500"}, 1},
   };
   for (const Case& c : cases) {
@@ -107,6 +107,23 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
                    : std::vector<std::string>{};
       EXPECT_EQ(lines, wantLines) << c.name << (reported ? ", reported" : ", no report");
     }
+  }
+}
+
+// A copy that fails between turns leaves the gauge where it got to; one
+// that ended keeps it full.
+TEST(GaugeProgress, AFailedCopyShowsHowFarItGot) {
+  for (bool ended : {false, true}) {
+    testing_support::FakeWindow w;
+    int64_t now = 0;
+    GaugeProgress gauge(w, nullptr, [&now] { return now; });
+    gauge.Begin(2);
+    now = 10;
+    gauge.Advanced(30, 100);
+    if (ended) gauge.End();
+    gauge.ShowReached();
+    EXPECT_EQ(w.gaugePos, ended ? 1000 : 300) << (ended ? "ended" : "failed");
+    EXPECT_EQ(w.turns, 0);
   }
 }
 
