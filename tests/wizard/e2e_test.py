@@ -775,7 +775,7 @@ VK_RETURN, VK_ESCAPE, VK_TAB = 13, 27, 9
 
 # The large file's size before packing, in MB: its copy under Wine must
 # last seconds, so that the window can be read and driven while it runs.
-BIG_MB = int(ENV.get("WIZ_BIG_MB", "160"))
+BIG_MB = int(ENV.get("WIZ_BIG_MB", "480"))
 
 
 def big_packed_file(megabytes):
