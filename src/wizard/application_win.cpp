@@ -10,6 +10,7 @@
 #include "errors.h"
 #include "shell/run_wait.h"
 #include "shell/shell_link.h"
+#include "win/clock.h"
 #include "win/file.h"
 #include "win/message_box.h"
 #include "win/process.h"
@@ -47,6 +48,7 @@ FlowActions SystemActions() {
   actions.copyFiles = [](script::InstallState& state, copy::Progress& progress) {
     copy::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
   };
+  actions.clock = win::TickMilliseconds;
   actions.createDesktopLink = [](const std::string& target) {
     return shell::CreateDesktopLink(target);
   };

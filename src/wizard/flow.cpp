@@ -89,7 +89,7 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   if (state.RuleBlock == script::PageKind::Destination) {
     state.DstDir = window.Folder();
     window.SetMessage(kCopyingText);
-    GaugeProgress gauge(window, actions.report);
+    GaugeProgress gauge(window, actions.report, actions.clock);
     try {
       BusyWith busy(window, Work::Copy);
       Reported(actions, ExitCode::CopyFailed, [&] { actions.copyFiles(state, gauge); });

@@ -34,6 +34,10 @@ struct FlowActions {
   std::function<unsigned long(const std::string& path, const std::function<void()>& whileWaiting)>
       startAndWait;
 
+  // Milliseconds, for the pace at which the window is let answer during
+  // the copy (GaugeProgress::Clock); none: it is never turned.
+  std::function<uint32_t()> clock;
+
   // From the command line: the destination that every destination page
   // shows instead of the script's, and the run's report.
   std::optional<std::string> destination;

@@ -1,7 +1,6 @@
 #include "wizard/page_ops.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "wizard/texts.h"
 
@@ -33,17 +32,12 @@ script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window) 
   return rule.page;
 }
 
-int64_t GaugeProgress::SteadyMilliseconds() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
 void GaugeProgress::Begin(int /*count*/) {
   window_.ShowGauge(true);
   window_.SetGaugePosition(0);
   window_.SetGaugeMax(kGaugeScale);
   window_.Repaint();
-  lastTurn_ = clock_();
+  if (clock_) lastTurn_ = clock_();
 }
 
 // Called after every piece of the copy, thousands of times for thousands
@@ -51,8 +45,9 @@ void GaugeProgress::Begin(int /*count*/) {
 void GaugeProgress::Advanced(uint64_t done, uint64_t total) {
   done_ = done;
   total_ = total;
-  const int64_t now = clock_();
-  if (now - lastTurn_ < kTurnMilliseconds) return;
+  if (!clock_) return;
+  const uint32_t now = clock_();
+  if (static_cast<uint32_t>(now - lastTurn_) < kTurnMilliseconds) return;
   lastTurn_ = now;
   ShowReached();
   if (!window_.Turn()) throw CopyStopped();

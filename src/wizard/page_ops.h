@@ -41,12 +41,13 @@ class CopyStopped : public install::Error {
 class GaugeProgress : public copy::Progress {
  public:
   static constexpr int kGaugeScale = 1000;
-  static constexpr int64_t kTurnMilliseconds = 40;
-  // Milliseconds of a clock that only goes forward.
-  using Clock = std::function<int64_t()>;
-  static int64_t SteadyMilliseconds();
+  static constexpr uint32_t kTurnMilliseconds = 40;
+  // Milliseconds of a clock that goes forward, wrapping at 2^32: the
+  // intervals are unsigned differences. Without one the window is never
+  // turned (nobody is there).
+  using Clock = std::function<uint32_t()>;
 
-  GaugeProgress(WindowOps& window, Report* report, Clock clock = SteadyMilliseconds)
+  GaugeProgress(WindowOps& window, Report* report, Clock clock)
       : window_(window), report_(report), clock_(std::move(clock)) {}
   void Begin(int count) override;
   void Advanced(uint64_t done, uint64_t total) override;
@@ -61,7 +62,7 @@ class GaugeProgress : public copy::Progress {
   WindowOps& window_;
   Report* report_;
   Clock clock_;
-  int64_t lastTurn_ = 0;
+  uint32_t lastTurn_ = 0;
   uint64_t done_ = 0, total_ = 0;
   bool ended_ = false;
 };

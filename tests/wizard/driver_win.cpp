@@ -26,7 +26,8 @@
 //   answers CAPTION MS            the window answers a message within MS
 //                                 milliseconds: "answered", else an error
 //   gauge CAPTION ID              a progress bar's position and range
-//                                 (PBM_GETPOS, PBM_GETRANGE)
+//                                 (PBM_GETPOS, PBM_GETRANGE), each asked
+//                                 with a second to answer
 //   char CAPTION ID CODE          post a typed character to a control
 //   selection CAPTION ID          an edit box's selection, "sel FROM TO"
 //   hold PATH                     keep a file open, unshared, until stdin ends
@@ -454,8 +455,8 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(control, WM_LBUTTONUP, 0, Point(-40, -40));
   } else if (cmd == "gauge") {
     DWORD_PTR pos = 0, max = 0;
-    if (!SendMessageTimeoutW(control, WM_USER + 8, 0, 0, SMTO_ABORTIFHUNG, 5000, &pos) ||
-        !SendMessageTimeoutW(control, WM_USER + 7, FALSE, 0, SMTO_ABORTIFHUNG, 5000, &max)) {
+    if (!SendMessageTimeoutW(control, WM_USER + 8, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) ||
+        !SendMessageTimeoutW(control, WM_USER + 7, FALSE, 0, SMTO_ABORTIFHUNG, 1000, &max)) {
       return Fail("no answer");
     }
     std::printf("gauge pos=%lu max=%lu visible=%d\n", static_cast<unsigned long>(pos),

@@ -775,7 +775,7 @@ VK_RETURN, VK_ESCAPE, VK_TAB = 13, 27, 9
 
 # The large file's size before packing, in MB: its copy under Wine must
 # last seconds, so that the window can be read and driven while it runs.
-BIG_MB = int(ENV.get("WIZ_BIG_MB", "480"))
+BIG_MB = int(ENV.get("WIZ_BIG_MB", "1200"))
 
 
 def big_packed_file(megabytes):
@@ -887,11 +887,12 @@ class Responsive(WizardCase):
         # A press of Next now starts no second copy.
         self.session.click("Next")
         # The gauge, read while the large file is written, grows; and the
-        # window takes each message within a second.
+        # window takes each message within a second (wizdrive gives each
+        # of its questions a second).
+        self.assertTrue(self.session.answers(1000), "the window did not answer within a second")
         positions = []
         deadline = time.time() + 300
         while len(positions) < 4 and time.time() < deadline:
-            self.assertTrue(self.session.answers(1000), "the window did not answer within a second")
             pos, maximum, shown = self.session.gauge()
             self.assertTrue(shown and maximum == 1000, (pos, maximum, shown))
             self.assertLess(pos, maximum, "the copy ended before the gauge was read four times; "

@@ -55,6 +55,8 @@ struct Recorder {
       while (copyUntilStopped) progress.Advanced(1, 2);
       progress.End();
     };
+    // A clock that goes on by 10 ms each time it is read.
+    a.clock = [t = uint32_t(0)]() mutable { return t += 10; };
     a.createDesktopLink = [this](const std::string& t) {
       calls.push_back("link " + t);
       if (failLink) throw std::runtime_error("\"Desktop\" item not found in registry");

@@ -58,7 +58,7 @@ TEST(ApplyNextBlock, PageOperationsInOrder) {
 // Each file put in place goes to the run's report, when there is one.
 TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
   struct Piece {
-    int64_t at;  // the clock, in milliseconds
+    uint32_t at;  // the clock, in milliseconds
     uint64_t done, total;
   };
   struct Case {
@@ -66,6 +66,7 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
     std::vector<Piece> pieces;
     std::vector<std::string> wantMoves;  // the gauge's positions after Begin's
     int wantTurns;
+    uint32_t start = 0;  // the clock at Begin
   };
   const std::vector<std::string> begin = {"gauge=1", "gaugePos=0", "gaugeMax=1000", "repaint"};
   std::vector<Piece> thousandsAtOnce;
@@ -81,13 +82,15 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
       {"bytes past the total stay at the end", {{40, 12, 10}}, {"gaugePos=1000"}, 1},
       {"no bytes to count: at the start until the end", {{40, 0, 0}}, {"gaugePos=0"}, 1},
       {"a total beyond 4 GB", {{40, 3ull << 32, 6ull << 32}}, {"gaugePos=500"}, 1},
+      {"the clock wraps around", {{0xFFFFFFFFu, 1, 4}, {0x18, 2, 4}}, {"gaugePos=500"}, 1,
+       0xFFFFFFF0u},
   };
   for (const Case& c : cases) {
     for (bool reported : {true, false}) {
       testing_support::FakeWindow w;
       std::vector<std::string> lines;
       Report report([&lines](const std::string& line) { lines.push_back(line); });
-      int64_t now = 0;
+      uint32_t now = c.start;
       GaugeProgress gauge(w, reported ? &report : nullptr, [&now] { return now; });
       gauge.Begin(static_cast<int>(c.pieces.size()));
       for (const Piece& p : c.pieces) {
@@ -115,7 +118,7 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
 TEST(GaugeProgress, AFailedCopyShowsHowFarItGot) {
   for (bool ended : {false, true}) {
     testing_support::FakeWindow w;
-    int64_t now = 0;
+    uint32_t now = 0;
     GaugeProgress gauge(w, nullptr, [&now] { return now; });
     gauge.Begin(2);
     now = 10;
@@ -127,11 +130,22 @@ TEST(GaugeProgress, AFailedCopyShowsHowFarItGot) {
   }
 }
 
+// Without a clock (no one to answer) the window is never turned.
+TEST(GaugeProgress, WithoutAClockNeverTurns) {
+  testing_support::FakeWindow w;
+  GaugeProgress gauge(w, nullptr, nullptr);
+  gauge.Begin(1);
+  for (uint64_t i = 0; i <= 100; ++i) gauge.Advanced(i, 100);
+  gauge.End();
+  EXPECT_EQ(w.turns, 0);
+  EXPECT_EQ(w.gaugePos, 1000);
+}
+
 // A turn in which the user chose to stop ends the copy there.
 TEST(GaugeProgress, AStopAtATurnEndsTheCopy) {
   testing_support::FakeWindow w;
   w.stopAtTurn = 2;
-  int64_t now = 0;
+  uint32_t now = 0;
   GaugeProgress gauge(w, nullptr, [&now] { return now; });
   gauge.Begin(1);
   now = 40;

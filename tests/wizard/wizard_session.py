@@ -298,7 +298,8 @@ class Session:
         return self.drive("answers", hexed(CAPTION), milliseconds, check=False) == ["answered"]
 
     def gauge(self):
-        """(position, maximum, shown) of the copy's gauge."""
+        """(position, maximum, shown) of the copy's gauge; each is asked of
+        the window with a second to answer, else AssertionError."""
         f = parse_fields(self.drive("gauge", hexed(CAPTION), IDS["Gauge"])[0])
         return int(f["pos"]), int(f["max"]), f["visible"] == "1"
 
