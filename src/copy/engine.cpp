@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <new>
 #include <optional>
@@ -65,19 +64,22 @@ class Writer {
   uint64_t written_ = 0;
 };
 
+class Engine;
+
 // A stream's output goes straight into the file being written; after
-// each piece, the progress is told how far the decoder has read.
+// each piece, the engine is told how far the decoder has read.
 class WriterSink : public lzw::Sink {
  public:
-  explicit WriterSink(Writer& w) : w_(w) {}
-  void Write(const uint8_t* data, size_t size) override {
-    w_.Write(data, size);
-    if (afterPiece) afterPiece();
-  }
-  std::function<void()> afterPiece;
+  WriterSink(Writer& w, Engine& engine) : w_(w), engine_(engine) {}
+  void Write(const uint8_t* data, size_t size) override;
+  void Watch(const lzw::StreamDecoder& d) { lzw_ = &d; }
+  void Watch(const lzma::StreamDecoder& d) { lzma_ = &d; }
 
  private:
   Writer& w_;
+  Engine& engine_;
+  const lzw::StreamDecoder* lzw_ = nullptr;
+  const lzma::StreamDecoder* lzma_ = nullptr;
 };
 
 // A packed payload is checked and decoded in pieces of this size: each is
@@ -96,27 +98,22 @@ class Engine {
         digests_(digests),
         progress_(progress) {}
 
-  // The bytes each entry has where it is stored, told before the first:
-  // the gauge's whole.
-  std::vector<uint64_t> StoredSizes(const std::vector<script::TFileRec>& files) {
-    std::vector<uint64_t> sizes;
-    sizes.reserve(files.size());
-    for (const script::TFileRec& f : files) {
-      uint64_t size = 0;
-      if (f.ResName.empty()) {
-        size = fs_.SizeOf(SrcPath(f));
-      } else if (std::optional<Payload> p = findPayload_(f.ResName)) {
-        size = p->size;
-      }
-      sizes.push_back(size);
-      total_ += size;
-    }
-    return sizes;
+  // The bytes an entry has where it is stored: a file of the source
+  // folder by its size there, a payload by its resource's.
+  uint64_t StoredSize(const script::TFileRec& f) {
+    if (f.ResName.empty()) return fs_.SizeOf(SrcPath(f));
+    std::optional<Payload> p = findPayload_(f.ResName);
+    return p ? p->size : 0;
+  }
+  // Told before the first entry: the gauge's whole.
+  void CountAll(const std::vector<script::TFileRec>& files) {
+    for (const script::TFileRec& f : files) total_ += StoredSize(f);
   }
 
-  // The entry about to be copied, its stored bytes, with those of the
-  // entries before it done.
-  void StartEntry(uint64_t size) { entrySize_ = size; }
+  // The entry about to be copied, with those before it done. Measured
+  // again rather than kept from the count: a table of thousands of sizes
+  // costs more of the installer than a second look costs time.
+  void StartEntry(const script::TFileRec& f) { entrySize_ = StoredSize(f); }
   // An entry done: all its stored bytes count, whatever was read of them.
   void EndEntry() {
     doneBefore_ += entrySize_;
@@ -186,16 +183,16 @@ class Engine {
     lzw::DecodeReport report;
     switch (f.Packed) {
       case script::Packing::Lzw: {
-        WriterSink sink(w);
+        WriterSink sink(w, *this);
         lzw::StreamDecoder& decoder = DecoderFor(sink, report);
-        sink.afterPiece = [&] { Piece(decoder.consumed()); };
+        sink.Watch(decoder);
         DecodeResource(decoder, *p, want ? &crc : nullptr);
         break;
       }
       case script::Packing::Lzma: {
-        WriterSink sink(w);
+        WriterSink sink(w, *this);
         lzma::StreamDecoder decoder(sink, &report);
-        sink.afterPiece = [&] { Piece(decoder.consumed()); };
+        sink.Watch(decoder);
         DecodeResource(decoder, *p, want ? &crc : nullptr);
         break;
       }
@@ -281,7 +278,7 @@ class Engine {
     std::unique_ptr<InputFile> in = fs_.OpenRead(src);
     MakeFolderOf(dst);
     Writer w(fs_, dst);
-    WriterSink sink(w);
+    WriterSink sink(w, *this);
     lzw::DecodeReport report;
     const auto feed = [&](auto& decoder) {
       size_t got;
@@ -294,11 +291,11 @@ class Engine {
     // LZMA window is sized by its stream, so it lives as long as the file.
     if constexpr (std::is_same_v<Decoder, lzw::StreamDecoder>) {
       lzw::StreamDecoder& decoder = DecoderFor(sink, report);
-      sink.afterPiece = [&] { Piece(decoder.consumed()); };
+      sink.Watch(decoder);
       feed(decoder);
     } else {
       Decoder decoder(sink, &report);
-      sink.afterPiece = [&] { Piece(decoder.consumed()); };
+      sink.Watch(decoder);
       feed(decoder);
     }
     if (!report.wellFormed) {
@@ -324,6 +321,11 @@ class Engine {
   uint64_t doneBefore_ = 0;  // those of the entries done
   uint64_t entrySize_ = 0;   // those of the entry being copied
 };
+
+void WriterSink::Write(const uint8_t* data, size_t size) {
+  w_.Write(data, size);
+  engine_.Piece(lzw_ ? lzw_->consumed() : lzma_ ? lzma_->consumed() : 0);
+}
 
 }  // namespace
 
@@ -376,12 +378,12 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
 
   const int count = static_cast<int>(files.size());
   Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, progress);
-  const std::vector<uint64_t> stored = engine.StoredSizes(files);
+  engine.CountAll(files);
   progress.Begin(count);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
-    engine.StartEntry(stored[i]);
+    engine.StartEntry(f);
     try {
       size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {

@@ -100,9 +100,9 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
           if (actions.report) actions.report->Shortcut(link, target);
         });
       }
-    } catch (const CopyStopped& stop) {
+    } catch (const CopyStopped&) {
       window.SetMessage(state.InfoText);
-      if (actions.report) actions.report->Stopped(stop.what());
+      if (actions.report) actions.report->Stopped();
       window.Close();
       return std::nullopt;
     } catch (...) {

@@ -36,7 +36,7 @@ struct FlowActions {
 
   // Milliseconds, for the pace at which the window is let answer during
   // the copy (GaugeProgress::Clock); none: it is never turned.
-  std::function<uint32_t()> clock;
+  uint32_t (*clock)() = nullptr;
 
   // From the command line: the destination that every destination page
   // shows instead of the script's, and the run's report.

@@ -3,17 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "copy/copy_files.h"
-#include "errors.h"
 #include "script/install_state.h"
 #include "script/interpreter.h"
 #include "wizard/report.h"
-#include "wizard/texts.h"
 #include "wizard/window_ops.h"
 
 namespace wizard {
@@ -24,12 +20,9 @@ void ApplyPageOps(const std::vector<script::PageOp>& ops, WindowOps& window);
 // set up. Says which page that is.
 script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window);
 
-// The user chose to stop the copy: it ends after the piece it was
-// writing, and the flow closes the window.
-class CopyStopped : public install::Error {
- public:
-  CopyStopped() : install::Error(kCopyStoppedText) {}
-};
+// Thrown when the user chose to stop the copy: it ends after the piece it
+// was writing, and the flow closes the window. No failure, so no message.
+struct CopyStopped {};
 
 // The gauge during a copy: shown at 0 and painted at once, then moved by
 // the stored bytes done, over kGaugeScale; hidden at the end. The window
@@ -45,10 +38,10 @@ class GaugeProgress : public copy::Progress {
   // Milliseconds of a clock that goes forward, wrapping at 2^32: the
   // intervals are unsigned differences. Without one the window is never
   // turned (nobody is there).
-  using Clock = std::function<uint32_t()>;
+  using Clock = uint32_t (*)();
 
   GaugeProgress(WindowOps& window, Report* report, Clock clock)
-      : window_(window), report_(report), clock_(std::move(clock)) {}
+      : window_(window), report_(report), clock_(clock) {}
   void Begin(int count) override;
   void Advanced(uint64_t done, uint64_t total) override;
   void Wrote(const std::string& path, uint64_t size) override;

@@ -43,9 +43,9 @@ void Report::Failed(ExitCode code, const std::string& message) {
   Line("error " + std::to_string(static_cast<int>(code)) + ": " + message);
 }
 
-void Report::Stopped(const std::string& message) {
+void Report::Stopped() {
   failure_ = ExitCode::Closed;
-  Line("stopped: " + message);
+  Line("stopped by the user");
 }
 
 void Report::End() { Line("end: exit code " + std::to_string(static_cast<int>(Result()))); }

@@ -13,8 +13,6 @@ inline constexpr char kCopyingText[] = "Подождите, идёт копир�
 // Asked when the user closes the window while the files are copied.
 inline constexpr char kStopCopyQuestion[] =
     "Прервать копирование файлов?\r\nУже скопированные файлы останутся на месте.";
-// The log's line for a copy the user stopped.
-inline constexpr char kCopyStoppedText[] = "копирование прервано пользователем";
 inline constexpr char kFormCaption[] = "  установка программы";
 inline constexpr char kFolderLabelCaption[] = "установить в папку:";
 inline constexpr char kShortcutCaption[] = "создать иконку на рабочем столе";

@@ -194,7 +194,6 @@ class WizardWindow final : public WindowOps {
   bool askingToStop_ = false;       // the question is on screen
   bool stopAsked_ = false;          // answered yes: the copy ends at its next turn
   bool closeAfterProgram_ = false;  // closed while a started program ran
-  bool focusBackToNext_ = false;    // the work took the focus from Next to Cancel
 };
 
 }  // namespace wizard

@@ -193,18 +193,11 @@ void WizardWindow::SetWork(Work work) {
     closeAfterProgram_ = false;
     // A disabled Next cannot keep the focus, and without it Escape would
     // reach no one.
-    if (GetFocus() == next_) {
-      SetFocus(cancel_);
-      focusBackToNext_ = true;
-    }
+    if (GetFocus() == next_) SetFocus(cancel_);
     EnableWindow(next_, FALSE);
     return;
   }
   EnableWindow(next_, TRUE);
-  if (focusBackToNext_) {
-    focusBackToNext_ = false;
-    if (GetFocus() == cancel_ && IsWindowVisible(next_)) SetFocus(next_);
-  }
   if (was == Work::Program && closeAfterProgram_) {
     closeAfterProgram_ = false;
     PostMessageW(form_, WM_CLOSE, 0, 0);

@@ -838,8 +838,15 @@ class Responsive(WizardCase):
         large file is being written."""
         packed, size, digest = big_packed_file(BIG_MB)
         src = os.path.join(self.work, "src")
-        dst = os.path.join(self.work, "dst")
         os.makedirs(src)
+        # The large file is written to memory where there is some: on a
+        # disk the kernel holds a writer that outruns it (its limit of
+        # dirty pages) inside a write for a second or more, which would
+        # tell of the disk, not of the window.
+        dst = os.path.join(self.work, "dst")
+        if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+            dst = os.path.join(tempfile.mkdtemp(prefix="wiz-e2e-", dir="/dev/shm"), "dst")
+            self.addCleanup(shutil.rmtree, os.path.dirname(dst), True)
         with open(os.path.join(src, "first.txt"), "wb") as f:
             f.write(self.FIRST)
         os.symlink(packed, os.path.join(src, "big.bin"))
@@ -874,7 +881,7 @@ class Responsive(WizardCase):
         with open(os.path.join(dst, "first.txt"), "rb") as f:
             self.assertTrue(f.read() == self.FIRST, "the file installed before the stop changed")
         lines = read_log(log)
-        self.assertIn("stopped: копирование прервано пользователем", lines)
+        self.assertIn("stopped by the user", lines)
         self.assertEqual([l for l in lines if l.startswith("file ")],
                          ["file %s\\first.txt: %d bytes" % (winpath(dst), len(self.FIRST))])
         self.assertEqual(lines[-1], "end: exit code 1")
@@ -889,7 +896,7 @@ class Responsive(WizardCase):
         # The gauge, read while the large file is written, grows; and the
         # window takes each message within a second (wizdrive gives each
         # of its questions a second).
-        self.assertTrue(self.session.answers(1000), "the window did not answer within a second")
+        self.assertEqual(self.session.answers(1000), "answered", "the window did not answer within a second")
         positions = []
         deadline = time.time() + 300
         while len(positions) < 4 and time.time() < deadline:
@@ -928,7 +935,7 @@ class Responsive(WizardCase):
         self.session.wait_for(lambda f: f["Cancel"].focus, 30, "the focus on Cancel")
         self.session.key(VK_ESCAPE)
         self.answer_question(IDNO)
-        self.assertTrue(self.session.answers(1000))
+        self.assertEqual(self.session.answers(1000), "answered")
         self.assertEqual(self.session.form()["Message"].text, COPYING, "No must let the copy go on")
         # The title bar's close, as the system sends it.
         self.session.post(None, WM_SYSCOMMAND, SC_CLOSE)
@@ -950,11 +957,11 @@ class Responsive(WizardCase):
         started = os.path.join(task_dir, "task-started")
         self.wait_until(lambda: os.path.exists(started), 60, "the task to start")
         for _ in range(3):
-            self.assertTrue(self.session.answers(1000), "the window did not answer within a second")
+            self.assertEqual(self.session.answers(1000), "answered", "the window did not answer within a second")
         self.assertFalse(self.session.form()["Next"].enabled, "Next must be disabled while the task runs")
         # A close while the program runs waits for its end.
         self.session.post(None, WM_SYSCOMMAND, SC_CLOSE)
-        self.assertTrue(self.session.answers(1000))
+        self.assertEqual(self.session.answers(1000), "answered")
         time.sleep(1)
         self.assertIsNone(run.poll(), "the installer ended while its task ran")
         self.assertEqual(self.session.form()["Message"].text, "Запуск")

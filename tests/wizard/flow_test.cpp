@@ -56,7 +56,10 @@ struct Recorder {
       progress.End();
     };
     // A clock that goes on by 10 ms each time it is read.
-    a.clock = [t = uint32_t(0)]() mutable { return t += 10; };
+    a.clock = [] {
+      static uint32_t t = 0;
+      return t += 10;
+    };
     a.createDesktopLink = [this](const std::string& t) {
       calls.push_back("link " + t);
       if (failLink) throw std::runtime_error("\"Desktop\" item not found in registry");
@@ -359,7 +362,7 @@ TEST(PerformPage, AStoppedCopyClosesTheWindowAndIsReported) {
   const std::vector<std::string> wantCalls = {"copy c:\\timoran\\"};
   EXPECT_EQ(rec.calls, wantCalls) << "no shortcut after a stopped copy";
   ASSERT_FALSE(log.empty());
-  EXPECT_EQ(log.back(), std::string("stopped: ") + wizard::kCopyStoppedText);
+  EXPECT_EQ(log.back(), "stopped by the user");
   EXPECT_EQ(report.Result(), wizard::ExitCode::Closed);
 }
 

@@ -51,6 +51,10 @@ TEST(ApplyNextBlock, PageOperationsInOrder) {
   }
 }
 
+// The gauge's clock in these tests: what the test sets.
+uint32_t now = 0;
+uint32_t Now() { return now; }
+
 // The copy's progress on the gauge: shown at 0 and painted at once, moved
 // by the bytes done over 0..1000 and the window let answer only when the
 // clock has gone on by the turn's interval since the last turn (or the
@@ -90,8 +94,8 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
       testing_support::FakeWindow w;
       std::vector<std::string> lines;
       Report report([&lines](const std::string& line) { lines.push_back(line); });
-      uint32_t now = c.start;
-      GaugeProgress gauge(w, reported ? &report : nullptr, [&now] { return now; });
+      now = c.start;
+      GaugeProgress gauge(w, reported ? &report : nullptr, Now);
       gauge.Begin(static_cast<int>(c.pieces.size()));
       for (const Piece& p : c.pieces) {
         now = p.at;
@@ -118,8 +122,8 @@ TEST(GaugeProgress, MovesByBytesAtABoundedRate) {
 TEST(GaugeProgress, AFailedCopyShowsHowFarItGot) {
   for (bool ended : {false, true}) {
     testing_support::FakeWindow w;
-    uint32_t now = 0;
-    GaugeProgress gauge(w, nullptr, [&now] { return now; });
+    now = 0;
+    GaugeProgress gauge(w, nullptr, Now);
     gauge.Begin(2);
     now = 10;
     gauge.Advanced(30, 100);
@@ -145,8 +149,8 @@ TEST(GaugeProgress, WithoutAClockNeverTurns) {
 TEST(GaugeProgress, AStopAtATurnEndsTheCopy) {
   testing_support::FakeWindow w;
   w.stopAtTurn = 2;
-  uint32_t now = 0;
-  GaugeProgress gauge(w, nullptr, [&now] { return now; });
+  now = 0;
+  GaugeProgress gauge(w, nullptr, Now);
   gauge.Begin(1);
   now = 40;
   gauge.Advanced(1, 4);

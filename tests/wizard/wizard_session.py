@@ -294,8 +294,10 @@ class Session:
 
     def answers(self, milliseconds=1000):
         """Whether the window takes a message from its queue within that
-        time; wizdrive gives up after it."""
-        return self.drive("answers", hexed(CAPTION), milliseconds, check=False) == ["answered"]
+        time (wizdrive gives up after it): "answered", else what wizdrive
+        says."""
+        lines = self.drive("answers", hexed(CAPTION), milliseconds, check=False)
+        return "answered" if lines == ["answered"] else " ".join(lines) or "nothing"
 
     def gauge(self):
         """(position, maximum, shown) of the copy's gauge; each is asked of
