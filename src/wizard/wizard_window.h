@@ -131,7 +131,6 @@ class WizardWindow final : public WindowOps {
   void CreateControls();  // layout_win.cpp
   LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
   bool TakeKey(const MSG& msg);
-  void Press(HWND button);
   void AskToStopCopy();
 
   // Painting of our own controls (paint_win.cpp).

@@ -244,11 +244,17 @@ bool WizardWindow::TakeKey(const MSG& msg) {
   if (!form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd))) return false;
   if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
     const bool repeat = (msg.lParam & (1L << 30)) != 0;
-    if (repeat) return true;
+    HWND button = nullptr;
     if (msg.wParam == VK_ESCAPE || GetFocus() == cancel_) {
-      Press(cancel_);
+      button = cancel_;
     } else if (IsWindowVisible(next_) && IsWindowEnabled(next_)) {
-      Press(next_);
+      button = next_;
+    }
+    // As a click does it: the command reaches the form's (guarded)
+    // procedure.
+    if (button && !repeat) {
+      SendMessageW(form_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
     }
     return true;
   }
@@ -258,12 +264,6 @@ bool WizardWindow::TakeKey(const MSG& msg) {
     return true;
   }
   return false;
-}
-
-// As a click does it: the command reaches the form's (guarded) procedure.
-void WizardWindow::Press(HWND button) {
-  SendMessageW(form_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-               reinterpret_cast<LPARAM>(button));
 }
 
 void WizardWindow::OnDestroy() { UnskinButtons(); }

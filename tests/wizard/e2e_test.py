@@ -935,7 +935,12 @@ class Responsive(WizardCase):
         self.session.wait_for(lambda f: f["Cancel"].focus, 30, "the focus on Cancel")
         self.session.key(VK_ESCAPE)
         self.answer_question(IDNO)
-        self.assertEqual(self.session.answers(1000), "answered")
+        # No lets the copy go on: once the box is down (Wine without a
+        # window manager holds the thread up to a second while it takes a
+        # window off the screen), the window answers and the gauge moves.
+        self.wait_until(lambda: self.session.answers(1000) == "answered", 30, "the window to answer after No")
+        before = self.session.gauge()[0]
+        self.wait_until(lambda: self.session.gauge()[0] > before, 60, "the gauge to move on after No")
         self.assertEqual(self.session.form()["Message"].text, COPYING, "No must let the copy go on")
         # The title bar's close, as the system sends it.
         self.session.post(None, WM_SYSCOMMAND, SC_CLOSE)
