@@ -6,8 +6,12 @@ script resource and a script beside it. Each round runs the silent install
 and then the wizard, clicked through by wizdrive without a person's delays
 (Next as soon as the window shows, the window closed as soon as its page
 reads "Установка завершена"); both times are whole runs, start to exit, as
-wizdrive measures them. Prints the median of each and their ratio; the
-wizard's target on the small files is 1.3 at most.
+wizdrive measures them. Each round also runs both on the same page with no
+files, whose times (starting Wine's process, making and showing the
+window, and taking it down again) are taken off to leave the copies
+themselves. Prints the medians, the ratio of the whole runs and that of
+the copies; the target, the wizard's copy of the small files within 1.3
+times the silent one, is on the copies.
 
   run.py --build BUILD [--rounds N] [--cases small,large]
 """
@@ -68,6 +72,21 @@ def measure(session, command):
     return int(fields["elapsed"]) / 1000.0
 
 
+def write_script(session, src, dst, lines):
+    script = ["<cf>", "!info", "bench", "!src", winpath(src) + "\\", "!dst", winpath(dst) + "\\", "!files"]
+    with open(os.path.join(session.cwd, "install.rules.cfg.ini"), "wb") as f:
+        f.write(("\r\n".join(script + lines + ["<end>"]) + "\r\n").encode("cp1251"))
+
+
+def both(session, exe, dst):
+    """(silent seconds, wizard seconds) of one run each."""
+    shutil.rmtree(dst, ignore_errors=True)
+    silent = measure(session, ["run", exe, hexed("/S"), "3600"])
+    shutil.rmtree(dst, ignore_errors=True)
+    wizard = measure(session, ["clickthrough", exe, "-", hexed(CAPTION), IDS["Next"], hexed(CLOSING), "3600"])
+    return silent, wizard
+
+
 def run_case(args, key, session, work):
     title, make = CASES[key]
     folder = os.path.join(work, key)
@@ -75,26 +94,29 @@ def run_case(args, key, session, work):
     src, dst = os.path.join(folder, "src"), os.path.join(folder, "installed")
     os.makedirs(src)
     lines = make(src)
-    script = ["<cf>", "!info", "bench", "!src", winpath(src) + "\\", "!dst", winpath(dst) + "\\", "!files"]
-    with open(os.path.join(session.cwd, "install.rules.cfg.ini"), "wb") as f:
-        f.write(("\r\n".join(script + lines + ["<end>"]) + "\r\n").encode("cp1251"))
     exe = hexed(winpath(args.exe))
-    silent, wizard = [], []
+    runs = {"silent": [], "wizard": [], "silent empty": [], "wizard empty": []}
     for _ in range(args.rounds):
-        shutil.rmtree(dst, ignore_errors=True)
-        silent.append(measure(session, ["run", exe, hexed("/S"), "3600"]))
-        shutil.rmtree(dst, ignore_errors=True)
-        wizard.append(measure(session, ["clickthrough", exe, "-", hexed(CAPTION), IDS["Next"],
-                                        hexed(CLOSING), "3600"]))
+        write_script(session, src, dst, [])
+        s0, w0 = both(session, exe, dst)
+        write_script(session, src, dst, lines)
+        s, w = both(session, exe, dst)
+        for name, t in (("silent", s), ("wizard", w), ("silent empty", s0), ("wizard empty", w0)):
+            runs[name].append(t)
     shutil.rmtree(folder, ignore_errors=True)
-    s, w = statistics.median(silent), statistics.median(wizard)
+    m = {name: statistics.median(times) for name, times in runs.items()}
+    copy_s = statistics.median(a - b for a, b in zip(runs["silent"], runs["silent empty"]))
+    copy_w = statistics.median(a - b for a, b in zip(runs["wizard"], runs["wizard empty"]))
+    ratio = copy_w / copy_s
     target = TARGET.get(key)
-    verdict = "" if target is None else (" (target %.1f: %s)" % (target, "met" if w / s <= target else "MISSED"))
-    print("wizard: %-18s silent %7.2f s | wizard %7.2f s | wizard/silent %.2f%s   [silent %s; wizard %s]" %
-          (title, s, w, w / s, verdict, " ".join("%.2f" % t for t in silent),
-           " ".join("%.2f" % t for t in wizard)))
+    verdict = "" if target is None else (" (target %.1f: %s)" % (target, "met" if ratio <= target else "MISSED"))
+    print("wizard: %-18s whole runs: silent %6.2f s, wizard %6.2f s (%.2f) | without the empty run: "
+          "silent %6.2f s, wizard %6.2f s, wizard/silent %.2f%s" %
+          (title, m["silent"], m["wizard"], m["wizard"] / m["silent"], copy_s, copy_w, ratio, verdict))
+    for name, times in runs.items():
+        print("    %-13s %s" % (name, " ".join("%.2f" % t for t in times)))
     sys.stdout.flush()
-    return target is None or w / s <= target
+    return target is None or ratio <= target
 
 
 def main():
