@@ -170,17 +170,13 @@ void WizardWindow::OnClose() {
 }
 
 // One question at a time, and none once the answer is yes. The copy
-// waits while the box is up: this runs inside one of its turns.
+// waits while the box is up: this runs inside one of its turns. Should
+// the box fail (no memory for its texts), no other is tried until the
+// next copy, which starts afresh (SetWork).
 void WizardWindow::AskToStopCopy() {
   if (askingToStop_ || stopAsked_) return;
   askingToStop_ = true;
-  bool yes = false;
-  try {
-    yes = win::QuestionBox(form_, kStopCopyQuestion, title_);
-  } catch (...) {
-    askingToStop_ = false;
-    throw;
-  }
+  const bool yes = win::QuestionBox(form_, kStopCopyQuestion, title_);
   askingToStop_ = false;
   if (yes && work_ == Work::Copy) stopAsked_ = true;
 }
@@ -189,7 +185,7 @@ void WizardWindow::SetWork(Work work) {
   const Work was = work_;
   work_ = work;
   if (work != Work::None) {
-    stopAsked_ = false;
+    stopAsked_ = askingToStop_ = false;
     closeAfterProgram_ = false;
     // A disabled Next cannot keep the focus, and without it Escape would
     // reach no one.
@@ -198,6 +194,8 @@ void WizardWindow::SetWork(Work work) {
     return;
   }
   EnableWindow(next_, TRUE);
+  // Back where the work took it from (the next page may want it elsewhere).
+  if (GetFocus() == cancel_) SetFocus(next_);
   if (was == Work::Program && closeAfterProgram_) {
     closeAfterProgram_ = false;
     PostMessageW(form_, WM_CLOSE, 0, 0);
@@ -340,8 +338,11 @@ LRESULT WizardWindow::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_ERASEBKGND:
       return self->EraseBackground(window, reinterpret_cast<HDC>(wParam));
     case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: return self->ControlColor(window, reinterpret_cast<HDC>(wParam));
-    case WM_CLOSE: self->OnClose(); return 0;
+    case WM_CTLCOLORBTN:
+      return self->ControlColor(window, reinterpret_cast<HDC>(wParam));
+    case WM_CLOSE:
+      self->OnClose();
+      return 0;
     case WM_DESTROY:
       self->OnDestroy();
       PostQuitMessage(0);
