@@ -21,9 +21,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, os.path.join(SOURCE, "tests/wizard"))
-from wizard_session import Session, cp, winpath  # noqa: E402
+from wizard_session import Session, winpath  # noqa: E402
 
-CLOSING = cp("Установка завершена")
+CLOSING = "Установка завершена"
 
 
 def script(dst, lines):
@@ -76,7 +76,7 @@ def install(build, work, exe, wine_root, want_files):
             box = s.drive("msgbox", "0.5", check=False)
             if box and not box[0].startswith("error"):
                 _title, texts, _icon, _buttons = s.message_box()
-                print("    the installer says: %s" % b" ".join(texts).decode("cp1251"))
+                print("    the installer says: %s" % " ".join(texts))
                 s.message_box_ok()
                 break
             try:

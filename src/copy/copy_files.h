@@ -11,12 +11,18 @@
 namespace copy {
 
 // What the engine tells of its progress: the entry count before the
-// first entry, each file put in place with its size (its path as
-// PathAsShown shows it), the number done after each entry, and the end.
+// first entry, after every piece of the copy the bytes done, each file
+// put in place with its size (its path as PathAsShown shows it), the
+// number done after each entry, and the end. Any call may throw to stop
+// the copy there: the file being written goes, those put in place stay.
 class Progress {
  public:
   virtual ~Progress() = default;
   virtual void Begin(int count) = 0;
+  // Bytes of the sources done of all of them, counted as they are stored
+  // (a packed file by its packed bytes, as its decoder has read them):
+  // after each piece a file is written in, and at each file's end.
+  virtual void Advanced(uint64_t /*done*/, uint64_t /*total*/) {}
   virtual void Wrote(const std::string& /*path*/, uint64_t /*size*/) {}
   virtual void Done(int count) = 0;
   virtual void End() = 0;

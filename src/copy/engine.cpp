@@ -66,21 +66,69 @@ class Writer {
   uint64_t written_ = 0;
 };
 
-// A stream's output goes straight into the file being written.
+class Engine;
+
+// A stream's output goes straight into the file being written; after
+// each piece, the engine is told how far the decoder has read.
 class WriterSink : public lzw::Sink {
  public:
-  explicit WriterSink(Writer& w) : w_(w) {}
-  void Write(const uint8_t* data, size_t size) override { w_.Write(data, size); }
+  WriterSink(Writer& w, Engine& engine) : w_(w), engine_(engine) {}
+  void Write(const uint8_t* data, size_t size) override;
+  void Watch(const lzw::StreamDecoder& d) { lzw_ = &d; }
+  void Watch(const lzma::StreamDecoder& d) { lzma_ = &d; }
 
  private:
   Writer& w_;
+  Engine& engine_;
+  const lzw::StreamDecoder* lzw_ = nullptr;
+  const lzma::StreamDecoder* lzma_ = nullptr;
 };
 
 class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
-         const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests)
-      : srcDir_(srcDir), dstDir_(dstDir), fs_(fs), findPayload_(findPayload), digests_(digests) {}
+         const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests,
+         Progress& progress)
+      : srcDir_(srcDir),
+        dstDir_(dstDir),
+        fs_(fs),
+        findPayload_(findPayload),
+        digests_(digests),
+        progress_(progress) {}
+
+  // The bytes an entry has where it is stored: a file of the source
+  // folder by its size there, a payload by its resource's.
+  uint64_t StoredSize(const script::TFileRec& f) {
+    if (f.ResName.empty()) return fs_.SizeOf(SrcPath(f));
+    std::optional<Payload> p = findPayload_(f.ResName);
+    return p ? p->size : 0;
+  }
+  // Told before the first entry: the gauge's whole.
+  void CountAll(const std::vector<script::TFileRec>& files) {
+    for (const script::TFileRec& f : files) total_ += StoredSize(f);
+  }
+
+  // The entry about to be copied, with those before it done. Measured
+  // again rather than kept from the count: a table of thousands of sizes
+  // costs more of the installer than a second look costs time.
+  void StartEntry(const script::TFileRec& f) {
+    entrySize_ = StoredSize(f);
+    storedRead_.bytes = 0;
+  }
+  // How far a payload's check has read its stored bytes: the decoder
+  // behind it has taken them all.
+  uint64_t PayloadRead() const { return storedRead_.bytes; }
+  // An entry done: all its stored bytes count, whatever was read of them.
+  void EndEntry() {
+    doneBefore_ += entrySize_;
+    entrySize_ = 0;
+    progress_.Advanced(doneBefore_, total_);
+  }
+  // A piece written, `inEntry` of the entry's stored bytes read for it; a
+  // file that grew since it was measured counts no more than it had.
+  void Piece(uint64_t inEntry) {
+    progress_.Advanced(doneBefore_ + std::min(inEntry, entrySize_), total_);
+  }
 
   // Plain joins of text, never a path operation: both folders end with
   // their backslash, and a sub-folder name's own leading one makes two in
@@ -131,9 +179,9 @@ class Engine {
     }
     MakeFolderOf(dst);
     Writer w(fs_, dst);
-    WriterSink sink(w);
+    WriterSink sink(w, *this);
     lzw::DecodeReport report;
-    switch (payloads_.Read(*p, f.Packed, want, sink, report)) {
+    switch (payloads_.Read(*p, f.Packed, want, sink, report, &storedRead_)) {
       case PayloadFault::None: break;
       case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, dst);
       // The user is told of the memory, not of a damaged payload.
@@ -157,9 +205,12 @@ class Engine {
     MakeFolderOf(dst);
     Writer w(fs_, dst);
     size_t got;
+    uint64_t read = 0;
     do {
       got = in->Read(buffer, kPlainChunk);
       if (got) w.Write(buffer, got);
+      read += got;
+      Piece(read);
     } while (got == kPlainChunk);
     const uint64_t modified = in->ModifiedTime();
     in.reset();
@@ -187,7 +238,7 @@ class Engine {
     std::unique_ptr<InputFile> in = fs_.OpenRead(src);
     MakeFolderOf(dst);
     Writer w(fs_, dst);
-    WriterSink sink(w);
+    WriterSink sink(w, *this);
     lzw::DecodeReport report;
     const auto feed = [&](auto& decoder) {
       size_t got;
@@ -199,9 +250,12 @@ class Engine {
     // LZW's tables are the same for every stream and kept for the run; an
     // LZMA window is sized by its stream, so it lives as long as the file.
     if constexpr (std::is_same_v<Decoder, lzw::StreamDecoder>) {
-      feed(DecoderFor(sink, report));
+      lzw::StreamDecoder& decoder = DecoderFor(sink, report);
+      sink.Watch(decoder);
+      feed(decoder);
     } else {
       Decoder decoder(sink, &report);
+      sink.Watch(decoder);
       feed(decoder);
     }
     if (!report.wellFormed) {
@@ -222,7 +276,25 @@ class Engine {
   std::string madeFolder_;
   PayloadReader payloads_;
   std::vector<unsigned char> buffer_;
+  Progress& progress_;
+  uint64_t total_ = 0;       // the stored bytes of every entry
+  uint64_t doneBefore_ = 0;  // those of the entries done
+  uint64_t entrySize_ = 0;   // those of the entry being copied
+  struct StoredRead : PayloadReader::Used {
+    explicit StoredRead(Engine& e) : engine(e) {}
+    void Piece(size_t offset, size_t size) override {
+      bytes = offset + size;
+      engine.Piece(bytes);
+    }
+    Engine& engine;
+    uint64_t bytes = 0;
+  } storedRead_{*this};
 };
+
+void WriterSink::Write(const uint8_t* data, size_t size) {
+  w_.Write(data, size);
+  engine_.Piece(lzw_ ? lzw_->consumed() : lzma_ ? lzma_->consumed() : engine_.PayloadRead());
+}
 
 }  // namespace
 
@@ -299,17 +371,20 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   }
 
   const int count = static_cast<int>(files.size());
+  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, progress);
+  engine.CountAll(files);
   progress.Begin(count);
-  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
+    engine.StartEntry(f);
     try {
       size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
       throw MemoryError(engine.DstPath(f));
     }
     progress.Wrote(PathAsShown(engine.DstPath(f)), size);
+    engine.EndEntry();
     progress.Done(i + 1);
   }
   progress.End();

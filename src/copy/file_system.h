@@ -44,6 +44,9 @@ class FileSystem {
   // a path it cannot find.
   [[noreturn]] virtual void FolderPathRunsOut(const std::string& path) = 0;
 
+  // A file's size in bytes, for the copy's progress; 0 when it cannot be
+  // told (opening it then says why).
+  virtual uint64_t SizeOf(const std::string& path) = 0;
   // An existing file, read access, shared with nobody.
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
   // A new file under exactly that name, or null when something is there

@@ -75,6 +75,8 @@ class WindowsFileSystem : public FileSystem {
                                     path.empty() ? "\"\"" : PathAsShown(path));
   }
 
+  uint64_t SizeOf(const std::string& path) override { return win::SizeOfFile(path).value_or(0); }
+
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
     win::File file;
     if (!file.OpenRead(path, win::Share::Nobody)) ThrowFileError(FileAction::Open, path);

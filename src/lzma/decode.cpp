@@ -303,6 +303,7 @@ class Decoder {
   void Finish();
   uint64_t produced() const { return produced_; }
   bool wellFormed() const { return !faulted_; }
+  uint64_t consumed() const { return readTo_; }
 
  private:
   enum class Phase { kHeader, kRangeStart, kSymbols };
@@ -336,6 +337,9 @@ class Decoder {
 
   // Input: the buffer being read (runData_) starts at this stream offset.
   uint64_t inputBase_ = 0;
+  // Where the symbols decoded so far end: set before each piece of output
+  // can go to the sink.
+  uint64_t readTo_ = 0;
   const uint8_t* runData_ = nullptr;
   uint8_t carry_[kCarry + kMaxSymbolInput];
   size_t carryLen_ = 0;
@@ -651,6 +655,7 @@ bool Decoder::AtDeclaredEnd(const uint8_t*& p, const uint8_t* end, bool final) {
 // only with kMaxSymbolInput bytes in hand. Returns where it stopped.
 const uint8_t* Decoder::DecodeSymbols(const uint8_t* p, const uint8_t* end, bool final) {
   for (;;) {
+    readTo_ = OffsetOf(p);
     if (pending_ > 0 && !CopyPending(OffsetOf(p))) return p;
     if (size_ != kUnknownSize && total_ == size_) {
       AtDeclaredEnd(p, end, final);
@@ -766,6 +771,7 @@ bool Decoder::Feed(const uint8_t* data, size_t n) {
     carryLen_ = n;
     n = 0;
   }
+  readTo_ = std::max(readTo_, inputBase_);
   // n is now what the stream did not use.
   if (ended_ && !faulted_ && n > 0) Fault("bytes after the end of the stream", streamEnd_);
   return !done_;
@@ -793,6 +799,8 @@ void StreamDecoder::Finish() { d_->Finish(); }
 uint64_t StreamDecoder::produced() const { return d_->produced(); }
 
 bool StreamDecoder::wellFormed() const { return d_->wellFormed(); }
+
+uint64_t StreamDecoder::consumed() const { return d_->consumed(); }
 
 uint64_t Decode(const uint8_t* data, size_t size, Sink& sink, DecodeReport* report, size_t piece) {
   StreamDecoder d(sink, report, piece);

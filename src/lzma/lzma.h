@@ -61,6 +61,10 @@ class StreamDecoder {
 
   uint64_t produced() const;  // bytes handed to the sink so far
   bool wellFormed() const;    // no fault so far
+  // Bytes of the stream read so far: during a Write of the sink, the
+  // input behind the bytes it is given. A copy's progress is told in the
+  // stored bytes.
+  uint64_t consumed() const;
 
  private:
   std::unique_ptr<Decoder> d_;

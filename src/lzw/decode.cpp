@@ -127,6 +127,8 @@ class Decoder {
   uint64_t produced() const {
     return whole_ ? static_cast<uint64_t>(out_ - base_) : handedOn_;
   }
+  // Codes past the end of a complete input read zeros that are not there.
+  uint64_t consumed() const { return inputBase_ + std::min(BytePos(), n_); }
 
  private:
   void Init() {
@@ -631,6 +633,8 @@ void StreamDecoder::Restart(Sink& sink, DecodeReport* report, bool stopAtFault) 
 }
 
 uint64_t StreamDecoder::produced() const { return d_->produced(); }
+
+uint64_t StreamDecoder::consumed() const { return d_->consumed(); }
 
 uint64_t Decode(const uint8_t* data, size_t size, Sink& sink, DecodeReport* report,
                 bool stopAtFault, size_t piece) {

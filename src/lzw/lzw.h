@@ -80,6 +80,10 @@ class StreamDecoder {
   void Restart(Sink& sink, DecodeReport* report = nullptr, bool stopAtFault = true);
 
   uint64_t produced() const;  // bytes handed to the sink so far
+  // Bytes of the stream read so far: during a Write of the sink, the input
+  // behind the bytes it is given. A copy's progress is told in the stored
+  // bytes, which a packed file's decoded size does not give before the end.
+  uint64_t consumed() const;
 
  private:
   std::unique_ptr<Decoder> d_;

@@ -1,7 +1,5 @@
 #include "script/cp1251.h"
 
-#include <vector>
-
 #include "script/unicode.h"
 
 namespace script {
@@ -49,20 +47,6 @@ const char16_t kToUnicode[256] = {
 }  // namespace
 
 char16_t Cp1251ToUnicode(unsigned char b) { return kToUnicode[b]; }
-
-// The table above turned round once, on first use: every character of
-// the Basic Multilingual Plane has its slot, so a lookup costs the same
-// however many names an installer holds. U+0098, a C1 control, is left
-// out: what a script means by it is better said in UTF-8.
-int UnicodeToCp1251(char32_t c) {
-  static const std::vector<int16_t> toByte = [] {
-    std::vector<int16_t> t(0x10000, -1);
-    for (int b = 0; b < 256; ++b)
-      if (b != 0x98) t[kToUnicode[b]] = static_cast<int16_t>(b);
-    return t;
-  }();
-  return c < 0x10000 ? toByte[c] : -1;
-}
 
 std::string Cp1251ToUtf8(std::string_view text) {
   // Sized exactly first (each byte above 0x7F takes two or three bytes),

@@ -1,6 +1,7 @@
 // Running a program of the script and waiting until it ends.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "errors.h"
@@ -19,8 +20,10 @@ class StartError : public install::Error {
 std::string FolderPart(const std::string& path);
 
 // Runs the program at `path` (taken whole, no arguments) in its
-// own folder and waits for it without a time limit. Throws StartError
-// when it cannot be started; returns the program's exit code.
-unsigned long StartAndWait(const std::string& path);
+// own folder and waits for it without a time limit, calling whileWaiting
+// each time the thread's windows have input or messages waiting. Throws
+// StartError when it cannot be started; returns the program's exit code.
+unsigned long StartAndWait(const std::string& path,
+                           const std::function<void()>& whileWaiting = nullptr);
 
 }  // namespace shell

@@ -8,7 +8,7 @@
 
 namespace shell {
 
-unsigned long StartAndWait(const std::string& path) {
+unsigned long StartAndWait(const std::string& path, const std::function<void()>& whileWaiting) {
   // The program starts in its own folder. A bare file name has no folder
   // part: it keeps ours, which is where a bare name was found.
   win::Process process;
@@ -21,7 +21,7 @@ unsigned long StartAndWait(const std::string& path) {
   // rights, which the one the system gave us for our own start never does;
   // the program has ended or cannot be waited for, so the wizard goes on,
   // and the report tells the code as 0.
-  return process.Wait().value_or(0);
+  return process.Wait(whileWaiting).value_or(0);
 }
 
 }  // namespace shell

@@ -1,6 +1,8 @@
 // The system's clock, in plain numbers.
 #pragma once
 
+#include <cstdint>
+
 namespace win {
 
 struct LocalTime {
@@ -9,5 +11,9 @@ struct LocalTime {
 
 // Now, in the user's time zone.
 LocalTime LocalNow();
+
+// Milliseconds since the system started, wrapping every 49.7 days: for
+// intervals, taken as the unsigned difference of two readings.
+uint32_t TickMilliseconds();
 
 }  // namespace win

@@ -10,4 +10,6 @@ LocalTime LocalNow() {
   return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
 }
 
+uint32_t TickMilliseconds() { return GetTickCount(); }
+
 }  // namespace win

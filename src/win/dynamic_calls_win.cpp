@@ -19,8 +19,17 @@ DynamicCalls Load() {
 
 }  // namespace
 
+// Looked up on first use. Not through a function's static with a dynamic
+// initializer: its thread-safe guard would link the threads library (some
+// 30 KB) into an installer whose work all runs on its one thread. Both
+// statics below start as constants and need no guard.
 const DynamicCalls& Dynamic() {
-  static const DynamicCalls calls = Load();
+  static DynamicCalls calls;
+  static bool loaded = false;
+  if (!loaded) {
+    calls = Load();
+    loaded = true;
+  }
   return calls;
 }
 

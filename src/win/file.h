@@ -1,6 +1,6 @@
 // Files and folders, by path. Paths are the installer's text, UTF-8;
-// the system gets them in UTF-16 from this layer only. Each call says whether it worked; when it did not, win::LastError
-// says why until the next system call, so the caller throws with
+// the system gets them in UTF-16 from this layer only. Each call says whether it worked; when it
+// did not, win::LastError says why until the next system call, so the caller throws with
 // ThrowLastError, naming the path its user knows.
 #pragma once
 
@@ -52,6 +52,10 @@ class File {
 enum class PathKind { Missing, File, Directory };
 // What is at `path`; Missing too when the system cannot say.
 PathKind KindOf(const std::string& path);
+
+// The size of the file at `path`, read without opening it; nullopt for a
+// folder or what the system cannot say.
+std::optional<uint64_t> SizeOfFile(const std::string& path);
 
 // One folder; its parent must exist.
 bool CreateFolder(const std::string& path);

@@ -94,6 +94,13 @@ PathKind KindOf(const std::string& path) {
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Directory : PathKind::File;
 }
 
+std::optional<uint64_t> SizeOfFile(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(Wide(path), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return std::nullopt;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
 bool CreateFolder(const std::string& path) { return CreateDirectoryW(Wide(path), nullptr) != 0; }
 
 bool MoveReplacing(const std::string& from, const std::string& to) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,10 @@ class Process {
   bool Start(const std::string& path, const std::string& folder);
 
   // Waits for its end, without a time limit, and gives its exit code;
-  // nullopt when the system cannot wait for it or cannot say.
-  std::optional<unsigned long> Wait();
+  // nullopt when the system cannot wait for it or cannot say. With
+  // whileWaiting, the wait also wakes for this thread's window messages
+  // and input, and calls it to handle them.
+  std::optional<unsigned long> Wait(const std::function<void()>& whileWaiting = nullptr);
 
  private:
   Handle process_;

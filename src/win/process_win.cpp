@@ -36,8 +36,21 @@ bool Process::Start(const std::string& path, const std::string& folder) {
   return true;
 }
 
-std::optional<unsigned long> Process::Wait() {
-  if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+std::optional<unsigned long> Process::Wait(const std::function<void()>& whileWaiting) {
+  HANDLE process = process_.get();
+  for (;;) {
+    if (!whileWaiting) {
+      if (WaitForSingleObject(process, INFINITE) != WAIT_OBJECT_0) return std::nullopt;
+      break;
+    }
+    // MWMO_INPUTAVAILABLE: input that came before the wait and was only
+    // looked at, not taken, still wakes it, so none is left lying.
+    const DWORD woke =
+        MsgWaitForMultipleObjectsEx(1, &process, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (woke == WAIT_OBJECT_0) break;
+    if (woke != WAIT_OBJECT_0 + 1) return std::nullopt;
+    whileWaiting();
+  }
   DWORD code = 0;
   if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
   return code;

@@ -1,5 +1,6 @@
 // The application layer: safe start, COM around the window's run, and the
 // system work that the wizard's handlers call.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "errors.h"
 #include "shell/run_wait.h"
 #include "shell/shell_link.h"
+#include "win/clock.h"
 #include "win/file.h"
 #include "win/message_box.h"
 #include "win/process.h"
@@ -46,10 +48,13 @@ FlowActions SystemActions() {
   actions.copyFiles = [](script::InstallState& state, copy::Progress& progress) {
     copy::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
   };
+  actions.clock = win::TickMilliseconds;
   actions.createDesktopLink = [](const std::string& target) {
     return shell::CreateDesktopLink(target);
   };
-  actions.startAndWait = [](const std::string& path) { return shell::StartAndWait(path); };
+  actions.startAndWait = [](const std::string& path, const std::function<void()>& whileWaiting) {
+    return shell::StartAndWait(path, whileWaiting);
+  };
   actions.expand = win::ExpandEnvironment;
   return actions;
 }

@@ -5,8 +5,9 @@
 
 namespace wizard {
 
-// Kept clear of 1 and 2 (IDOK, IDCANCEL): neither button is the window's
-// default or cancel button, so Enter and Escape must not reach them by id.
+// Kept clear of 1 and 2 (IDOK, IDCANCEL): Enter and Escape reach the
+// buttons through the window's own key handling (WizardWindow::TakeKey),
+// never as the dialog keys' commands by id.
 enum ControlId : int {
   kIdNext = 101,
   kIdCancel = 102,

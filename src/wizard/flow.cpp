@@ -56,6 +56,8 @@ template <typename Step>
 void Reported(const FlowActions& actions, ExitCode code, Step step) {
   try {
     step();
+  } catch (const CopyStopped&) {
+    throw;  // not a failure: the caller reports it
   } catch (const std::exception& e) {
     if (actions.report) actions.report->Failed(code, e.what());
     throw;
@@ -64,6 +66,19 @@ void Reported(const FlowActions& actions, ExitCode code, Step step) {
     throw;
   }
 }
+
+// The window is busy with long work for as long as this lives, however
+// the work ends.
+class BusyWith {
+ public:
+  BusyWith(WindowOps& window, Work work) : window_(window) { window_.SetWork(work); }
+  ~BusyWith() { window_.SetWork(Work::None); }
+  BusyWith(const BusyWith&) = delete;
+  BusyWith& operator=(const BusyWith&) = delete;
+
+ private:
+  WindowOps& window_;
+};
 
 }  // namespace
 
@@ -98,24 +113,39 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
     // A folder typed with a variable in it is taken as the script's are.
     state.DstDir = Expanded(window.Folder(), actions);
     window.SetMessage(kCopyingText);
-    Reported(actions, ExitCode::CopyFailed, [&] {
-      GaugeProgress gauge(window, actions.report);
-      actions.copyFiles(state, gauge);
-    });
-    if (window.ShortcutTicked()) {
-      const std::string target = state.DstDir + state.LinkTarget;
-      Reported(actions, ExitCode::ShortcutFailed, [&] {
-        const std::string link = actions.createDesktopLink(target);
-        if (actions.report) actions.report->Shortcut(link, target);
-      });
+    GaugeProgress gauge(window, actions.report, actions.clock);
+    try {
+      BusyWith busy(window, Work::Copy);
+      Reported(actions, ExitCode::CopyFailed, [&] { actions.copyFiles(state, gauge); });
+      if (window.ShortcutTicked()) {
+        const std::string target = state.DstDir + state.LinkTarget;
+        Reported(actions, ExitCode::ShortcutFailed, [&] {
+          const std::string link = actions.createDesktopLink(target);
+          if (actions.report) actions.report->Shortcut(link, target);
+        });
+      }
+    } catch (const CopyStopped&) {
+      window.SetMessage(state.InfoText);
+      if (actions.report) actions.report->Stopped();
+      window.Close();
+      return std::nullopt;
+    } catch (...) {
+      // Nothing is being copied any more: the page says again what it is,
+      // and the gauge stays where the copy got to.
+      gauge.ShowReached();
+      window.SetMessage(state.InfoText);
+      throw;
     }
     return OpenNextPage(state, window, actions);
   }
   if (state.RuleBlock == script::PageKind::Start) {
     if (window.StartTicked()) {
       const std::string program = StartProgram(state, actions);
+      BusyWith busy(window, Work::Program);
       Reported(actions, ExitCode::StartFailed, [&] {
-        const unsigned long code = actions.startAndWait(program);
+        // The program is the user's now: the window only answers, and a
+        // close waits for the program's end.
+        const unsigned long code = actions.startAndWait(program, [&window] { window.Turn(); });
         if (actions.report) actions.report->Started(program, code);
       });
     }

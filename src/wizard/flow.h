@@ -29,8 +29,14 @@ struct FlowActions {
   std::function<void(script::InstallState&, copy::Progress&)> copyFiles;
   // Returns the link file's path.
   std::function<std::string(const std::string& target)> createDesktopLink;
-  // Returns the program's exit code.
-  std::function<unsigned long(const std::string& path)> startAndWait;
+  // Returns the program's exit code. While it waits, whileWaiting is
+  // called whenever the window has something waiting for it.
+  std::function<unsigned long(const std::string& path, const std::function<void()>& whileWaiting)>
+      startAndWait;
+
+  // Milliseconds, for the pace at which the window is let answer during
+  // the copy (GaugeProgress::Clock); none: it is never turned.
+  uint32_t (*clock)() = nullptr;
 
   // From the command line: the destination that every destination page
   // shows instead of the script's, and the run's report.
@@ -49,9 +55,10 @@ std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOp
                                            const FlowActions& actions);
 
 // Next: the current page's action, then the next page, which it
-// returns; nullopt when no page is open and the press does nothing. A
-// failed step is reported and its error goes on to the caller with the
-// page left as it was.
+// returns; nullopt when no page is open and the press does nothing, and
+// when the user stopped the copy, which closes the window. A failed step
+// is reported and its error goes on to the caller with the page left as
+// it was, its own text back in place.
 std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowOps& window,
                                             const FlowActions& actions);
 

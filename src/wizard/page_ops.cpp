@@ -1,5 +1,7 @@
 #include "wizard/page_ops.h"
 
+#include <algorithm>
+
 #include "wizard/texts.h"
 
 namespace wizard {
@@ -30,22 +32,43 @@ script::PageKind ApplyNextBlock(script::InstallState& state, WindowOps& window) 
   return rule.page;
 }
 
-void GaugeProgress::Begin(int count) {
+void GaugeProgress::Begin(int /*count*/) {
   window_.ShowGauge(true);
   window_.SetGaugePosition(0);
-  window_.SetGaugeMax(count);
+  window_.SetGaugeMax(kGaugeScale);
   window_.Repaint();
+  if (clock_) lastTurn_ = clock_();
+}
+
+// Called after every piece of the copy, thousands of times for thousands
+// of small files: between turns it costs one look at the clock.
+void GaugeProgress::Advanced(uint64_t done, uint64_t total) {
+  done_ = done;
+  total_ = total;
+  if (!clock_) return;
+  const uint32_t now = clock_();
+  if (static_cast<uint32_t>(now - lastTurn_) < kTurnMilliseconds) return;
+  lastTurn_ = now;
+  ShowReached();
+  if (!window_.Turn()) throw CopyStopped();
+}
+
+void GaugeProgress::ShowReached() {
+  if (ended_) return;
+  const uint64_t scaled = total_ == 0 ? 0 : std::min(done_, total_) * kGaugeScale / total_;
+  window_.SetGaugePosition(static_cast<int>(scaled));
 }
 
 void GaugeProgress::Wrote(const std::string& path, uint64_t size) {
   if (report_) report_->Wrote(path, size);
 }
 
-void GaugeProgress::Done(int count) {
-  window_.SetGaugePosition(count);
-  window_.Repaint();
-}
+void GaugeProgress::Done(int /*count*/) {}
 
-void GaugeProgress::End() { window_.ShowGauge(false); }
+void GaugeProgress::End() {
+  ended_ = true;
+  window_.SetGaugePosition(kGaugeScale);
+  window_.ShowGauge(false);
+}
 
 }  // namespace wizard

@@ -64,7 +64,19 @@ LRESULT WizardWindow::PaintedProc(HWND window, UINT message, WPARAM wParam, LPAR
 LRESULT WizardWindow::MessageProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return PaintedProc<&WizardWindow::PaintMessage, true>(w, m, wp, lp);
 }
+
+// The gauge answers as a progress bar does (PBM_GETPOS, PBM_GETRANGE
+// without its structure), so that tools reading the window, the
+// end-to-end tests among them, learn how far the copy is.
 LRESULT WizardWindow::GaugeProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  constexpr UINT kGetRange = WM_USER + 7;     // PBM_GETRANGE
+  constexpr UINT kGetPosition = WM_USER + 8;  // PBM_GETPOS
+  if (m == kGetRange || m == kGetPosition) {
+    WizardWindow* self = win::RootObject<WizardWindow>(w);
+    if (!self) return 0;
+    if (m == kGetPosition) return self->gaugePosition_;
+    return wp ? 0 : self->gaugeMax_;
+  }
   return PaintedProc<&WizardWindow::PaintGauge, false>(w, m, wp, lp);
 }
 LRESULT WizardWindow::SeparatorProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {

@@ -43,6 +43,11 @@ void Report::Failed(ExitCode code, const std::string& message) {
   Line("error " + std::to_string(static_cast<int>(code)) + ": " + message);
 }
 
+void Report::Stopped() {
+  failure_ = ExitCode::Closed;
+  Line("stopped by the user");
+}
+
 void Report::End() { Line("end: exit code " + std::to_string(static_cast<int>(Result()))); }
 
 ExitCode Report::Result() const {

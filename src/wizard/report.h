@@ -47,6 +47,9 @@ class Report {
   void Started(const std::string& path, unsigned long exitCode);
   // A step that failed, with the message the user would have seen.
   void Failed(ExitCode code, const std::string& message);
+  // The user stopped the copy: the run ends as a window closed before the
+  // end.
+  void Stopped();
   // The last line: the exit code the run ends with.
   void End();
 

@@ -10,6 +10,9 @@ inline constexpr char kCancelCaption[] = "отмена";
 inline constexpr char kNextCaption[] = "далее";
 inline constexpr char kNoScriptText[] = "отсутствуют необходимые для установки файлы";
 inline constexpr char kCopyingText[] = "Подождите, идёт копирование файлов.";
+// Asked when the user closes the window while the files are copied.
+inline constexpr char kStopCopyQuestion[] =
+    "Прервать копирование файлов?\r\nУже скопированные файлы останутся на месте.";
 inline constexpr char kFormCaption[] = "  установка программы";
 inline constexpr char kFolderLabelCaption[] = "установить в папку:";
 inline constexpr char kShortcutCaption[] = "создать иконку на рабочем столе";

@@ -30,6 +30,10 @@ class UnattendedWindow final : public WindowOps {
   void SetGaugeMax(int) override {}
   void Repaint() override {}
   void RepaintNextSkin() override {}
+  // Nobody is there to answer or to stop the work.
+  void SetWork(Work) override {}
+  bool Turn() override { return true; }
+  void Close() override {}
 
  private:
   std::string folder_;

@@ -8,6 +8,13 @@
 
 namespace wizard {
 
+// What the window is busy with while a page's action runs.
+enum class Work {
+  None,
+  Copy,     // the files are copied: a close asks whether to stop
+  Program,  // a started program is awaited: a close waits for its end
+};
+
 class WindowOps {
  public:
   virtual ~WindowOps() = default;
@@ -45,6 +52,15 @@ class WindowOps {
   virtual void Repaint() = 0;
   // Paints Next at once in its skinned, released look.
   virtual void RepaintNextSkin() = 0;
+
+  // Long work begins or ends: Next is disabled while it runs, and a close
+  // does what the work allows.
+  virtual void SetWork(Work work) = 0;
+  // Handles what waits for the window (input, painting) between pieces of
+  // long work; false once the user has chosen to stop the work.
+  virtual bool Turn() = 0;
+  // Closes the window, once the handler that asks has returned.
+  virtual void Close() = 0;
 };
 
 }  // namespace wizard

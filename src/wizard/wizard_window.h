@@ -61,11 +61,18 @@ class WizardWindow final : public WindowOps {
   HWND handle() const { return form_; }
 
   // The handlers of the window's life: its creation (the skin, then the
-  // script's first page), Next, Cancel, its end.
+  // script's first page), Next, Cancel, a close (Cancel's, the title
+  // bar's, the system menu's), its end.
   void OnCreate();
   void OnNext();
   void OnCancel();
+  void OnClose();
   void OnDestroy();
+
+  // One message of the thread's queue handled: the window's own keys
+  // first, then the dialog keys (Tab), then its window procedure. The
+  // event loop and the turns of long work both go through here.
+  void Deliver(MSG& msg);
 
   // Shows the window, the focus where the page wants it.
   void Show();
@@ -103,6 +110,9 @@ class WizardWindow final : public WindowOps {
   void SetGaugeMax(int maximum) override;
   void Repaint() override;
   void RepaintNextSkin() override { SendMessageW(next_, WM_PAINT, 0, 0); }
+  void SetWork(Work work) override;
+  bool Turn() override;
+  void Close() override { PostMessageW(form_, WM_CLOSE, 0, 0); }
 
  private:
   // The window procedures of our classes (behind win::GuardedProc): the
@@ -120,6 +130,8 @@ class WizardWindow final : public WindowOps {
 
   void CreateControls();  // layout_win.cpp
   LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+  bool TakeKey(const MSG& msg);
+  void AskToStopCopy();
 
   // Painting of our own controls (paint_win.cpp).
   void PaintPanel(HWND panel);
@@ -176,6 +188,11 @@ class WizardWindow final : public WindowOps {
   int gaugeMax_ = 100;
   bool focusCancelWhenShown_ = false;
   bool showingError_ = false;
+
+  Work work_ = Work::None;
+  bool askingToStop_ = false;       // the question is on screen
+  bool stopAsked_ = false;          // answered yes: the copy ends at its next turn
+  bool closeAfterProgram_ = false;  // closed while a started program ran
 };
 
 }  // namespace wizard

@@ -149,10 +149,120 @@ void WizardWindow::OnCreate() {
   LoadScript(state_, *this, actions_);
 }
 
-void WizardWindow::OnNext() { PerformPage(state_, *this, actions_); }
+// A press that comes while the page's work runs (its turns handle the
+// window's messages) would start the work a second time inside the first.
+void WizardWindow::OnNext() {
+  if (work_ != Work::None) return;
+  PerformPage(state_, *this, actions_);
+}
 
 // Posted, not destroyed here: the window goes when the click is done.
 void WizardWindow::OnCancel() { PostMessageW(form_, WM_CLOSE, 0, 0); }
+
+// During the copy the user is asked first; a started program is the
+// user's own to end, and the window closes once it has.
+void WizardWindow::OnClose() {
+  switch (work_) {
+    case Work::None: DestroyWindow(form_); break;
+    case Work::Copy: AskToStopCopy(); break;
+    case Work::Program: closeAfterProgram_ = true; break;
+  }
+}
+
+// One question at a time, and none once the answer is yes. The copy
+// waits while the box is up: this runs inside one of its turns. Should
+// the box fail (no memory for its texts), no other is tried until the
+// next copy, which starts afresh (SetWork).
+void WizardWindow::AskToStopCopy() {
+  if (askingToStop_ || stopAsked_) return;
+  askingToStop_ = true;
+  const bool yes = win::QuestionBox(form_, kStopCopyQuestion, title_);
+  askingToStop_ = false;
+  if (yes && work_ == Work::Copy) stopAsked_ = true;
+}
+
+void WizardWindow::SetWork(Work work) {
+  const Work was = work_;
+  work_ = work;
+  if (work != Work::None) {
+    stopAsked_ = askingToStop_ = false;
+    closeAfterProgram_ = false;
+    // A disabled Next cannot keep the focus, and without it Escape would
+    // reach no one.
+    if (GetFocus() == next_) SetFocus(cancel_);
+    EnableWindow(next_, FALSE);
+    return;
+  }
+  EnableWindow(next_, TRUE);
+  // Back where the work took it from (the next page may want it elsewhere).
+  if (GetFocus() == cancel_) SetFocus(next_);
+  if (was == Work::Program && closeAfterProgram_) {
+    closeAfterProgram_ = false;
+    PostMessageW(form_, WM_CLOSE, 0, 0);
+  }
+}
+
+// The copy and the wait for a started program run on this thread, the
+// window's own, inside Next's handler, and the window's waiting messages
+// are handled here between their pieces: at most once every few dozen
+// milliseconds during the copy (GaugeProgress), whenever something
+// arrives during the wait. A worker thread would share the install
+// state, the copy engine's files and the decoders with this one and would
+// have to carry its exceptions over to it; this way no second thread ever
+// touches them, a failure goes up the one stack as it always did, and the
+// silent run, whose window's turns do nothing, runs the very same code.
+bool WizardWindow::Turn() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // For the event loop, once the work is done.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    Deliver(msg);
+  }
+  return !stopAsked_;
+}
+
+void WizardWindow::Deliver(MSG& msg) {
+  if (TakeKey(msg)) return;
+  // Tab moves the focus through the controls as in a dialog.
+  if (IsWindow(form_) && IsDialogMessageW(form_, &msg)) return;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+}
+
+// Enter, Escape and Ctrl+A as people expect them. The window is no dialog
+// box: IsDialogMessage would turn Enter and Escape into the commands
+// IDOK and IDCANCEL, which no control of ours carries. Enter presses the
+// focused button, else Next when it is there to press; Escape presses
+// Cancel (or "закрыть"); Ctrl+A, which the plain edit control ignores,
+// selects the whole folder. A held key's repeats press nothing.
+bool WizardWindow::TakeKey(const MSG& msg) {
+  if (!form_ || (msg.hwnd != form_ && !IsChild(form_, msg.hwnd))) return false;
+  if (msg.message == WM_KEYDOWN && (msg.wParam == VK_RETURN || msg.wParam == VK_ESCAPE)) {
+    const bool repeat = (msg.lParam & (1L << 30)) != 0;
+    HWND button = nullptr;
+    if (msg.wParam == VK_ESCAPE || GetFocus() == cancel_) {
+      button = cancel_;
+    } else if (IsWindowVisible(next_) && IsWindowEnabled(next_)) {
+      button = next_;
+    }
+    // As a click does it: the command reaches the form's (guarded)
+    // procedure.
+    if (button && !repeat) {
+      SendMessageW(form_, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+    }
+    return true;
+  }
+  // TranslateMessage makes Ctrl+A the character 1.
+  if (msg.message == WM_CHAR && msg.wParam == 1 && msg.hwnd == folderEdit_) {
+    SendMessageW(folderEdit_, EM_SETSEL, 0, -1);
+    return true;
+  }
+  return false;
+}
 
 void WizardWindow::OnDestroy() { UnskinButtons(); }
 
@@ -230,6 +340,9 @@ LRESULT WizardWindow::FormProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
       return self->ControlColor(window, reinterpret_cast<HDC>(wParam));
+    case WM_CLOSE:
+      self->OnClose();
+      return 0;
     case WM_DESTROY:
       self->OnDestroy();
       PostQuitMessage(0);
@@ -255,12 +368,7 @@ void RunWizardWindow(script::InstallState& state, const FlowActions& actions,
     }
     window.Show();
     MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      // Tab moves the focus through the controls as in a dialog.
-      if (IsWindow(window.handle()) && IsDialogMessageW(window.handle(), &msg)) continue;
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) window.Deliver(msg);
   }
   win::SetEscapeSink(nullptr);
 }

@@ -96,6 +96,11 @@ class FakeFileSystem : public copy::FileSystem {
     return true;
   }
 
+  uint64_t SizeOf(const std::string& path) override {
+    auto f = files.find(Norm(path));
+    return f == files.end() ? 0 : f->second.size();
+  }
+
   std::unique_ptr<copy::InputFile> OpenRead(const std::string& path) override {
     log.push_back("open " + Norm(path));
     Check(Op::Open, path, copy::FileAction::Open);

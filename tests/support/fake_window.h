@@ -2,6 +2,7 @@
 // drives the wizard's window.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ class FakeWindow : public wizard::WindowOps {
   bool cancelFocused = false;
   int gaugePos = 0, gaugeMax = 100;
   int repaints = 0;
+  wizard::Work work = wizard::Work::None;
+  int turns = 0;
+  // Turn answers false from this turn on (the user stopped the work);
+  // 0: never.
+  int stopAtTurn = 0;
+  // Called at each turn, as the window's waiting messages would be.
+  std::function<void()> onTurn;
+  bool closed = false;
 
   void SetMessage(const std::string& t) override { message = t; Log("message", t); }
   void ShowDestinationPanel(bool s) override { destinationPanel = s; Log("destinationPanel", s); }
@@ -49,6 +58,20 @@ class FakeWindow : public wizard::WindowOps {
   }
   void Repaint() override { ++repaints; log.push_back("repaint"); }
   void RepaintNextSkin() override { log.push_back("repaintNextSkin"); }
+  void SetWork(wizard::Work w) override {
+    work = w;
+    static const char* const names[] = {"none", "copy", "program"};
+    Log("work", std::string(names[static_cast<int>(w)]));
+  }
+  bool Turn() override {
+    ++turns;
+    if (onTurn) onTurn();
+    return stopAtTurn == 0 || turns < stopAtTurn;
+  }
+  void Close() override {
+    closed = true;
+    log.push_back("close");
+  }
 
  private:
   void Log(const char* what, bool v) { log.push_back(std::string(what) + "=" + (v ? "1" : "0")); }

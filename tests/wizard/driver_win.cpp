@@ -17,10 +17,19 @@
 //                                 when it is uncovered
 //   key CAPTION VK                a key pressed and released where the
 //                                 window's keyboard focus is
-//   post CAPTION ID MESSAGE       post a message to a control (ID 0: the
-//                                 window itself), no parameters
+//   post CAPTION ID MESSAGE [WPARAM]
+//                                 post a message to a control (ID 0: the
+//                                 window itself), its wParam or 0, lParam 0
 //   msgbox SECONDS                the message box now showing
 //   msgbox-ok                     press its OK
+//   msgbox-press ID               press its button ID (IDYES 6, IDNO 7)
+//   answers CAPTION MS            the window answers a message within MS
+//                                 milliseconds: "answered", else an error
+//   gauge CAPTION ID              a progress bar's position and range
+//                                 (PBM_GETPOS, PBM_GETRANGE), each asked
+//                                 with a second to answer
+//   char CAPTION ID CODE          post a typed character to a control
+//   selection CAPTION ID          an edit box's selection, "sel FROM TO"
 //   hold PATH                     keep a file open, unshared, until stdin ends
 //   loadlib NAME                  LoadLibrary with the ordinary search
 //   compress IN OUT               LZW-pack a file as the payloads are packed
@@ -28,7 +37,14 @@
 //   run EXE ARGS SECONDS          start EXE with the command line `"EXE" ARGS`
 //                                 (both hex of UTF-8) and wait for it; prints each
 //                                 top window it shows ("window class=..
-//                                 text=..") and then "exit CODE"
+//                                 text=..") and then "elapsed MS" and
+//                                 "exit CODE"
+//   clickthrough EXE ARGS CAPTION ID CLOSING SECONDS
+//                                 start EXE as run does, press Next (ID)
+//                                 on its window titled CAPTION once it
+//                                 shows, close the window once its page
+//                                 reads CLOSING (both hex of UTF-8), wait
+//                                 for the end: "elapsed MS", "exit CODE"
 #include <windows.h>
 
 #include <cstdio>
@@ -188,8 +204,10 @@ int MessageBoxInfo(HWND box) {
   std::printf("msgbox title=%s\n", Hex(Text(box)).c_str());
   for (HWND w : Children(box)) {
     LONG style = GetWindowLongW(w, GWL_STYLE);
-    std::printf("item id=%d class=%s icon=%d text=%s\n", GetDlgCtrlID(w), ClassOf(w).c_str(),
+    std::printf("item id=%d class=%s icon=%d default=%d text=%s\n", GetDlgCtrlID(w),
+                ClassOf(w).c_str(),
                 ClassOf(w) == "Static" && (style & SS_TYPEMASK) == SS_ICON ? 1 : 0,
+                ClassOf(w) == "Button" && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON ? 1 : 0,
                 Hex(Text(w)).c_str());
   }
   return 0;
@@ -231,7 +249,8 @@ int RunWatched(const std::string& exe, const std::string& args, double seconds) 
     return Fail("cannot start");
   }
   Watched watched{pi.dwProcessId, {}};
-  const DWORD deadline = GetTickCount() + static_cast<DWORD>(seconds * 1000);
+  const DWORD started = GetTickCount();
+  const DWORD deadline = started + static_cast<DWORD>(seconds * 1000);
   DWORD code = STILL_ACTIVE;
   for (;;) {
     EnumWindows(WatchProc, reinterpret_cast<LPARAM>(&watched));
@@ -243,9 +262,56 @@ int RunWatched(const std::string& exe, const std::string& args, double seconds) 
       return Fail("timeout");
     }
   }
+  const DWORD elapsed = GetTickCount() - started;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
+  std::printf("elapsed %lu\n", static_cast<unsigned long>(elapsed));
+  std::printf("exit %lu\n", static_cast<unsigned long>(code));
+  return 0;
+}
+
+// A person's install with no person's delays, for the benchmarks: the
+// page's text is read without a message (GetWindowText of another
+// process's control), every few milliseconds.
+int ClickThrough(const std::string& exe, const std::string& args, const std::string& caption,
+                 int nextId, const std::string& closing, double seconds) {
+  std::wstring commandLine = Wide("\"" + exe + "\"" + (args.empty() ? "" : " " + args));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(Wide(exe).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &startup, &pi)) {
+    return Fail("cannot start");
+  }
+  const DWORD started = GetTickCount();
+  const DWORD deadline = started + static_cast<DWORD>(seconds * 1000);
+  auto timedOut = [&] { return static_cast<LONG>(GetTickCount() - deadline) > 0; };
+  HWND top = nullptr;
+  while (!(top = Top(caption)) && !timedOut()) Sleep(5);
+  HWND next = top ? Control(top, nextId) : nullptr;
+  HWND message = nullptr;
+  for (HWND w : top ? Children(top) : std::vector<HWND>()) {
+    if (ClassOf(w) == "TLabel") message = w;
+  }
+  if (next && message) {
+    PostMessageW(next, BM_CLICK, 0, 0);
+    while (Text(message) != closing && !timedOut()) Sleep(5);
+    PostMessageW(top, WM_CLOSE, 0, 0);
+  }
+  if (!next || !message || timedOut() ||
+      WaitForSingleObject(pi.hProcess, static_cast<DWORD>(seconds * 1000)) != WAIT_OBJECT_0) {
+    TerminateProcess(pi.hProcess, 255);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return Fail("timeout");
+  }
+  const DWORD elapsed = GetTickCount() - started;
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::printf("elapsed %lu\n", static_cast<unsigned long>(elapsed));
   std::printf("exit %lu\n", static_cast<unsigned long>(code));
   return 0;
 }
@@ -285,6 +351,15 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("ok\n");
     return 0;
   }
+  if (cmd == "msgbox-press") {
+    HWND box = Top(std::string(), "#32770");
+    if (!box) return Fail("no message box");
+    const int id = std::atoi(arg(1).c_str());
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, id)));
+    std::printf("ok\n");
+    return 0;
+  }
   if (cmd == "hold") {
     HANDLE h = CreateFileW(Wide(arg(1)).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -302,6 +377,11 @@ int wmain(int argc, wchar_t** argv) {
     // "-" stands for no arguments, which a command line cannot pass empty.
     const std::string args = arg(2) == "-" ? std::string() : Unhex(arg(2));
     return RunWatched(Unhex(arg(1)), args, std::atof(arg(3).c_str()));
+  }
+  if (cmd == "clickthrough") {
+    const std::string args = arg(2) == "-" ? std::string() : Unhex(arg(2));
+    return ClickThrough(Unhex(arg(1)), args, Unhex(arg(3)), std::atoi(arg(4).c_str()),
+                        Unhex(arg(5)), std::atof(arg(6).c_str()));
   }
   if (cmd == "compress") {
     std::vector<uint8_t> data;
@@ -337,6 +417,17 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("ok\n");
     return 0;
   }
+  if (cmd == "answers") {
+    // WM_NULL does nothing but needs the window's thread to take it from
+    // its queue: an answer says the thread handles its messages.
+    DWORD_PTR result = 0;
+    const UINT ms = static_cast<UINT>(std::atoi(arg(2).c_str()));
+    if (!SendMessageTimeoutW(top, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, ms, &result)) {
+      return Fail("no answer");
+    }
+    std::printf("answered\n");
+    return 0;
+  }
   if (cmd == "key") {
     // Posted into the program's queue, as the keyboard's messages arrive,
     // so its message loop sees them.
@@ -362,8 +453,30 @@ int wmain(int argc, wchar_t** argv) {
     PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, Point(r.right / 2, r.bottom / 2));
   } else if (cmd == "unpress") {
     PostMessageW(control, WM_LBUTTONUP, 0, Point(-40, -40));
+  } else if (cmd == "gauge") {
+    DWORD_PTR pos = 0, max = 0;
+    if (!SendMessageTimeoutW(control, WM_USER + 8, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos) ||
+        !SendMessageTimeoutW(control, WM_USER + 7, FALSE, 0, SMTO_ABORTIFHUNG, 1000, &max)) {
+      return Fail("no answer");
+    }
+    std::printf("gauge pos=%lu max=%lu visible=%d\n", static_cast<unsigned long>(pos),
+                static_cast<unsigned long>(max), IsWindowVisible(control) ? 1 : 0);
+    return 0;
+  } else if (cmd == "selection") {
+    // Both ends come in the result (the pointers would not reach
+    // another process).
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(control, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result)) {
+      return Fail("no answer");
+    }
+    std::printf("sel %lu %lu\n", static_cast<unsigned long>(LOWORD(result)),
+                static_cast<unsigned long>(HIWORD(result)));
+    return 0;
+  } else if (cmd == "char") {
+    PostMessageW(control, WM_CHAR, static_cast<WPARAM>(std::atoi(arg(3).c_str())), 1);
   } else if (cmd == "post") {
-    PostMessageW(control, static_cast<UINT>(std::strtoul(arg(3).c_str(), nullptr, 0)), 0, 0);
+    PostMessageW(control, static_cast<UINT>(std::strtoul(arg(3).c_str(), nullptr, 0)),
+                 static_cast<WPARAM>(std::strtoul(arg(4).c_str(), nullptr, 0)), 0);
   } else {
     return Fail("unknown command");
   }

@@ -5,8 +5,10 @@ virtual display, read and driven through wizdrive.
 Run one case: e2e_test.py Road.test_shipped_road. CTest passes the paths in
 WIZ_* variables (tests/wizard/CMakeLists.txt).
 """
+import hashlib
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -366,9 +368,11 @@ class FailingCopy(WizardCase):
             self.assertEqual(len(texts), 1, "have texts %r" % texts)
             self.assertLessEqual(ord(texts[0][-1]), ord("."), "have %r: the full stop rule" % texts[0])
 
+            # Nothing is copied any more: the page says again what it is.
             form = self.session.form()
-            self.assertEqual(form["Message"].text, COPYING)
+            self.assertEqual(form["Message"].text, "Копирование с ошибкой")
             self.assertTrue(form["DestinationPanel"].visible and form["Gauge"].visible and form["Next"].visible)
+            self.assertTrue(form["Next"].enabled, "Next is free again for a second try")
             self.assertEqual(form["Cancel"].text, CANCEL)
 
             # The gauge as the failure left it: framed, its own colours.
@@ -496,18 +500,6 @@ class Layout(WizardCase):
                 x, y = form[name].place
                 self.assertEqual(pic.pixel(ox + x + 3, oy + y + 3), BUTTON_FACE, name + " lost its face")
         self.assertEqual(have, want)
-
-        # Neither button is the default or the cancel button: Enter and
-        # Escape in the destination box leave the page as it is.
-        for _ in range(2):
-            self.session.key(9)
-        self.session.wait_for(lambda f: f["FolderEdit"].focus, 10, "the focus on FolderEdit")
-        for vk in (13, 27):  # VK_RETURN, VK_ESCAPE
-            self.session.key(vk)
-        time.sleep(1.5)
-        self.assertIsNone(self.session.installer.poll(), "Escape closed the window")
-        form = self.session.form()
-        self.assertEqual(form["Message"].text, shipped_info(), "Enter pressed Next")
 
 
 class SafeStart(WizardCase):
@@ -767,7 +759,7 @@ class FailedSteps(WizardCase):
         self.addCleanup(shutil.rmtree, blocked, True)
         script = ("<cf>\r\n!info\r\nЯрлык\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\nc:\\steps\\\r\n"
                   "!files\r\ntimoran.exe\r\n!ico\r\ny|timoran.exe\r\n<end>\r\n").encode("cp1251")
-        self.check(script, "ShortcutCheck", COPYING, 5, "")
+        self.check(script, "ShortcutCheck", None, 5, "")
         self.assertTrue(os.path.exists(drive_c("steps", "timoran.exe")))
 
     def test_failed_start(self):
@@ -868,6 +860,245 @@ class Product(WizardCase):
                         "the start program did not follow /D=")
         self.assertIn("started c:\\acme other\\bin\\wiztask.exe: exit code 0",
                       read_log(drive_c("acme2.log")))
+
+
+STOP_QUESTION = "Прервать копирование файлов?\r\nУже скопированные файлы останутся на месте."
+IDYES, IDNO = 6, 7
+WM_CLOSE, WM_SYSCOMMAND, SC_CLOSE, EM_SETSEL = 0x10, 0x112, 0xF060, 0xB1
+VK_RETURN, VK_ESCAPE, VK_TAB = 13, 27, 9
+
+# The large file's size before packing, in MB: its copy under Wine must
+# last seconds, so that the window can be read and driven while it runs.
+BIG_MB = int(ENV.get("WIZ_BIG_MB", "1200"))
+
+
+def big_packed_file(megabytes):
+    """An LZW-packed file of that many MB of text-like bytes (sixteen letters
+    drawn with a fixed seed), made once and kept beside the Wine prefix:
+    (path, size unpacked, SHA-256 unpacked). Generated, never committed."""
+    folder = os.path.join(WINE_ROOT, "big-files")
+    os.makedirs(folder, exist_ok=True)
+    base = os.path.join(folder, "text-%dmb" % megabytes)
+    if not os.path.exists(base + ".lzw"):
+        letters = bytes(b"abcdefghijklmnop"[i % 16] for i in range(256))
+        rng = random.Random(23)
+        digest = hashlib.sha256()
+        with open(base + ".raw", "wb") as f:
+            for _ in range(megabytes):
+                chunk = rng.randbytes(1 << 20).translate(letters)
+                digest.update(chunk)
+                f.write(chunk)
+        subprocess.run([ENV["WIZ_MKINSTALL"], "compress", "--method", "lzw", base + ".raw", base + ".tmp"],
+                       check=True, stdout=subprocess.DEVNULL)
+        os.remove(base + ".raw")
+        with open(base + ".sha256", "w") as f:
+            f.write(digest.hexdigest())
+        os.rename(base + ".tmp", base + ".lzw")
+    with open(base + ".sha256") as f:
+        return base + ".lzw", megabytes << 20, f.read().strip()
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for chunk in iter(lambda: f.read(1 << 20), b""):
+            digest.update(chunk)
+    return digest.hexdigest()
+
+
+def files_below(root):
+    return sorted(os.path.relpath(os.path.join(d, n), root) for d, _, names in os.walk(root) for n in names)
+
+
+class Responsive(WizardCase):
+    """The window while it works: it answers, its gauge moves within a
+    large file, a close asks whether to stop the copy, keys work."""
+
+    INFO = "Большой файл"
+    FIRST = b"the first file, in place before the large one\r\n" * 50
+
+    def wait_until(self, predicate, seconds, what):
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            if predicate():
+                return
+            time.sleep(0.2)
+        self.fail("timed out waiting for " + what)
+
+    def start_big_copy(self, log_name):
+        """A page that copies a small file and then the large packed one,
+        run with a log; Next pressed. Returns (watched run, destination
+        folder, the large file's size and digest, the log's path) once the
+        large file is being written."""
+        packed, size, digest = big_packed_file(BIG_MB)
+        src = os.path.join(self.work, "src")
+        os.makedirs(src)
+        # The large file is written to memory where there is some: on a
+        # disk the kernel holds a writer that outruns it (its limit of
+        # dirty pages) inside a write for a second or more, which would
+        # tell of the disk, not of the window.
+        dst = os.path.join(self.work, "dst")
+        if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+            dst = os.path.join(tempfile.mkdtemp(prefix="wiz-e2e-", dir="/dev/shm"), "dst")
+            self.addCleanup(shutil.rmtree, os.path.dirname(dst), True)
+        with open(os.path.join(src, "first.txt"), "wb") as f:
+            f.write(self.FIRST)
+        os.symlink(packed, os.path.join(src, "big.bin"))
+        self.write_script(("<cf>\r\n!info\r\n" + self.INFO + "\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\n" +
+                           winpath(dst) + "\\\r\n!files\r\nfirst.txt\r\nbig.bin | \\big\\ | lzw\r\n<end>\r\n"
+                           ).encode("cp1251"))
+        log = drive_c(log_name)
+        if os.path.exists(log):
+            os.remove(log)
+        run = self.session.run_watched(ENV["WIZ_NOSCRIPT"], "/LOG=c:\\" + log_name, seconds=900)
+        self.session.wait_window()
+        self.session.click("Next")
+        big = os.path.join(dst, "big", "big.bin")
+        self.wait_until(lambda: os.path.exists(big), 120, "the large file to be started")
+        return run, dst, size, digest, log
+
+    def answer_question(self, ident):
+        """The question a close asks during the copy, answered with ident."""
+        title, texts, buttons = self.session.question_box()
+        self.assertEqual(title, os.path.splitext(os.path.basename(ENV["WIZ_NOSCRIPT"]))[0])
+        self.assertEqual(texts, [STOP_QUESTION])
+        self.assertEqual(sorted(b[0] for b in buttons), [IDYES, IDNO], "have buttons %r" % buttons)
+        self.assertEqual([b[0] for b in buttons if b[2]], [IDNO], "No must be the default: %r" % buttons)
+        self.session.message_box_press(ident)
+
+    def assert_stopped(self, run, dst, log):
+        """A copy stopped by yes: the window closed early, the large file
+        gone without a trace, the file before it whole, the stop logged."""
+        windows, code = self.session.watched_result(run)
+        self.assertEqual(code, 1, "a window closed before the end")
+        self.assertEqual(files_below(dst), ["first.txt"], "a partial or temporary file was left")
+        with open(os.path.join(dst, "first.txt"), "rb") as f:
+            self.assertTrue(f.read() == self.FIRST, "the file installed before the stop changed")
+        lines = read_log(log)
+        self.assertIn("stopped by the user", lines)
+        self.assertEqual([l for l in lines if l.startswith("file ")],
+                         ["file %s\\first.txt: %d bytes" % (winpath(dst), len(self.FIRST))])
+        self.assertEqual(lines[-1], "end: exit code 1")
+
+    def test_gauge_moves_within_a_large_file_and_yes_stops_the_copy(self):
+        run, dst, _size, _digest, log = self.start_big_copy("stop.log")
+        form = self.session.form()
+        self.assertEqual(form["Message"].text, COPYING)
+        self.assertFalse(form["Next"].enabled, "Next must be disabled during the copy")
+        # A press of Next now starts no second copy.
+        self.session.click("Next")
+        # The gauge, read while the large file is written, grows; and the
+        # window takes each message within a second (wizdrive gives each
+        # of its questions a second).
+        self.assertEqual(self.session.answers(1000), "answered", "the window did not answer within a second")
+        positions = []
+        deadline = time.time() + 300
+        while len(positions) < 4 and time.time() < deadline:
+            pos, maximum, shown = self.session.gauge()
+            self.assertTrue(shown and maximum == 1000, (pos, maximum, shown))
+            self.assertLess(pos, maximum, "the copy ended before the gauge was read four times; "
+                            "have %s: raise WIZ_BIG_MB" % positions)
+            if not positions or pos > positions[-1]:
+                positions.append(pos)
+        self.assertEqual(len(positions), 4, "the gauge stood still: have %s" % positions)
+        self.assertEqual(self.session.form()["Message"].text, COPYING, "the copy ended early")
+
+        self.session.click("Cancel")
+        self.answer_question(IDYES)
+        self.assert_stopped(run, dst, log)
+
+    def test_no_goes_on_with_the_copy(self):
+        run, dst, size, digest, log = self.start_big_copy("goes-on.log")
+        self.session.click("Cancel")
+        self.answer_question(IDNO)
+        form = self.wait_closing_page(600)
+        self.assert_closing_page(form)
+        big = os.path.join(dst, "big", "big.bin")
+        self.assertEqual(os.path.getsize(big), size)
+        self.assertEqual(sha256_of(big), digest, "the large file differs")
+        self.session.click("Cancel")
+        _windows, code = self.session.watched_result(run)
+        self.assertEqual(code, 0)
+        lines = read_log(log)
+        self.assertFalse([l for l in lines if l.startswith("stopped")], "\n".join(lines))
+        self.assertEqual(lines[-2:], ["page closing", "end: exit code 0"])
+
+    def test_escape_and_the_title_bar_close_ask_too(self):
+        run, dst, _size, _digest, log = self.start_big_copy("close.log")
+        # The focus went from the disabled Next to Cancel: Escape reaches it.
+        self.session.wait_for(lambda f: f["Cancel"].focus, 30, "the focus on Cancel")
+        self.session.key(VK_ESCAPE)
+        self.answer_question(IDNO)
+        # No lets the copy go on: once the box is down (Wine without a
+        # window manager holds the thread up to a second while it takes a
+        # window off the screen), the window answers and the gauge moves.
+        self.wait_until(lambda: self.session.answers(1000) == "answered", 30, "the window to answer after No")
+        before = self.session.gauge()[0]
+        self.wait_until(lambda: self.session.gauge()[0] > before, 60, "the gauge to move on after No")
+        self.assertEqual(self.session.form()["Message"].text, COPYING, "No must let the copy go on")
+        # The title bar's close, as the system sends it.
+        self.session.post(None, WM_SYSCOMMAND, SC_CLOSE)
+        self.answer_question(IDYES)
+        self.assert_stopped(run, dst, log)
+
+    def test_window_answers_while_a_started_program_runs(self):
+        task_dir = os.path.join(self.work, "task")
+        os.makedirs(task_dir)
+        shutil.copy(ENV["WIZ_TASK"], task_dir)
+        task = winpath(os.path.join(task_dir, os.path.basename(ENV["WIZ_TASK"])))
+        self.write_script(("<start>\r\n!info\r\nЗапуск\r\n!start\r\ny|" + task + "\r\n<end>\r\n").encode("cp1251"))
+        log = drive_c("program.log")
+        if os.path.exists(log):
+            os.remove(log)
+        run = self.session.run_watched(ENV["WIZ_NOSCRIPT"], "/LOG=c:\\program.log")
+        self.session.wait_window()
+        self.session.click("Next")
+        started = os.path.join(task_dir, "task-started")
+        self.wait_until(lambda: os.path.exists(started), 60, "the task to start")
+        for _ in range(3):
+            self.assertEqual(self.session.answers(1000), "answered", "the window did not answer within a second")
+        self.assertFalse(self.session.form()["Next"].enabled, "Next must be disabled while the task runs")
+        # A close while the program runs waits for its end.
+        self.session.post(None, WM_SYSCOMMAND, SC_CLOSE)
+        self.assertEqual(self.session.answers(1000), "answered")
+        time.sleep(1)
+        self.assertIsNone(run.poll(), "the installer ended while its task ran")
+        self.assertEqual(self.session.form()["Message"].text, "Запуск")
+        open(os.path.join(task_dir, "task-release"), "w").close()
+        _windows, code = self.session.watched_result(run)
+        self.assertEqual(code, 0, "the task ended and the closing page was reached")
+        self.assertTrue(os.path.exists(os.path.join(task_dir, "task-done")))
+        self.assertEqual(read_log(log)[-2:], ["page closing", "end: exit code 0"])
+
+    def test_enter_escape_and_select_all(self):
+        src = os.path.join(self.work, "src")
+        dst = os.path.join(self.work, "dst")
+        os.makedirs(src)
+        with open(os.path.join(src, "one.txt"), "wb") as f:
+            f.write(b"one\r\n")
+        self.write_script(("<cf>\r\n!info\r\nКлавиши\r\n!src\r\n" + winpath(src) + "\\\r\n!dst\r\n" + winpath(dst) +
+                           "\\\r\n!files\r\none.txt\r\n<end>\r\n").encode("cp1251"))
+        run = self.session.run_watched(ENV["WIZ_NOSCRIPT"], "/LOG=c:\\keys.log")
+        self.session.wait_window()
+        for name in ("Cancel", "FolderEdit"):
+            self.session.key(VK_TAB)
+            self.session.wait_for(lambda f: f[name].focus, 10, "the focus on " + name)
+        folder = self.session.form()["FolderEdit"].text
+        # Ctrl+A (the character 1 it types) selects the whole folder.
+        self.session.post("FolderEdit", EM_SETSEL)
+        self.assertEqual(self.session.selection("FolderEdit"), (0, 0))
+        self.session.type_char("FolderEdit", 1)
+        self.wait_until(lambda: self.session.selection("FolderEdit") == (0, len(folder)), 10,
+                        "the whole folder selected")
+        self.assertEqual(self.session.form()["FolderEdit"].text, folder, "Ctrl+A changed the folder")
+        # Enter in the folder box presses Next: the files are copied.
+        self.session.key(VK_RETURN)
+        self.wait_closing_page()
+        self.assertTrue(os.path.exists(os.path.join(dst, "one.txt")))
+        # Escape presses "закрыть".
+        self.session.key(VK_ESCAPE)
+        _windows, code = self.session.watched_result(run)
+        self.assertEqual(code, 0)
 
 
 class PeImage(unittest.TestCase):

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -31,6 +32,10 @@ struct Recorder {
   std::optional<std::string> file;
   std::vector<std::string> calls;
   bool failCopy = false, failLink = false, failStart = false;
+  // The stand-in copy goes on telling its progress until it is stopped.
+  bool copyUntilStopped = false;
+  // How often the stand-in wait for a program lets the window answer.
+  int waitingTurns = 0;
   // Files the stand-in copy says it wrote.
   std::vector<std::pair<std::string, uint64_t>> wrote;
 
@@ -45,16 +50,26 @@ struct Recorder {
       calls.push_back("copy " + st.DstDir);
       if (failCopy) throw std::runtime_error("Range check error");
       copy::EndWithBackslash(st.DstDir);
+      progress.Begin(static_cast<int>(wrote.size()));
       for (const auto& [name, size] : wrote) progress.Wrote(st.DstDir + name, size);
+      // Only a stop ends this: the gauge throws at the turn that finds it.
+      while (copyUntilStopped) progress.Advanced(1, 2);
+      progress.End();
+    };
+    // A clock that goes on by 10 ms each time it is read.
+    a.clock = [] {
+      static uint32_t t = 0;
+      return t += 10;
     };
     a.createDesktopLink = [this](const std::string& t) {
       calls.push_back("link " + t);
       if (failLink) throw std::runtime_error("\"Desktop\" item not found in registry");
       return std::string("d:\\desk\\timoran.lnk");
     };
-    a.startAndWait = [this](const std::string& p) {
+    a.startAndWait = [this](const std::string& p, const std::function<void()>& whileWaiting) {
       calls.push_back("start " + p);
       if (failStart) throw std::runtime_error("cannot start it");
+      for (int i = 0; i < waitingTurns; ++i) whileWaiting();
       return 3ul;
     };
     return a;
@@ -180,7 +195,8 @@ TEST(PerformPage, FailedCopyLeavesThePageAndASecondNextRepeatsIt) {
   w.folder = "e:\\first";
   w.shortcut = true;
   EXPECT_THROW(wizard::PerformPage(st, w, rec.Actions()), std::runtime_error);
-  EXPECT_EQ(w.message, wizard::kCopyingText);
+  EXPECT_EQ(w.message, "hello") << "the page's own text comes back: nothing is copied any more";
+  EXPECT_EQ(w.work, wizard::Work::None) << "the window is free again";
   EXPECT_EQ(st.RuleBlock, kDestination);
   EXPECT_EQ(st.RuleLine, line);
 
@@ -236,8 +252,12 @@ TEST(PerformPage, AFailedShortcutOrStartLeavesThePageUntilTheOptionIsUnticked) {
     wizard::ExitCode code;
   };
   const Case cases[] = {
-      {"shortcut", kOneCopyBlock, &Recorder::failLink, &FakeWindow::shortcut,
-       wizard::kCopyingText, {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe"},
+      {"shortcut",
+       kOneCopyBlock,
+       &Recorder::failLink,
+       &FakeWindow::shortcut,
+       "hello",
+       {"copy c:\\timoran\\", "link c:\\timoran\\timoran.exe"},
        wizard::ExitCode::ShortcutFailed},
       {"start", kOneStartBlock, &Recorder::failStart, &FakeWindow::start, "run it",
        {"start c:\\t\\task.exe"}, wizard::ExitCode::StartFailed},
@@ -281,6 +301,85 @@ const char kCopyThenStart[] =
     "<cf>\r\n!info\r\nhello\r\n!dst\r\nc:\\timoran\\\r\n!files\r\na.txt\r\n!ico\r\n"
     "y|timoran.exe\r\n<end>\r\n<start>\r\n!info\r\nrun it\r\n!start\r\ny|c:\\t\\task.exe\r\n"
     "<end>\r\n";
+
+// While a page's work runs the window is busy with it (Next disabled, a
+// close handled as the work allows), and free again however it ends.
+TEST(PerformPage, TheWindowIsBusyWhileThePageWorks) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool Recorder::*fail;
+    std::vector<std::string> wantWork;
+  };
+  const Case cases[] = {
+      {"copy", kOneCopyBlock, nullptr, {"work=copy", "work=none"}},
+      {"failed copy", kOneCopyBlock, &Recorder::failCopy, {"work=copy", "work=none"}},
+      {"failed shortcut", kOneCopyBlock, &Recorder::failLink, {"work=copy", "work=none"}},
+      {"started program", kOneStartBlock, nullptr, {"work=program", "work=none"}},
+      {"failed start", kOneStartBlock, &Recorder::failStart, {"work=program", "work=none"}},
+  };
+  for (const Case& c : cases) {
+    Recorder rec;
+    rec.resource = std::string(c.script);
+    if (c.fail) rec.*(c.fail) = true;
+    FakeWindow w;
+    script::InstallState st;
+    wizard::LoadScript(st, w, rec.Actions());
+    w.log.clear();
+    try {
+      wizard::PerformPage(st, w, rec.Actions());
+    } catch (const std::exception&) {
+      EXPECT_TRUE(c.fail) << c.name << ": threw without a failure";
+    }
+    std::vector<std::string> work;
+    for (const std::string& line : w.log)
+      if (line.rfind("work=", 0) == 0) work.push_back(line);
+    EXPECT_EQ(work, c.wantWork) << c.name;
+  }
+}
+
+// The user stops the copy at one of its turns: the page's own text comes
+// back, nothing after the copy is done (no shortcut, no next page), the
+// report says so and ends as a window closed early, and the window closes.
+TEST(PerformPage, AStoppedCopyClosesTheWindowAndIsReported) {
+  Recorder rec;
+  rec.resource = std::string(kCopyThenStart);
+  rec.copyUntilStopped = true;
+  std::vector<std::string> log;
+  wizard::Report report([&log](const std::string& line) { log.push_back(line); });
+  wizard::FlowActions actions = rec.Actions();
+  actions.report = &report;
+  FakeWindow w;
+  script::InstallState st;
+  wizard::LoadScript(st, w, actions);
+  const int line = st.RuleLine;
+  w.stopAtTurn = 2;
+  EXPECT_EQ(wizard::PerformPage(st, w, actions), std::nullopt);
+  EXPECT_EQ(w.turns, 2);
+  EXPECT_TRUE(w.closed);
+  EXPECT_EQ(w.message, "hello");
+  EXPECT_EQ(w.work, wizard::Work::None);
+  EXPECT_EQ(st.RuleLine, line);
+  const std::vector<std::string> wantCalls = {"copy c:\\timoran\\"};
+  EXPECT_EQ(rec.calls, wantCalls) << "no shortcut after a stopped copy";
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "stopped by the user");
+  EXPECT_EQ(report.Result(), wizard::ExitCode::Closed);
+}
+
+// While a started program is awaited the window answers whatever comes.
+TEST(PerformPage, TheWindowAnswersWhileAStartedProgramRuns) {
+  Recorder rec;
+  rec.resource = std::string(kOneStartBlock);
+  rec.waitingTurns = 3;
+  FakeWindow w;
+  int turnsWhileBusy = 0;
+  w.onTurn = [&] { turnsWhileBusy += w.work == wizard::Work::Program; };
+  script::InstallState st;
+  wizard::LoadScript(st, w, rec.Actions());
+  EXPECT_EQ(wizard::PerformPage(st, w, rec.Actions()), script::PageKind::Closing);
+  EXPECT_EQ(turnsWhileBusy, 3);
+}
 
 // Unattended, each page is taken with its defaults (or the command line's
 // destination) until the closing page or the first failure, whose step

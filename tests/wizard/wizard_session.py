@@ -278,6 +278,44 @@ class Session:
     def message_box_ok(self):
         self.drive("msgbox-ok")
 
+    def question_box(self, seconds=60):
+        """The message box now showing: (title, texts, buttons), each button
+        as (id, text, is the default)."""
+        lines = self.drive("msgbox", seconds)
+        title = unhexed(parse_fields(lines[0])["title"])
+        items = [parse_fields(l) for l in lines[1:]]
+        texts = [unhexed(i["text"]) for i in items if i["class"] == "Static" and i["text"]]
+        buttons = [(int(i["id"]), unhexed(i["text"]), i["default"] == "1") for i in items
+                   if i["class"] == "Button"]
+        return title, texts, buttons
+
+    def message_box_press(self, ident):
+        self.drive("msgbox-press", ident)
+
+    def answers(self, milliseconds=1000):
+        """Whether the window takes a message from its queue within that
+        time (wizdrive gives up after it): "answered", else what wizdrive
+        says."""
+        lines = self.drive("answers", hexed(CAPTION), milliseconds, check=False)
+        return "answered" if lines == ["answered"] else " ".join(lines) or "nothing"
+
+    def gauge(self):
+        """(position, maximum, shown) of the copy's gauge; each is asked of
+        the window with a second to answer, else AssertionError."""
+        f = parse_fields(self.drive("gauge", hexed(CAPTION), IDS["Gauge"])[0])
+        return int(f["pos"]), int(f["max"]), f["visible"] == "1"
+
+    def type_char(self, name, code):
+        self.drive("char", hexed(CAPTION), IDS[name], code)
+
+    def selection(self, name):
+        _sel, start, end = self.drive("selection", hexed(CAPTION), IDS[name])[0].split()
+        return int(start), int(end)
+
+    def post(self, name, message, wparam=0):
+        """Posts a message to a control, or to the window itself (name None)."""
+        self.drive("post", hexed(CAPTION), IDS[name] if name else 0, message, wparam)
+
     # --- the screen ---------------------------------------------------------
     def screenshot(self, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", path], check=True)
