@@ -203,7 +203,9 @@ TEST(StreamEncoder, GivesCompressBytesWhateverThePieces) {
       EXPECT_TRUE(sink.out == want)
           << name << " in pieces of " << piece << ": have " << sink.out.size() << " bytes "
           << Hex(sink.out, 16) << ", want " << want.size() << " bytes " << Hex(want, 16);
-      if (in.size() > 100000) EXPECT_GT(sink.pieces, 1) << name << ": the output came whole";
+      if (in.size() > 100000) {
+        EXPECT_GT(sink.pieces, 1) << name << ": the output came whole";
+      }
     }
   }
 }

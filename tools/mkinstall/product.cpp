@@ -521,7 +521,7 @@ std::vector<pe::Resource> WithProduct(const std::vector<pe::Resource>& stub,
     const std::vector<IconImage> images = ParseIco(art.icon, error);
     // The group: the .ico directory with each image's resource number in
     // place of its file offset.
-    pe::Resource g{group->type, group->name, lang, 0, {}};
+    pe::Resource g{group->type, group->name, lang, 0, {}, 0, {}};
     Put16(g.data, 0);
     Put16(g.data, 1);
     Put16(g.data, static_cast<uint32_t>(images.size()));
@@ -535,13 +535,13 @@ std::vector<pe::Resource> WithProduct(const std::vector<pe::Resource>& stub,
       Put16(g.data, img.bits);
       Put32(g.data, static_cast<uint32_t>(img.data.size()));
       Put16(g.data, id);
-      out.push_back(pe::Resource{pe::ResKey::Id(kRtIcon), pe::ResKey::Id(id), lang, 0, img.data});
+      out.push_back(pe::Resource{pe::ResKey::Id(kRtIcon), pe::ResKey::Id(id), lang, 0, img.data, 0, {}});
       ++id;
     }
     out.push_back(std::move(g));
   }
   out.push_back(pe::Resource{pe::ResKey::Id(kRtVersion), pe::ResKey::Id(1), lang, 0,
-                             VersionResource(art.info)});
+                             VersionResource(art.info), 0, {}});
   return out;
 }
 
