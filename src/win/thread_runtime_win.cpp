@@ -42,15 +42,13 @@ int pthread_mutex_destroy(intptr_t* /*m*/) { return 0; }
 
 int pthread_mutex_lock(intptr_t* m) {
   for (;;) {
-    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(m),
-                                          reinterpret_cast<PVOID>(kHeld),
-                                          reinterpret_cast<PVOID>(kFree)) ==
-        reinterpret_cast<PVOID>(kFree))
+    if (InterlockedCompareExchangePointer(
+            reinterpret_cast<PVOID volatile*>(m), reinterpret_cast<PVOID>(kHeld),
+            reinterpret_cast<PVOID>(kFree)) == reinterpret_cast<PVOID>(kFree))
       return 0;
-    if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(m),
-                                          reinterpret_cast<PVOID>(kHeld),
-                                          reinterpret_cast<PVOID>(kStaticFree)) ==
-        reinterpret_cast<PVOID>(kStaticFree))
+    if (InterlockedCompareExchangePointer(
+            reinterpret_cast<PVOID volatile*>(m), reinterpret_cast<PVOID>(kHeld),
+            reinterpret_cast<PVOID>(kStaticFree)) == reinterpret_cast<PVOID>(kStaticFree))
       return 0;
     Sleep(0);
   }
@@ -73,7 +71,7 @@ int pthread_once(long* once, void (*run)()) {
   return 0;
 }
 
-int pthread_key_create(unsigned* key, void (*/*destructor*/)(void*)) {
+int pthread_key_create(unsigned* key, void (* /*destructor*/)(void*)) {
   const DWORD slot = TlsAlloc();
   if (slot == TLS_OUT_OF_INDEXES) return 11;  // EAGAIN
   *key = slot;
