@@ -26,6 +26,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.abspath(os.path.join(HERE, "../.."))
 sys.path.insert(0, os.path.join(SOURCE, "tests/wizard"))
 from wizard_session import CAPTION, IDS, Session, hexed, winpath  # noqa: E402
+sys.path.insert(0, os.path.join(SOURCE, "bench/peer"))
+import trees  # noqa: E402
 
 CLOSING = "Установка завершена"
 TARGET = {"small": 1.3}
@@ -45,19 +47,8 @@ def small_files(src):
 
 
 def large_file(src):
-    # Wine's own DLLs one after another: bytes of real programs.
-    dlls = "/usr/lib/i386-linux-gnu/wine/i386-windows"
-    size = 300 * 1000 * 1000
-    done = 0
-    with open(os.path.join(src, "big.bin"), "wb") as out:
-        while done < size:
-            for name in sorted(os.listdir(dlls)):
-                with open(os.path.join(dlls, name), "rb") as f:
-                    data = f.read()[: size - done]
-                out.write(data)
-                done += len(data)
-                if done >= size:
-                    break
+    # Wine's own DLLs one after another, as the installers' race makes it.
+    trees.large(src, SOURCE, None, size=300 * 1000 * 1000)
     return ["big.bin"]
 
 
