@@ -2,13 +2,18 @@
 # make fuzz: the libFuzzer targets under ASan and UBSan (the LZW codec's
 # decoder and round trip, mkinstall's PE reader, writer, list and
 # extract, the LZMA decoder held to liblzma and the round trip through
-# the packager's encoder), built by CMake with clang 14 for 64 and 32 bits
-# (-m32), each run for a fixed time.
+# the packager's encoder, and a script as the wizard runs it unattended
+# and as mkinstall checks and shows it), built by CMake with clang 14 for
+# 64 and 32 bits (-m32), each run for a fixed time.
 # The 32-bit builds run through tools/i386-run: natively where the kernel
 # can, else under qemu, where LeakSanitizer cannot stop the threads it must
 # inspect and so stays off.
 #   FUZZ_SECONDS  seconds per target and build (default 60)
 #   FUZZ_TARGETS  which targets (default: all of them)
+#   FUZZ_BITS     which builds, 64 and/or 32 (default: both)
+#   FUZZ_TIMEOUT  seconds one input may take before it counts as a hang
+#                 (default 30: wall-clock time, on a machine that may be
+#                 busy with builds, where an input takes milliseconds)
 #   BUILD         build folder (default build); work lands in $BUILD/fuzz
 # New inputs that widen coverage stay in $BUILD/fuzz; copy the telling ones
 # into fuzz/corpus/<target>/ so the tests replay them.
@@ -17,11 +22,12 @@ cd "$(dirname "$0")/.."
 src=$PWD
 out=$(realpath -m "${BUILD:-build}")/fuzz
 secs=${FUZZ_SECONDS:-60}
-read -r -a targets <<<"${FUZZ_TARGETS:-decode roundtrip pe lzma_decode lzma_roundtrip}"
+read -r -a targets <<<"${FUZZ_TARGETS:-decode roundtrip pe lzma_decode lzma_roundtrip script}"
 mkdir -p "$out"
 
 status=0
-for bits in 64 32; do
+read -r -a builds <<<"${FUZZ_BITS:-64 32}"
+for bits in "${builds[@]}"; do
   build=$out/build$bits
   CC=clang-14 CXX=clang++-14 cmake -S "$src" -B "$build" -DINSTALL_FUZZ=ON -DINSTALL_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS=-m$bits -DCMAKE_CXX_FLAGS=-m$bits >/dev/null
@@ -30,6 +36,7 @@ for bits in 64 32; do
     # list prints its table on standard output: kept quiet.
     extra=(-max_len=16384)
     [ "$target" = pe ] && extra=(-max_len=131072 -close_fd_mask=1)
+    [ -f "fuzz/$target.dict" ] && extra+=("-dict=$src/fuzz/$target.dict")
     exe=$build/${target}_fuzzer
     echo "== $target, ${bits}-bit"
     run=("$exe")
@@ -55,7 +62,7 @@ for bits in 64 32; do
       [ -z "$seeds" ] || extra+=("-seed_inputs=$seeds")
     fi
     if ! ASAN_OPTIONS=detect_leaks=$leaks "${run[@]}" -detect_leaks=$leaks \
-        -max_total_time="$secs" "${extra[@]}" -timeout=10 -rss_limit_mb=2048 \
+        -max_total_time="$secs" "${extra[@]}" -timeout="${FUZZ_TIMEOUT:-30}" -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/${target}_${bits}_" \
         "$work" "$src/fuzz/corpus/$target" 2>"$out/${target}_$bits.log"; then
       echo "   FAILED: see $out/${target}_$bits.log and $out/${target}_${bits}_crash-*"

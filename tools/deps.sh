@@ -11,7 +11,7 @@ pkgs=(cmake g++ make googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine win
       xvfb xdotool imagemagick locales libgif-dev giflib-tools ncompress
       python3 python3-pefile liblnk-utils osslsigncode valgrind
       clang-14 clang-format-14 libclang-rt-14-dev gcc-multilib g++-multilib
-      liblzma-dev liblzma-dev:i386 xz-utils time libpng-dev)
+      liblzma-dev liblzma-dev:i386 xz-utils time libpng-dev libpng-dev:i386 zlib1g-dev:i386)
 
 missing=()
 for p in "${pkgs[@]}"; do
