@@ -107,18 +107,26 @@ inline Run RunWizard(const std::string& stored) {
     std::string src = state.SrcDir;
     copy::EndWithBackslash(src);
     // Every source is there, and every payload, packed as its line says.
-    std::map<std::string, std::vector<uint8_t>> payloads;
-    static const uint8_t kBytes[] = {'M', 'Z', 'f', 'u', 'z', 'z', 0, 1, 2, 3};
+    // The same few bytes each time, packed once per method: the packer's
+    // set-up costs far more than a run.
+    static const std::map<script::Packing, std::vector<uint8_t>> kPacked = [] {
+      static const uint8_t kBytes[] = {'M', 'Z', 'f', 'u', 'z', 'z', 0, 1, 2, 3};
+      std::map<script::Packing, std::vector<uint8_t>> packed;
+      for (script::Packing p : {script::Packing::Stored, script::Packing::Lzw, script::Packing::Lzma})
+        packed[p] = tools::PackPayload(kBytes, sizeof kBytes, p);
+      return packed;
+    }();
+    std::map<std::string, const std::vector<uint8_t>*> payloads;
     for (const script::TFileRec& f : state.FileList) {
-      std::vector<uint8_t> packed = tools::PackPayload(kBytes, sizeof kBytes, f.Packed);
+      const std::vector<uint8_t>& packed = kPacked.at(f.Packed);
       if (f.ResName.empty()) fs.AddFile(src + f.SrcName, {packed.begin(), packed.end()});
-      else payloads.emplace(f.ResName, std::move(packed));
+      else payloads.emplace(f.ResName, &packed);
     }
     copy::CopyFilesWith(state.SrcDir, state.DstDir, state.FileList, progress, fs,
                         [&](const std::string& name) -> std::optional<copy::Payload> {
                           auto p = payloads.find(name);
                           if (p == payloads.end()) return std::nullopt;
-                          return copy::Payload{p->second.data(), p->second.size()};
+                          return copy::Payload{p->second->data(), p->second->size()};
                         });
     for (const std::string& placed : fs.placedAsGiven) {
       if (placed.compare(0, state.DstDir.size(), state.DstDir) != 0)
