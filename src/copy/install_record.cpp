@@ -1,7 +1,5 @@
 #include "copy/install_record.h"
 
-#include <cstdio>
-
 #include "copy/copy_errors.h"
 #include "script/text_case.h"
 
@@ -115,8 +113,10 @@ std::string RecordHeaderLine() { return "install record 1\r\n"; }
 std::string RecordKeyLine(const std::string& key) { return "key " + key + "\r\n"; }
 std::string RecordFolderLine(const std::string& path) { return "folder " + path + "\r\n"; }
 std::string RecordFileLine(const RecordedFile& file) {
-  char crc[9];
-  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(file.crc));
+  // By hand: the library's formatting would bring its whole printf into
+  // the installer.
+  char crc[9] = {};
+  for (int i = 0; i < 8; ++i) crc[i] = "0123456789abcdef"[file.crc >> (28 - 4 * i) & 15];
   return "file " + std::to_string(file.size) + " " + crc + " " + file.path + "\r\n";
 }
 std::string RecordLinkLine(const RecordedLink& link) {

@@ -60,23 +60,29 @@ void RecordingFileSystem::Closed(const std::string& written, const std::string& 
                                  uint64_t size, uint32_t crc) {
   RecordedFile f{size, crc, PathAsShown(finalPath)};
   if (finalPath.empty())
-    waiting_[written] = f;
+    waiting_.emplace_back(written, f);
   else
     line_(RecordFileLine(f));
 }
 
 void RecordingFileSystem::Replace(const std::string& tempPath, const std::string& finalPath) {
   inner_.Replace(tempPath, finalPath);
-  auto w = waiting_.find(tempPath);
-  if (w == waiting_.end()) return;
-  RecordedFile f = w->second;
-  waiting_.erase(w);
-  f.path = PathAsShown(finalPath);
-  line_(RecordFileLine(f));
+  for (auto w = waiting_.begin(); w != waiting_.end(); ++w) {
+    if (w->first != tempPath) continue;
+    RecordedFile f = w->second;
+    waiting_.erase(w);
+    f.path = PathAsShown(finalPath);
+    line_(RecordFileLine(f));
+    return;
+  }
 }
 
 void RecordingFileSystem::Remove(const std::string& path) noexcept {
-  waiting_.erase(path);
+  for (auto w = waiting_.begin(); w != waiting_.end(); ++w)
+    if (w->first == path) {
+      waiting_.erase(w);
+      break;
+    }
   inner_.Remove(path);
 }
 

@@ -6,8 +6,9 @@
 #pragma once
 
 #include <functional>
-#include <map>
+#include <utility>
 #include <string>
+#include <vector>
 
 #include "copy/digest.h"
 #include "copy/file_system.h"
@@ -43,7 +44,9 @@ class RecordingFileSystem : public FileSystem {
  private:
   FileSystem& inner_;
   LineSink line_;
-  std::map<std::string, RecordedFile> waiting_;  // whole temporary files, by their name
+  // Whole temporary files waiting for their Replace, by their name: one
+  // at a time as the engine writes, so a list does.
+  std::vector<std::pair<std::string, RecordedFile>> waiting_;
 };
 
 }  // namespace copy

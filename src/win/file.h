@@ -62,6 +62,19 @@ bool CreateFolder(const std::string& path);
 // Moves a file over `to`, replacing what is there.
 bool MoveReplacing(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
+// An empty folder; false for one that is not empty.
+bool RemoveFolder(const std::string& path);
+// A copy of `from` under the name `to`, replacing what is there.
+bool CopyFileTo(const std::string& from, const std::string& to);
+// Asks the system to delete the file when it next starts; most systems
+// allow this only to an administrator, so it is a wish, not a promise.
+bool RemoveAtRestart(const std::string& path);
+// The current user's temporary folder, with its backslash.
+std::string TempFolder();
+// The process's current folder, which a relative path starts from.
+bool SetCurrentFolder(const std::string& path);
+// `path` made absolute from the current folder, as the system resolves it.
+std::string FullPath(const std::string& path);
 
 // The whole of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, Share share);

@@ -20,6 +20,9 @@ class Process {
   // program gets no arguments. It runs in `folder`, or in ours when that
   // is empty. False when the system refuses; LastError says why.
   bool Start(const std::string& path, const std::string& folder);
+  // Starts the program at `path` with `arguments` after its quoted name,
+  // in our folder; handles we made inheritable go with it.
+  bool StartWith(const std::string& path, const std::string& arguments);
 
   // Waits for its end, without a time limit, and gives its exit code;
   // nullopt when the system cannot wait for it or cannot say. With
@@ -30,6 +33,35 @@ class Process {
  private:
   Handle process_;
   Handle thread_;
+};
+
+// A one-way pipe to a program we start: it gets the writing end (its
+// number goes on its command line), we read what it writes.
+class ResultPipe {
+ public:
+  bool Create();
+  // The number of the end the started program writes to.
+  uintptr_t WritingEnd() const;
+  // Once the program has started: our copy of its end closed, the four
+  // bytes it writes; nullopt when it ended without writing them.
+  std::optional<uint32_t> Read();
+
+ private:
+  Handle read_, write_;
+};
+// Writes a started program's four bytes to the pipe end it was given.
+bool WriteResult(uintptr_t writingEnd, uint32_t value);
+
+// Waits up to `milliseconds` for the process `id` to end; false when it
+// cannot be watched or still runs. Opened at once: call it while the
+// process is known to run, then wait with Wait.
+class ProcessWatch {
+ public:
+  bool Open(uint32_t id);
+  bool Wait(uint32_t milliseconds);
+
+ private:
+  Handle process_;
 };
 
 // The module of the running executable, for the window classes and the

@@ -60,6 +60,61 @@ HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
 std::string CommandLine() { return Utf8(GetCommandLineW()); }
 
+bool Process::StartWith(const std::string& path, const std::string& arguments) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  Wide commandLine("\"" + path + "\" " + arguments);
+  if (!CreateProcessW(Wide(path), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                      nullptr, nullptr, &startup, &process)) {
+    return false;
+  }
+  process_ = Handle(process.hProcess);
+  thread_ = Handle(process.hThread);
+  return true;
+}
+
+bool ResultPipe::Create() {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
+  read_ = Handle(read);
+  write_ = Handle(write);
+  // Only the writing end goes to the program.
+  return SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0) != 0;
+}
+
+uintptr_t ResultPipe::WritingEnd() const { return reinterpret_cast<uintptr_t>(write_.get()); }
+
+std::optional<uint32_t> ResultPipe::Read() {
+  // Ours closed, the read ends when the program's copy closes.
+  write_.Close();
+  uint32_t value = 0;
+  DWORD got = 0, all = 0;
+  while (all < sizeof value &&
+         ReadFile(read_.get(), reinterpret_cast<char*>(&value) + all, sizeof value - all, &got,
+                  nullptr) &&
+         got)
+    all += got;
+  if (all < sizeof value) return std::nullopt;
+  return value;
+}
+
+bool WriteResult(uintptr_t writingEnd, uint32_t value) {
+  Handle end(reinterpret_cast<HANDLE>(writingEnd));
+  DWORD wrote = 0;
+  return WriteFile(end.get(), &value, sizeof value, &wrote, nullptr) && wrote == sizeof value;
+}
+
+bool ProcessWatch::Open(uint32_t id) {
+  process_ = Handle(OpenProcess(SYNCHRONIZE, FALSE, id));
+  return process_.valid();
+}
+
+bool ProcessWatch::Wait(uint32_t milliseconds) {
+  return process_.valid() && WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
 std::string ModuleFileName() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {

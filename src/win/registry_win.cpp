@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace win {
@@ -38,6 +39,43 @@ std::string RegistryKey::ReadString(const std::string& name) {
   } while (rc == ERROR_MORE_DATA);
   if (rc != ERROR_SUCCESS) return {};
   return Utf8(data.data());
+}
+
+void RegistryKey::CreateCurrentUser(const std::string& path) {
+  HKEY key = nullptr;
+  const LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_SET_VALUE, nullptr, &key, nullptr);
+  if (rc != ERROR_SUCCESS) ThrowError<RegistryError>(rc, "не удалось записать раздел реестра", path);
+  key_.Reset(key);
+  path_ = path;
+}
+
+namespace {
+
+void SetValue(HKEY key, const std::string& path, const std::string& name, DWORD type,
+              const void* data, size_t size) {
+  const LONG rc = RegSetValueExW(key, Wide(name), 0, type, static_cast<const BYTE*>(data),
+                                 static_cast<DWORD>(size));
+  if (rc != ERROR_SUCCESS)
+    ThrowError<RegistryError>(rc, "не удалось записать значение реестра", path + "\\" + name);
+}
+
+}  // namespace
+
+void RegistryKey::WriteString(const std::string& name, const std::string& value) {
+  const Wide wide(value);
+  SetValue(key_.get(), path_, name, REG_SZ, wide.c_str(),
+           (static_cast<size_t>(wide.size()) + 1) * sizeof(wchar_t));
+}
+
+void RegistryKey::WriteNumber(const std::string& name, uint32_t value) {
+  const DWORD number = value;
+  SetValue(key_.get(), path_, name, REG_DWORD, &number, sizeof number);
+}
+
+bool DeleteCurrentUserKey(const std::string& path) {
+  const LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, Wide(path));
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace win

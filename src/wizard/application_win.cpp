@@ -24,6 +24,7 @@
 #include "wizard/report.h"
 #include "wizard/run_window.h"
 #include "wizard/texts.h"
+#include "wizard/uninstall.h"
 
 namespace wizard {
 namespace {
@@ -56,6 +57,7 @@ FlowActions SystemActions() {
     return shell::StartAndWait(path, whileWaiting);
   };
   actions.expand = win::ExpandEnvironment;
+  RecordForUninstall(actions);
   return actions;
 }
 
@@ -118,9 +120,12 @@ void RestrictDllSearch() { win::RestrictDllSearch(); }
 
 int RunApplication() {
   const std::string title = ApplicationTitle(win::ModuleFileName());
-  const CommandLine switches = ParseCommandLine(win::CommandLine());
+  CommandLine switches = ParseCommandLine(win::CommandLine());
   // Before the script is read: nothing of a doubtful store is used.
   const std::string fault = copy::OwnStoreFault();
+  if (fault.empty() && IsUninstaller()) return RunUninstaller(switches, title);
+  // The uninstaller's own switch means nothing to an installer.
+  if (switches.origin) switches.unknown.push_back("/ORIGIN=" + *switches.origin);
   if (switches.given) return RunWithSwitches(switches, title, fault);
   if (!fault.empty()) {
     win::ErrorBox(nullptr, WithFullStop(fault), title);

@@ -84,6 +84,8 @@ CommandLine ParseCommandLine(const std::string& raw) {
       cl.silent = true;
     } else if (HasPrefix(arg, "/LOG=") && arg.size() > 5) {
       cl.logFile = arg.substr(5);
+    } else if (HasPrefix(arg, "/ORIGIN=") && arg.size() > 8) {
+      cl.origin = arg.substr(8);
     } else if (HasPrefix(arg, "/D=") && arg.size() > 3) {
       cl.destination = arg.substr(3);  // "/D=c:\a b" in quotes, anywhere
     } else {

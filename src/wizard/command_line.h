@@ -17,6 +17,10 @@ struct CommandLine {
   bool silent = false;
   std::optional<std::string> destination;
   std::optional<std::string> logFile;
+  // The uninstaller's own, for its copy in the temporary folder:
+  // "/ORIGIN=PID,PIPE,PATH", the original's process, the pipe its exit
+  // code goes back by, and its path. Not for people.
+  std::optional<std::string> origin;
   std::vector<std::string> unknown;  // each argument not understood, as given
 };
 

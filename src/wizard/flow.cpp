@@ -85,6 +85,12 @@ class BusyWith {
 std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
                                            const FlowActions& actions) {
   state.RuleLine = 1;
+  if (actions.uninstall) {
+    window.SetMessage(actions.uninstallText());
+    window.SetNextCaption(kRemoveCaption);
+    state.RuleBlock = script::PageKind::Start;
+    return script::PageKind::Start;
+  }
   // Decoded here, once: from now on the script is UTF-8, like every text
   // of the installer.
   if (std::optional<std::string> resource = actions.rulesResource()) {
@@ -109,6 +115,20 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // The skin repaints after the click only when this handler has returned;
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
+  if (actions.uninstall) {
+    if (state.RuleBlock != script::PageKind::Start) return std::nullopt;
+    window.SetMessage(kRemovingText);
+    window.Repaint();
+    {
+      BusyWith busy(window, Work::Program);
+      state.RuleBlock = script::PageKind::Closing;
+      window.SetMessage(actions.uninstall());
+    }
+    window.ShowNext(false);
+    window.SetCancelCaption(kCloseCaption);
+    window.FocusCancel();
+    return script::PageKind::Closing;
+  }
   if (state.RuleBlock == script::PageKind::Destination) {
     // A folder typed with a variable in it is taken as the script's are.
     state.DstDir = Expanded(window.Folder(), actions);

@@ -46,6 +46,11 @@ struct FlowActions {
   // environment, as Windows expands them; none: they stay as written.
   // A plain function: the installer has one, and it costs no more.
   std::string (*expand)(const std::string& text) = nullptr;
+
+  // The uninstaller's one page in place of a script: its text, and what
+  // its Next ("удалить") does, which returns the closing page's text.
+  std::function<std::string()> uninstallText;
+  std::function<std::string()> uninstall;
 };
 
 // The script part of the window's creation: resource, else script file, else the
