@@ -6,144 +6,126 @@
 namespace copy {
 namespace {
 
-std::string Key(const std::string& path) {
-  std::string k = PathAsShown(path);
-  script::UpperInPlace(k);
-  return k;
+// Digits from `at` up to a blank, which is passed; false for none, for
+// another character or for no blank before `end`.
+template <class T>
+bool ParseNumber(const std::string& text, size_t& at, size_t end, unsigned base, T& value) {
+  const size_t start = at;
+  value = 0;
+  for (; at < end && text[at] != ' '; ++at) {
+    const char c = text[at];
+    const unsigned d = c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : 99;
+    if (d >= base || at - start >= 19) return false;
+    value = static_cast<T>(value * base + d);
+  }
+  return at > start && at++ < end;
 }
 
-template <class Entry, class PathOf>
-void Put(std::vector<Entry>& entries, const Entry& entry, PathOf pathOf) {
-  for (Entry& e : entries)
-    if (SamePath(pathOf(e), pathOf(entry))) {
+// The line from `at` to `end` (its CR LF).
+bool ParseLine(const std::string& text, size_t at, size_t end, InstallRecord& r) noexcept {
+  const auto starts = [&](const char* word, size_t size) {
+    if (text.compare(at, size, word) != 0) return false;
+    at += size;
+    return true;
+  };
+  RecordEntry e;
+  size_t pathEnd = end;
+  if (starts("key ", 4)) {
+    r.key = text.substr(at, end - at);
+    return !r.key.empty();
+  }
+  if (starts("folder ", 7)) {
+    e.kind = RecordEntry::Folder;
+  } else if (starts("file ", 5)) {
+    size_t crcAt = at;
+    if (!ParseNumber(text, at, end, 10, e.size)) return false;
+    crcAt = at;
+    if (!ParseNumber(text, at, end, 16, e.crc) || at - crcAt != 9) return false;
+  } else if (starts("link ", 5)) {
+    e.kind = RecordEntry::Link;
+    pathEnd = text.find('|', at);
+    if (pathEnd >= end) return false;
+    e.target = text.substr(pathEnd + 1, end - pathEnd - 1);
+  } else {
+    return false;
+  }
+  e.path = text.substr(at, pathEnd - at);
+  if (e.path.empty() || e.path.find('|') != std::string::npos ||
+      e.target.find('|') != std::string::npos)
+    return false;
+  r.Add(e);
+  return true;
+}
+
+}  // namespace
+
+bool SamePath(const std::string& a, const std::string& b) noexcept {
+  std::string x = PathAsShown(a), y = PathAsShown(b);
+  script::UpperInPlace(x);
+  script::UpperInPlace(y);
+  return x == y;
+}
+
+void InstallRecord::Add(const RecordEntry& entry) noexcept {
+  for (RecordEntry& e : entries)
+    if (e.kind == entry.kind && SamePath(e.path, entry.path)) {
       e = entry;
       return;
     }
   entries.push_back(entry);
 }
 
-bool ParseHex32(const std::string& text, uint32_t& value) {
-  if (text.size() != 8) return false;
-  value = 0;
-  for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                           : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint32_t>(d);
-  }
-  return true;
-}
-
-bool ParseSize(const std::string& text, uint64_t& value) {
-  if (text.empty() || text.size() > 19) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return true;
-}
-
-// A path the record may hold: not empty, and not a line break's piece.
-bool IsPath(const std::string& path) {
-  return !path.empty() && path.find_first_of("\r\n|") == std::string::npos;
-}
-
-bool ParseLine(const std::string& line, InstallRecord& r) {
-  const size_t space = line.find(' ');
-  if (space == std::string::npos) return false;
-  const std::string word = line.substr(0, space);
-  const std::string rest = line.substr(space + 1);
-  if (word == "key") {
-    if (rest.empty()) return false;
-    r.key = rest;
-  } else if (word == "folder") {
-    if (!IsPath(rest)) return false;
-    r.AddFolder(rest);
-  } else if (word == "file") {
-    const size_t a = rest.find(' ');
-    const size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
-    if (b == std::string::npos) return false;
-    RecordedFile f;
-    f.path = rest.substr(b + 1);
-    if (!ParseSize(rest.substr(0, a), f.size) || !ParseHex32(rest.substr(a + 1, b - a - 1), f.crc) ||
-        !IsPath(f.path))
-      return false;
-    r.AddFile(f);
-  } else if (word == "link") {
-    const size_t bar = rest.find('|');
-    if (bar == std::string::npos) return false;
-    RecordedLink l{rest.substr(0, bar), rest.substr(bar + 1)};
-    if (!IsPath(l.path) || l.target.find('|') != std::string::npos) return false;
-    r.AddLink(l);
-  } else {
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool SamePath(const std::string& a, const std::string& b) { return Key(a) == Key(b); }
-
-void InstallRecord::AddFolder(const std::string& path) {
-  Put(folders, path, [](const std::string& p) -> const std::string& { return p; });
-}
-void InstallRecord::AddFile(const RecordedFile& file) {
-  Put(files, file, [](const RecordedFile& f) -> const std::string& { return f.path; });
-}
-void InstallRecord::AddLink(const RecordedLink& link) {
-  Put(links, link, [](const RecordedLink& l) -> const std::string& { return l.path; });
-}
-
-void InstallRecord::Merge(const InstallRecord& more) {
-  if (!more.key.empty()) key = more.key;
-  for (const std::string& f : more.folders) AddFolder(f);
-  for (const RecordedFile& f : more.files) AddFile(f);
-  for (const RecordedLink& l : more.links) AddLink(l);
-}
-
-uint64_t InstallRecord::TotalSize() const {
+uint64_t InstallRecord::TotalSize() const noexcept {
   uint64_t total = 0;
-  for (const RecordedFile& f : files) total += f.size;
+  for (const RecordEntry& e : entries) total += e.size;
   return total;
 }
 
-std::string RecordHeaderLine() { return "install record 1\r\n"; }
-std::string RecordKeyLine(const std::string& key) { return "key " + key + "\r\n"; }
-std::string RecordFolderLine(const std::string& path) { return "folder " + path + "\r\n"; }
-std::string RecordFileLine(const RecordedFile& file) {
-  // By hand: the library's formatting would bring its whole printf into
-  // the installer.
-  char crc[9] = {};
-  for (int i = 0; i < 8; ++i) crc[i] = "0123456789abcdef"[file.crc >> (28 - 4 * i) & 15];
-  return "file " + std::to_string(file.size) + " " + crc + " " + file.path + "\r\n";
-}
-std::string RecordLinkLine(const RecordedLink& link) {
-  return "link " + link.path + "|" + link.target + "\r\n";
+void AppendDecimal(std::string& to, uint64_t n) noexcept {
+  char digits[20];
+  int count = 0;
+  do digits[count++] = static_cast<char>('0' + n % 10);
+  while ((n /= 10) != 0);
+  while (count) to += digits[--count];
 }
 
-std::string FormatRecord(const InstallRecord& record) {
-  std::string text = RecordHeaderLine();
-  if (!record.key.empty()) text += RecordKeyLine(record.key);
-  for (const std::string& f : record.folders) text += RecordFolderLine(f);
-  for (const RecordedFile& f : record.files) text += RecordFileLine(f);
-  for (const RecordedLink& l : record.links) text += RecordLinkLine(l);
+std::string RecordLine(const RecordEntry& e) noexcept {
+  const bool file = e.kind == RecordEntry::File;
+  std::string line(e.kind == RecordEntry::Folder ? "folder " : file ? "file " : "link ");
+  if (file) {
+    AppendDecimal(line, e.size);
+    line += ' ';
+    // By hand: the library's formatting would bring its whole printf
+    // into the installer.
+    for (int shift = 28; shift >= 0; shift -= 4) line += "0123456789abcdef"[e.crc >> shift & 15];
+    line += ' ';
+  }
+  line += e.path;
+  if (e.kind == RecordEntry::Link) {
+    line += '|';
+    line += e.target;
+  }
+  line += "\r\n";
+  return line;
+}
+
+std::string FormatRecord(const InstallRecord& record) noexcept {
+  std::string text = kRecordHeader;
+  if (!record.key.empty()) text += "key " + record.key + "\r\n";
+  for (const RecordEntry& e : record.entries) text += RecordLine(e);
   return text;
 }
 
-std::optional<InstallRecord> ParseRecord(const std::string& text) {
-  const std::string header = RecordHeaderLine();
-  if (text.compare(0, header.size(), header) != 0) return std::nullopt;
-  InstallRecord r;
-  size_t pos = header.size();
-  while (pos < text.size()) {
-    const size_t end = text.find("\r\n", pos);
-    if (end == std::string::npos) break;  // cut short: left out
-    if (!ParseLine(text.substr(pos, end - pos), r)) return std::nullopt;
-    pos = end + 2;
-  }
-  return r;
+bool ParseRecord(const std::string& text, InstallRecord& record) noexcept {
+  const size_t headerSize = sizeof kRecordHeader - 1;
+  if (text.compare(0, headerSize, kRecordHeader) != 0) return false;
+  size_t pos = headerSize;
+  for (size_t end; (end = text.find("\r\n", pos)) != std::string::npos; pos = end + 2)
+    if (!ParseLine(text, pos, end, record)) return false;
+  return true;  // a last line cut short is left out
 }
 
 }  // namespace copy

@@ -9,11 +9,12 @@
 //   file <size> <CRC-32 in 8 hex digits> <absolute path>
 //   link <link path>|<its target>        ('|' is in no Windows path)
 // A later line for the same path (as Windows compares paths, whatever the
-// case) stands in place of the earlier one.
+// case) stands in place of the earlier one. Nothing here throws but an
+// exhausted memory, which ends the process (noexcept: the installer's
+// size has no room for the landing pads).
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,55 +24,47 @@ namespace copy {
 inline constexpr char kUninstallerFileName[] = "uninstall.exe";
 inline constexpr char kRecordFileName[] = "uninstall.dat";
 
-struct RecordedFile {
-  uint64_t size = 0;
-  uint32_t crc = 0;
+struct RecordEntry {
+  enum Kind : char { Folder = 'd', File = 'f', Link = 'l' };
+  Kind kind = File;
+  uint64_t size = 0;  // a file's
+  uint32_t crc = 0;   // a file's
   std::string path;
-  bool operator==(const RecordedFile& o) const {
-    return size == o.size && crc == o.crc && path == o.path;
+  std::string target;  // a link's
+  bool operator==(const RecordEntry& o) const {
+    return kind == o.kind && size == o.size && crc == o.crc && path == o.path && target == o.target;
   }
 };
 
-struct RecordedLink {
-  std::string path, target;
-  bool operator==(const RecordedLink& o) const { return path == o.path && target == o.target; }
-};
-
-// One entry per path, in the order each path first came; a path given
-// again replaces its entry's values in place.
+// One entry per kind and path, in the order each first came; a path
+// given again replaces its entry in place. Folders so come after the
+// folder they are in.
 struct InstallRecord {
   std::string key;
-  std::vector<std::string> folders;  // parents before the folders in them
-  std::vector<RecordedFile> files;
-  std::vector<RecordedLink> links;
+  std::vector<RecordEntry> entries;
 
-  void AddFolder(const std::string& path);
-  void AddFile(const RecordedFile& file);
-  void AddLink(const RecordedLink& link);
-  // Every line's facts of `more` added as AddFile and the like add them;
-  // its key, when it has one, replaces ours.
-  void Merge(const InstallRecord& more);
+  void Add(const RecordEntry& entry) noexcept;
   // The recorded files' bytes, for the registry's estimate.
-  uint64_t TotalSize() const;
+  uint64_t TotalSize() const noexcept;
 };
 
 // Two paths are one for Windows: case aside (as the system maps letters)
 // and with a run of backslashes read as one.
-bool SamePath(const std::string& a, const std::string& b);
+bool SamePath(const std::string& a, const std::string& b) noexcept;
 
-// Each line with its CR LF.
-std::string RecordHeaderLine();
-std::string RecordKeyLine(const std::string& key);
-std::string RecordFolderLine(const std::string& path);
-std::string RecordFileLine(const RecordedFile& file);
-std::string RecordLinkLine(const RecordedLink& link);
+// `n` in decimal digits after `to`: the library's conversion is more code.
+void AppendDecimal(std::string& to, uint64_t n) noexcept;
+
+// An entry's line, with its CR LF; the record's first line.
+std::string RecordLine(const RecordEntry& entry) noexcept;
+inline constexpr char kRecordHeader[] = "install record 1\r\n";
 
 // The whole record, one line per entry: what a record compacts to.
-std::string FormatRecord(const InstallRecord& record);
+std::string FormatRecord(const InstallRecord& record) noexcept;
 
-// nullopt when the text is no record: another first line, or a whole line
+// False when the text is no record: another first line, or a whole line
 // that is none of the above. A last line without its CR LF is a write
 // that an install's end cut short and is left out.
-std::optional<InstallRecord> ParseRecord(const std::string& text);
+bool ParseRecord(const std::string& text, InstallRecord& record) noexcept;
 
 }  // namespace copy

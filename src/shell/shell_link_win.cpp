@@ -31,7 +31,7 @@ std::string CreateDesktopLink(const std::string& target) {
   return linkPath;
 }
 
-std::string LinkTargetOf(const std::string& linkPath) {
+std::string LinkTargetOf(const std::string& linkPath) noexcept {
   win::ComPtr<IShellLinkW> link;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(link.Receive()))))

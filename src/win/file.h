@@ -63,18 +63,13 @@ bool CreateFolder(const std::string& path);
 bool MoveReplacing(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
 // An empty folder; false for one that is not empty.
-bool RemoveFolder(const std::string& path);
+bool RemoveFolder(const std::string& path) noexcept;
 // A copy of `from` under the name `to`, replacing what is there.
-bool CopyFileTo(const std::string& from, const std::string& to);
-// Asks the system to delete the file when it next starts; most systems
-// allow this only to an administrator, so it is a wish, not a promise.
-bool RemoveAtRestart(const std::string& path);
+bool CopyFileTo(const std::string& from, const std::string& to) noexcept;
 // The current user's temporary folder, with its backslash.
-std::string TempFolder();
-// The process's current folder, which a relative path starts from.
-bool SetCurrentFolder(const std::string& path);
+std::string TempFolder() noexcept;
 // `path` made absolute from the current folder, as the system resolves it.
-std::string FullPath(const std::string& path);
+std::string FullPath(const std::string& path) noexcept;
 
 // The whole of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, Share share);

@@ -109,27 +109,19 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path)) != 0; }
 
-bool RemoveFolder(const std::string& path) { return RemoveDirectoryW(Wide(path)) != 0; }
+bool RemoveFolder(const std::string& path) noexcept { return RemoveDirectoryW(Wide(path)) != 0; }
 
-bool CopyFileTo(const std::string& from, const std::string& to) {
+bool CopyFileTo(const std::string& from, const std::string& to) noexcept {
   return CopyFileW(Wide(from), Wide(to), FALSE) != 0;
 }
 
-bool RemoveAtRestart(const std::string& path) {
-  return MoveFileExW(Wide(path), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT) != 0;
-}
-
-std::string TempFolder() {
+std::string TempFolder() noexcept {
   wchar_t path[MAX_PATH + 1];
   const DWORD got = GetTempPathW(MAX_PATH + 1, path);
   return got && got <= MAX_PATH ? Utf8(path, static_cast<int>(got)) : std::string();
 }
 
-bool SetCurrentFolder(const std::string& path) {
-  return SetCurrentDirectoryW(Wide(path)) != 0;
-}
-
-std::string FullPath(const std::string& path) {
+std::string FullPath(const std::string& path) noexcept {
   const Wide wide(path);
   std::vector<wchar_t> full(MAX_PATH);
   for (;;) {

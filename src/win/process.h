@@ -16,13 +16,12 @@ namespace win {
 class Process {
  public:
   // Starts the program at `path`: the whole text names the file, so a
-  // path with blanks needs no quotes, and there is no command line, so the
-  // program gets no arguments. It runs in `folder`, or in ours when that
-  // is empty. False when the system refuses; LastError says why.
-  bool Start(const std::string& path, const std::string& folder);
-  // Starts the program at `path` with `arguments` after its quoted name,
-  // in our folder; handles we made inheritable go with it.
-  bool StartWith(const std::string& path, const std::string& arguments);
+  // path with blanks needs no quotes, and without `arguments` there is no
+  // command line, so the program gets none; with them, they follow its
+  // quoted name. It runs in `folder`, or in ours when that is empty.
+  // False when the system refuses; LastError says why.
+  bool Start(const std::string& path, const std::string& folder,
+             const std::string& arguments = std::string());
 
   // Waits for its end, without a time limit, and gives its exit code;
   // nullopt when the system cannot wait for it or cannot say. With
@@ -50,19 +49,7 @@ class ResultPipe {
   Handle read_, write_;
 };
 // Writes a started program's four bytes to the pipe end it was given.
-bool WriteResult(uintptr_t writingEnd, uint32_t value);
-
-// Waits up to `milliseconds` for the process `id` to end; false when it
-// cannot be watched or still runs. Opened at once: call it while the
-// process is known to run, then wait with Wait.
-class ProcessWatch {
- public:
-  bool Open(uint32_t id);
-  bool Wait(uint32_t milliseconds);
-
- private:
-  Handle process_;
-};
+bool WriteResult(uintptr_t writingEnd, uint32_t value) noexcept;
 
 // The module of the running executable, for the window classes and the
 // resources of its own.

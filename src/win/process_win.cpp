@@ -13,7 +13,8 @@
 
 namespace win {
 
-bool Process::Start(const std::string& path, const std::string& folder) {
+bool Process::Start(const std::string& path, const std::string& folder,
+                    const std::string& arguments) {
   SECURITY_ATTRIBUTES processAttributes{};
   processAttributes.nLength = sizeof processAttributes;
   processAttributes.lpSecurityDescriptor = nullptr;
@@ -27,7 +28,9 @@ bool Process::Start(const std::string& path, const std::string& folder) {
   // (ERROR_DIRECTORY); no folder at all keeps ours.
   const Wide wideFolder(folder);
   const wchar_t* folderArg = folder.empty() ? nullptr : wideFolder.c_str();
-  if (!CreateProcessW(Wide(path), nullptr, &processAttributes, &threadAttributes, TRUE,
+  Wide commandLine("\"" + path + "\" " + arguments);
+  if (!CreateProcessW(Wide(path), arguments.empty() ? nullptr : commandLine.data(),
+                      &processAttributes, &threadAttributes, TRUE,
                       NORMAL_PRIORITY_CLASS, nullptr, folderArg, &startup, &process)) {
     return false;
   }
@@ -60,20 +63,6 @@ HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
 std::string CommandLine() { return Utf8(GetCommandLineW()); }
 
-bool Process::StartWith(const std::string& path, const std::string& arguments) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  Wide commandLine("\"" + path + "\" " + arguments);
-  if (!CreateProcessW(Wide(path), commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
-                      nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
-  process_ = Handle(process.hProcess);
-  thread_ = Handle(process.hThread);
-  return true;
-}
-
 bool ResultPipe::Create() {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE read = nullptr, write = nullptr;
@@ -100,19 +89,10 @@ std::optional<uint32_t> ResultPipe::Read() {
   return value;
 }
 
-bool WriteResult(uintptr_t writingEnd, uint32_t value) {
+bool WriteResult(uintptr_t writingEnd, uint32_t value) noexcept {
   Handle end(reinterpret_cast<HANDLE>(writingEnd));
   DWORD wrote = 0;
   return WriteFile(end.get(), &value, sizeof value, &wrote, nullptr) && wrote == sizeof value;
-}
-
-bool ProcessWatch::Open(uint32_t id) {
-  process_ = Handle(OpenProcess(SYNCHRONIZE, FALSE, id));
-  return process_.valid();
-}
-
-bool ProcessWatch::Wait(uint32_t milliseconds) {
-  return process_.valid() && WaitForSingleObject(process_.get(), milliseconds) == WAIT_OBJECT_0;
 }
 
 std::string ModuleFileName() {

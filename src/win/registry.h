@@ -22,20 +22,24 @@ class RegistryKey {
   // value of another type throws RegistryError.
   std::string ReadString(const std::string& name);
 
-  // HKEY_CURRENT_USER\path for writing, made with every missing key above
-  // it. Throws RegistryError naming the key.
-  void CreateCurrentUser(const std::string& path);
-  // A REG_SZ and a REG_DWORD value. Throw RegistryError naming the value.
-  void WriteString(const std::string& name, const std::string& value);
-  void WriteNumber(const std::string& name, uint32_t value);
-
  private:
   RegistryKeyHandle key_;
-  std::string path_;  // for the messages of a key being written
 };
+
+// A value to write: text (REG_SZ), or a number (REG_DWORD) when `text`
+// is null.
+struct RegistryValue {
+  const char* name;
+  const std::string* text;
+  uint32_t number;
+};
+
+// HKEY_CURRENT_USER\path, made with every missing key above it, with
+// these values. Throws RegistryError naming the key or the value.
+void WriteCurrentUserKey(const std::string& path, const RegistryValue* values, size_t count);
 
 // Deletes HKEY_CURRENT_USER\path, a key without sub-keys, with its
 // values; true when it is gone (or was never there).
-bool DeleteCurrentUserKey(const std::string& path);
+bool DeleteCurrentUserKey(const std::string& path) noexcept;
 
 }  // namespace win

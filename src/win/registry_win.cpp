@@ -41,39 +41,30 @@ std::string RegistryKey::ReadString(const std::string& name) {
   return Utf8(data.data());
 }
 
-void RegistryKey::CreateCurrentUser(const std::string& path) {
-  HKEY key = nullptr;
-  const LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_SET_VALUE, nullptr, &key, nullptr);
+void WriteCurrentUserKey(const std::string& path, const RegistryValue* values, size_t count) {
+  HKEY created = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_SET_VALUE, nullptr, &created, nullptr);
   if (rc != ERROR_SUCCESS) ThrowError<RegistryError>(rc, "не удалось записать раздел реестра", path);
-  key_.Reset(key);
-  path_ = path;
+  RegistryKeyHandle key;
+  key.Reset(created);
+  for (size_t i = 0; i < count; ++i) {
+    const RegistryValue& v = values[i];
+    if (v.text) {
+      const Wide text(*v.text);
+      rc = RegSetValueExW(key.get(), Wide(v.name), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    } else {
+      rc = RegSetValueExW(key.get(), Wide(v.name), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&v.number), sizeof v.number);
+    }
+    if (rc != ERROR_SUCCESS)
+      ThrowError<RegistryError>(rc, "не удалось записать значение реестра", path + "\\" + v.name);
+  }
 }
 
-namespace {
-
-void SetValue(HKEY key, const std::string& path, const std::string& name, DWORD type,
-              const void* data, size_t size) {
-  const LONG rc = RegSetValueExW(key, Wide(name), 0, type, static_cast<const BYTE*>(data),
-                                 static_cast<DWORD>(size));
-  if (rc != ERROR_SUCCESS)
-    ThrowError<RegistryError>(rc, "не удалось записать значение реестра", path + "\\" + name);
-}
-
-}  // namespace
-
-void RegistryKey::WriteString(const std::string& name, const std::string& value) {
-  const Wide wide(value);
-  SetValue(key_.get(), path_, name, REG_SZ, wide.c_str(),
-           (static_cast<size_t>(wide.size()) + 1) * sizeof(wchar_t));
-}
-
-void RegistryKey::WriteNumber(const std::string& name, uint32_t value) {
-  const DWORD number = value;
-  SetValue(key_.get(), path_, name, REG_DWORD, &number, sizeof number);
-}
-
-bool DeleteCurrentUserKey(const std::string& path) {
+bool DeleteCurrentUserKey(const std::string& path) noexcept {
   const LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, Wide(path));
   return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }

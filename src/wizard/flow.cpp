@@ -86,14 +86,16 @@ std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOp
                                            const FlowActions& actions) {
   state.RuleLine = 1;
   if (actions.uninstall) {
-    window.SetMessage(actions.uninstallText());
-    window.SetNextCaption(kRemoveCaption);
-    state.RuleBlock = script::PageKind::Start;
-    return script::PageKind::Start;
-  }
-  // Decoded here, once: from now on the script is UTF-8, like every text
-  // of the installer.
-  if (std::optional<std::string> resource = actions.rulesResource()) {
+    const std::string text = actions.uninstall->Text();
+    if (!text.empty()) {
+      window.SetMessage(text);
+      window.SetNextCaption(kRemoveCaption);
+      state.RuleBlock = script::PageKind::Start;
+      return script::PageKind::Start;
+    }
+  } else if (std::optional<std::string> resource = actions.rulesResource()) {
+    // Decoded here, once: from now on the script is UTF-8, like every
+    // text of the installer.
     // An empty resource is a deliberate "no script": the file is not tried.
     if (!resource->empty()) {
       state.RuleText = script::DecodeScript(*resource).text;
@@ -104,9 +106,10 @@ std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOp
     state.RuleText = script::DecodeScript(*file).text;
     return OpenNextPage(state, window, actions);
   }
-  window.SetMessage(kNoScriptText);
+  const char* missing = actions.uninstall ? kNoRecordText : kNoScriptText;
+  window.SetMessage(missing);
   window.DisableNext();
-  if (actions.report) actions.report->Failed(ExitCode::NoScript, kNoScriptText);
+  if (actions.report) actions.report->Failed(ExitCode::NoScript, missing);
   return std::nullopt;
 }
 
@@ -117,12 +120,11 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   window.RepaintNextSkin();
   if (actions.uninstall) {
     if (state.RuleBlock != script::PageKind::Start) return std::nullopt;
-    window.SetMessage(kRemovingText);
-    window.Repaint();
     {
       BusyWith busy(window, Work::Program);
       state.RuleBlock = script::PageKind::Closing;
-      window.SetMessage(actions.uninstall());
+      Report quiet;
+      window.SetMessage(actions.uninstall->Remove(actions.report ? *actions.report : quiet));
     }
     window.ShowNext(false);
     window.SetCancelCaption(kCloseCaption);

@@ -28,9 +28,8 @@ inline constexpr char kCannotOpenLogText[] = "невозможно открыт�
 inline constexpr char kUninstallFormCaption[] = "  удаление программы";
 inline constexpr char kRemoveCaption[] = "удалить";
 inline constexpr char kUninstallText[] = "Будут удалены файлы программы из папки:";
-inline constexpr char kRemovingText[] = "Подождите, идёт удаление файлов.";
 inline constexpr char kUninstalledText[] = "Удаление завершено";
-inline constexpr char kKeptText[] = "Оставлены изменённые после установки файлы:";
+inline constexpr char kKeptText[] = "Изменённые файлы оставлены:";
 inline constexpr char kNotRemovedText[] = "Не удалось удалить:";
 inline constexpr char kNoRecordText[] = "нет записи об установке или она повреждена";
 

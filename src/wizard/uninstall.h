@@ -5,20 +5,31 @@
 
 #include <string>
 
+#include "copy/copy_files.h"
+#include "script/install_state.h"
 #include "wizard/command_line.h"
 #include "wizard/flow.h"
 
 namespace wizard {
 
-// The copy and the shortcut of `actions`, recorded for an uninstaller
-// when the script's product block asks for one; otherwise as they were.
-void RecordForUninstall(FlowActions& actions);
+// A destination page's copy: recorded, with the uninstaller written and
+// the product registered, when the script's product block asks for an
+// uninstaller; otherwise the plain copy.
+void CopyForProduct(script::InstallState& state, copy::Progress& progress);
+// The desktop link made after such a copy, recorded; returns `link`.
+std::string RecordLink(const std::string& link, const std::string& target);
 
 // Whether this executable is an uninstaller: its store holds the marker.
 bool IsUninstaller();
 
-// The uninstaller's run, its page or silent (/S), with its log (/LOG=);
-// returns the exit code.
-int RunUninstaller(const CommandLine& switches, const std::string& title);
+// A run of the wizard's flow as the installer runs one, with its window or
+// without (/S), reported with switches (application_win.cpp): the
+// uninstaller's page when `uninstall` is given, else the script; `fault`
+// is a store's fault that ends it at once. Returns its exit code.
+int RunFlow(const CommandLine& switches, UninstallPage* uninstall, const std::string& fault);
+
+// The uninstaller's run: its page and its removal through RunFlow, after
+// which the uninstaller removes itself. Returns the exit code.
+int RunUninstaller(CommandLine switches) noexcept;
 
 }  // namespace wizard

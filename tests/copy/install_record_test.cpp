@@ -19,9 +19,7 @@
 namespace {
 
 using copy::InstallRecord;
-using copy::ParseRecord;
-using copy::RecordedFile;
-using copy::RecordedLink;
+using copy::RecordEntry;
 
 const std::string kHead = "install record 1\r\n";
 
@@ -54,45 +52,52 @@ TEST(InstallRecord, ParsesOrRefuses) {
       {"a key without a name", kHead + "key \r\n", std::nullopt},
   };
   for (const Case& c : cases) {
-    std::optional<InstallRecord> r = ParseRecord(c.text);
-    ASSERT_EQ(r.has_value(), c.want.has_value()) << c.name;
-    if (r) {
-      EXPECT_EQ(copy::FormatRecord(*r), *c.want) << c.name;
+    InstallRecord r;
+    ASSERT_EQ(copy::ParseRecord(c.text, r), c.want.has_value()) << c.name;
+    if (c.want) {
+      EXPECT_EQ(copy::FormatRecord(r), *c.want) << c.name;
     }
   }
 }
 
-TEST(InstallRecord, MergeKeepsOneEntryPerPathAndAddsTheSizes) {
-  InstallRecord old;
-  old.key = "Acme";
-  old.AddFolder("c:\\p");
-  old.AddFile({10, 1, "c:\\p\\a.txt"});
-  old.AddFile({20, 2, "c:\\p\\b.txt"});
-  old.AddLink({"c:\\d\\n.lnk", "c:\\p\\a.txt"});
+RecordEntry Folder(const std::string& path) { return {RecordEntry::Folder, 0, 0, path, ""}; }
+RecordEntry File(uint64_t size, uint32_t crc, const std::string& path) {
+  return {RecordEntry::File, size, crc, path, ""};
+}
+RecordEntry Link(const std::string& path, const std::string& target) {
+  return {RecordEntry::Link, 0, 0, path, target};
+}
+
+TEST(InstallRecord, OneEntryPerKindAndPathAndTheSizesAdded) {
+  InstallRecord r;
+  for (const RecordEntry& e :
+       {Folder("c:\\p"), File(10, 1, "c:\\p\\a.txt"), File(20, 2, "c:\\p\\b.txt"),
+        Link("c:\\d\\n.lnk", "c:\\p\\a.txt"), Folder("C:\\P"), File(30, 3, "C:\\P\\A.TXT"),
+        Link("c:\\d\\N.lnk", "c:\\p\\b.txt"), Folder("c:\\p\\a.txt")})
+    r.Add(e);
+  const std::vector<RecordEntry> want = {Folder("C:\\P"), File(30, 3, "C:\\P\\A.TXT"),
+                                         File(20, 2, "c:\\p\\b.txt"),
+                                         Link("c:\\d\\N.lnk", "c:\\p\\b.txt"),
+                                         Folder("c:\\p\\a.txt")};
+  EXPECT_EQ(r.entries, want);
+  EXPECT_EQ(r.TotalSize(), 50u);
   InstallRecord again;
-  again.AddFolder("C:\\P");
-  again.AddFile({30, 3, "C:\\P\\A.TXT"});
-  again.AddLink({"c:\\d\\N.lnk", "c:\\p\\b.txt"});
-  old.Merge(again);
-  EXPECT_EQ(old.key, "Acme");
-  EXPECT_EQ(old.folders, std::vector<std::string>{"C:\\P"});
-  EXPECT_EQ(old.files, (std::vector<RecordedFile>{{30, 3, "C:\\P\\A.TXT"}, {20, 2, "c:\\p\\b.txt"}}));
-  EXPECT_EQ(old.links, (std::vector<RecordedLink>{{"c:\\d\\N.lnk", "c:\\p\\b.txt"}}));
-  EXPECT_EQ(old.TotalSize(), 50u);
-  EXPECT_EQ(ParseRecord(copy::FormatRecord(old))->files, old.files);
+  ASSERT_TRUE(copy::ParseRecord(copy::FormatRecord(r), again));
+  EXPECT_EQ(again.entries, want);
 }
 
 using testing_support::FakeFileSystem;
 using Bytes = std::vector<unsigned char>;
 
-struct RecordedCopy {
+struct RecordedCopy : copy::RecordSink {
   FakeFileSystem fs;
   std::string record;
+  void Recorded(const RecordEntry& e) override { record += copy::RecordLine(e); }
   testing_support::RecordingProgress progress;
   std::map<std::string, Bytes> sources;
 
   void Run(const std::vector<script::TFileRec>& files, std::string dst = "c:\\p\\\\app") {
-    copy::RecordingFileSystem recording(fs, [this](const std::string& line) { record += line; });
+    copy::RecordingFileSystem recording(fs, *this);
     std::string src = "c:\\src";
     copy::CopyFilesWith(src, dst, files, progress, recording,
                         [](const std::string&) { return std::nullopt; });
@@ -100,7 +105,7 @@ struct RecordedCopy {
 };
 
 std::string FileLine(const Bytes& b, const std::string& path) {
-  return copy::RecordFileLine({b.size(), copy::Crc32Of(b.data(), b.size()), path});
+  return copy::RecordLine(File(b.size(), copy::Crc32Of(b.data(), b.size()), path));
 }
 
 TEST(RecordingFileSystem, TellsEachMadeFolderAndEachFileInPlace) {
@@ -114,8 +119,8 @@ TEST(RecordingFileSystem, TellsEachMadeFolderAndEachFileInPlace) {
   // Once more over the files now there: each goes through a temporary
   // file and its Replace, and no folder is made again.
   c.Run({{"a.txt", "sub\\a.txt", "", script::Packing::Stored}});
-  const std::string want = copy::RecordFolderLine("c:\\p\\app") +
-                           copy::RecordFolderLine("c:\\p\\app\\sub") +
+  const std::string want = copy::RecordLine(Folder("c:\\p\\app")) +
+                           copy::RecordLine(Folder("c:\\p\\app\\sub")) +
                            FileLine(a, "c:\\p\\app\\sub\\a.txt") + FileLine(b, "c:\\p\\app\\b.bin") +
                            FileLine(a, "c:\\p\\app\\sub\\a.txt");
   EXPECT_EQ(c.record, want);
