@@ -195,7 +195,8 @@ class Uninstall(unittest.TestCase):
                 self.s.wait_window()
                 form = self.s.form()
                 self.assertEqual(form.caption, UNINSTALL_CAPTION)
-                self.assertIn(folder, form["Message"].text)
+                # Where it runs from: the driver starts it by its Z: path.
+                self.assertIn(winpath(self.unix(folder)), form["Message"].text)
                 self.assertEqual(form["Next"].text, "удалить")
                 self.s.click("Next")
                 form = self.s.wait_for(lambda f: not f["Next"].visible, 60, "the closing page")
