@@ -52,19 +52,20 @@ class Recorder : public copy::RecordSink {
     // Absolute, so that the record's paths hold whatever the uninstaller's
     // current folder.
     if (!state.DstDir.empty()) state.DstDir = win::FullPath(state.DstDir);
-    const bool first = folder_.empty();
-    if (first) {
+    if (folder_.empty()) {
       folder_ = state.DstDir;
       copy::EndWithBackslash(folder_);
       copy::ForceDirectories(fs, folder_);
       Open(state.Product->Name);
     }
-    // The uninstaller goes with the first page's files, into its folder.
+    // The uninstaller goes with the first page's files, into its folder
+    // (again with them when that copy failed and Next is pressed again).
     std::vector<script::TFileRec> files = state.FileList;
-    if (first)
+    if (!wroteUninstaller_)
       files.push_back({"", copy::kUninstallerFileName, copy::kUninstallerPayload,
                        script::Packing::Lzma});
     copy::CopyFilesWith(state.SrcDir, state.DstDir, files, progress, fs, copy::FindPayload);
+    wroteUninstaller_ = true;
     Register(*state.Product);
   }
 
@@ -79,8 +80,8 @@ class Recorder : public copy::RecordSink {
   // A record there already (an install of before) is read, compacted to
   // one line per path (with the folders just made) and written whole
   // again, beside it first and then over it: one record, kept true,
-  // never two. The key is the product's
-  // name, a backslash (which would make it a path) made a '_'.
+  // never two. The key is the product's name, a backslash (which would
+  // make it a path) made a '_'.
   void Open(const std::string& name) {
     const std::string& path = path_ = folder_ + copy::kRecordFileName;
     // What a damaged one still gives is kept: every line of it was true.
@@ -121,6 +122,7 @@ class Recorder : public copy::RecordSink {
   std::string path_;    // the record's
   copy::InstallRecord record_;
   win::File file_;
+  bool wroteUninstaller_ = false;
 };
 
 Recorder& TheRecorder() {
