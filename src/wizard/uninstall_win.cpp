@@ -262,8 +262,6 @@ class Uninstall : public UninstallPage {
 // then.
 inline __attribute__((always_inline)) int Relay(const std::string& self,
                                                 const CommandLine& switches) noexcept {
-  // In 64 bits, as the report writes its numbers: one conversion in the
-  // installer, not two.
   std::string id;
   copy::AppendDecimal(id, win::CurrentProcessId());
   const std::string temp = win::TempFolder();
