@@ -16,6 +16,10 @@ std::string GetShellFolder(const std::string& name);
 // win::InterfaceError or win::RegistryError. Returns the link file's path.
 std::string CreateDesktopLink(const std::string& target);
 
+// The program a link file points at, as the link object reads it; empty
+// when it is no link it can read. Needs COM initialised on this thread.
+std::string LinkTargetOf(const std::string& linkPath) noexcept;
+
 // The link file's path for `target` in `desktop`: the target's file name
 // (after the last backslash or colon) with its extension, from the last
 // dot on, replaced by ".lnk".

@@ -16,4 +16,7 @@ LocalTime LocalNow();
 // intervals, taken as the unsigned difference of two readings.
 uint32_t TickMilliseconds();
 
+// Lets `milliseconds` pass, doing nothing.
+void Pause(uint32_t milliseconds);
+
 }  // namespace win

@@ -62,6 +62,14 @@ bool CreateFolder(const std::string& path);
 // Moves a file over `to`, replacing what is there.
 bool MoveReplacing(const std::string& from, const std::string& to);
 bool RemoveFile(const std::string& path);
+// An empty folder; false for one that is not empty.
+bool RemoveFolder(const std::string& path) noexcept;
+// A copy of `from` under the name `to`, replacing what is there.
+bool CopyFileTo(const std::string& from, const std::string& to) noexcept;
+// The current user's temporary folder, with its backslash.
+std::string TempFolder() noexcept;
+// `path` made absolute from the current folder, as the system resolves it.
+std::string FullPath(const std::string& path) noexcept;
 
 // The whole of a file; nullopt when it cannot be opened or read.
 std::optional<std::string> ReadWholeFile(const std::string& path, Share share);

@@ -16,10 +16,12 @@ namespace win {
 class Process {
  public:
   // Starts the program at `path`: the whole text names the file, so a
-  // path with blanks needs no quotes, and there is no command line, so the
-  // program gets no arguments. It runs in `folder`, or in ours when that
-  // is empty. False when the system refuses; LastError says why.
-  bool Start(const std::string& path, const std::string& folder);
+  // path with blanks needs no quotes, and without `arguments` there is no
+  // command line, so the program gets none; with them, they follow its
+  // quoted name. It runs in `folder`, or in ours when that is empty.
+  // False when the system refuses; LastError says why.
+  bool Start(const std::string& path, const std::string& folder,
+             const std::string& arguments = std::string());
 
   // Waits for its end, without a time limit, and gives its exit code;
   // nullopt when the system cannot wait for it or cannot say. With
@@ -31,6 +33,23 @@ class Process {
   Handle process_;
   Handle thread_;
 };
+
+// A one-way pipe to a program we start: it gets the writing end (its
+// number goes on its command line), we read what it writes.
+class ResultPipe {
+ public:
+  bool Create();
+  // The number of the end the started program writes to.
+  uintptr_t WritingEnd() const;
+  // Once the program has started: our copy of its end closed, the four
+  // bytes it writes; nullopt when it ended without writing them.
+  std::optional<uint32_t> Read();
+
+ private:
+  Handle read_, write_;
+};
+// Writes a started program's four bytes to the pipe end it was given.
+bool WriteResult(uintptr_t writingEnd, uint32_t value) noexcept;
 
 // The module of the running executable, for the window classes and the
 // resources of its own.

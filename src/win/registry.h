@@ -1,8 +1,10 @@
-// Reading the current user's registry. Keys are opened for reading only:
-// the installer never writes the registry, and asking for more than
-// reading fails where a policy locks the key for the user.
+// The current user's registry. A key opened to be read is opened for
+// reading only: asking for more fails where a policy locks the key for
+// the user. The one key the installer writes is its product's entry
+// among the programs Windows lists, and only that the uninstaller deletes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "win/scoped.h"
@@ -23,5 +25,21 @@ class RegistryKey {
  private:
   RegistryKeyHandle key_;
 };
+
+// A value to write: text (REG_SZ), or a number (REG_DWORD) when `text`
+// is null.
+struct RegistryValue {
+  const char* name;
+  const std::string* text;
+  uint32_t number;
+};
+
+// HKEY_CURRENT_USER\path, made with every missing key above it, with
+// these values. Throws RegistryError naming the key or the value.
+void WriteCurrentUserKey(const std::string& path, const RegistryValue* values, size_t count);
+
+// Deletes HKEY_CURRENT_USER\path, a key without sub-keys, with its
+// values; true when it is gone (or was never there).
+bool DeleteCurrentUserKey(const std::string& path) noexcept;
 
 }  // namespace win

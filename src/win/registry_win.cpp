@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "win/system_error.h"
 #include "win/text.h"
 
 namespace win {
@@ -38,6 +39,34 @@ std::string RegistryKey::ReadString(const std::string& name) {
   } while (rc == ERROR_MORE_DATA);
   if (rc != ERROR_SUCCESS) return {};
   return Utf8(data.data());
+}
+
+void WriteCurrentUserKey(const std::string& path, const RegistryValue* values, size_t count) {
+  HKEY created = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                            KEY_SET_VALUE, nullptr, &created, nullptr);
+  if (rc != ERROR_SUCCESS) ThrowError<RegistryError>(rc, "не удалось записать раздел реестра", path);
+  RegistryKeyHandle key;
+  key.Reset(created);
+  for (size_t i = 0; i < count; ++i) {
+    const RegistryValue& v = values[i];
+    if (v.text) {
+      const Wide text(*v.text);
+      rc = RegSetValueExW(key.get(), Wide(v.name), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    } else {
+      rc = RegSetValueExW(key.get(), Wide(v.name), 0, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&v.number), sizeof v.number);
+    }
+    if (rc != ERROR_SUCCESS)
+      ThrowError<RegistryError>(rc, "не удалось записать значение реестра", path + "\\" + v.name);
+  }
+}
+
+bool DeleteCurrentUserKey(const std::string& path) noexcept {
+  const LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, Wide(path));
+  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
 }
 
 }  // namespace win

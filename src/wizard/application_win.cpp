@@ -24,6 +24,7 @@
 #include "wizard/report.h"
 #include "wizard/run_window.h"
 #include "wizard/texts.h"
+#include "wizard/uninstall.h"
 
 namespace wizard {
 namespace {
@@ -45,12 +46,10 @@ FlowActions SystemActions() {
   FlowActions actions;
   actions.rulesResource = RulesResource;
   actions.readFile = ReadScriptFile;
-  actions.copyFiles = [](script::InstallState& state, copy::Progress& progress) {
-    copy::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
-  };
+  actions.copyFiles = CopyForProduct;
   actions.clock = win::TickMilliseconds;
   actions.createDesktopLink = [](const std::string& target) {
-    return shell::CreateDesktopLink(target);
+    return RecordLink(shell::CreateDesktopLink(target), target);
   };
   actions.startAndWait = [](const std::string& path, const std::function<void()>& whileWaiting) {
     return shell::StartAndWait(path, whileWaiting);
@@ -64,7 +63,7 @@ FlowActions SystemActions() {
 // shown: not our message boxes, and not the system's own boxes for a
 // drive without a disk.
 int RunWithSwitches(const CommandLine& switches, const std::string& title,
-                    const std::string& storeFault) {
+                    const std::string& storeFault, FlowActions& actions) {
   const bool silent = switches.silent;
   if (silent) win::HideCriticalErrorBoxes();
   auto tell = [&](const std::string& message) {
@@ -100,7 +99,6 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title,
 
   win::ComApartment com;
   script::InstallState state;
-  FlowActions actions = SystemActions();
   actions.destination = switches.destination;
   actions.report = &report;
   if (silent) {
@@ -116,12 +114,11 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title,
 
 void RestrictDllSearch() { win::RestrictDllSearch(); }
 
-int RunApplication() {
+int RunFlow(const CommandLine& switches, UninstallPage* uninstall, const std::string& fault) {
+  FlowActions actions = uninstall ? FlowActions() : SystemActions();
+  actions.uninstall = uninstall;
   const std::string title = ApplicationTitle(win::ModuleFileName());
-  const CommandLine switches = ParseCommandLine(win::CommandLine());
-  // Before the script is read: nothing of a doubtful store is used.
-  const std::string fault = copy::OwnStoreFault();
-  if (switches.given) return RunWithSwitches(switches, title, fault);
+  if (switches.given) return RunWithSwitches(switches, title, fault, actions);
   if (!fault.empty()) {
     win::ErrorBox(nullptr, WithFullStop(fault), title);
     return static_cast<int>(ExitCode::NoScript);
@@ -130,9 +127,17 @@ int RunApplication() {
   win::ComApartment com;
   // Declared after COM so it is released before COM goes.
   script::InstallState state;
-  const FlowActions actions = SystemActions();
   RunWizardWindow(state, actions, title);
   return 0;
+}
+
+int RunApplication() {
+  // Before the script is read: nothing of a doubtful store is used.
+  const std::string fault = copy::OwnStoreFault();
+  const bool uninstaller = fault.empty() && IsUninstaller();
+  const CommandLine switches = ParseCommandLine(win::CommandLine(), uninstaller);
+  if (uninstaller) return RunUninstaller(switches);
+  return RunFlow(switches, nullptr, fault);
 }
 
 }  // namespace wizard

@@ -53,7 +53,7 @@ size_t EndOfDestination(const std::string& text) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::string& raw) {
+CommandLine ParseCommandLine(const std::string& raw, bool uninstaller) {
   CommandLine cl;
   size_t i = SkipProgramName(raw);
   for (;;) {
@@ -65,7 +65,7 @@ CommandLine ParseCommandLine(const std::string& raw) {
     // with blanks needs no quotes; quotes around it are taken off. Only
     // another of our switches after a blank ends it early: no folder name
     // holds a "/".
-    if (HasPrefix(rest, "/D=")) {
+    if (HasPrefix(rest, "/D=") && !uninstaller) {
       const size_t end = EndOfDestination(rest);
       const std::string path = Unquoted(rest.substr(3, end - 3));
       if (path.empty()) cl.unknown.push_back(Unquoted(rest.substr(0, end)));
@@ -84,7 +84,9 @@ CommandLine ParseCommandLine(const std::string& raw) {
       cl.silent = true;
     } else if (HasPrefix(arg, "/LOG=") && arg.size() > 5) {
       cl.logFile = arg.substr(5);
-    } else if (HasPrefix(arg, "/D=") && arg.size() > 3) {
+    } else if (HasPrefix(arg, "/ORIGIN=") && arg.size() > 8 && uninstaller) {
+      cl.origin = arg.substr(8);
+    } else if (HasPrefix(arg, "/D=") && arg.size() > 3 && !uninstaller) {
       cl.destination = arg.substr(3);  // "/D=c:\a b" in quotes, anywhere
     } else {
       cl.unknown.push_back(arg);

@@ -17,11 +17,16 @@ struct CommandLine {
   bool silent = false;
   std::optional<std::string> destination;
   std::optional<std::string> logFile;
+  // The uninstaller's own, for its copy in the temporary folder:
+  // "/ORIGIN=PIPE,PATH", the pipe the original's exit code comes back by
+  // and the original's path. Not for people.
+  std::optional<std::string> origin;
   std::vector<std::string> unknown;  // each argument not understood, as given
 };
 
 // `raw` is the command line as the system hands it over, the program's
-// name first.
-CommandLine ParseCommandLine(const std::string& raw);
+// name first. The uninstaller takes /ORIGIN= and no /D=; the installer
+// the other way round: the other's switch is an unknown one.
+CommandLine ParseCommandLine(const std::string& raw, bool uninstaller = false);
 
 }  // namespace wizard

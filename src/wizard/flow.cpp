@@ -85,9 +85,17 @@ class BusyWith {
 std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOps& window,
                                            const FlowActions& actions) {
   state.RuleLine = 1;
-  // Decoded here, once: from now on the script is UTF-8, like every text
-  // of the installer.
-  if (std::optional<std::string> resource = actions.rulesResource()) {
+  if (actions.uninstall) {
+    const std::string text = actions.uninstall->Text();
+    if (!text.empty()) {
+      window.SetMessage(text);
+      window.SetNextCaption(kRemoveCaption);
+      state.RuleBlock = script::PageKind::Start;
+      return script::PageKind::Start;
+    }
+  } else if (std::optional<std::string> resource = actions.rulesResource()) {
+    // Decoded here, once: from now on the script is UTF-8, like every
+    // text of the installer.
     // An empty resource is a deliberate "no script": the file is not tried.
     if (!resource->empty()) {
       state.RuleText = script::DecodeScript(*resource).text;
@@ -98,9 +106,10 @@ std::optional<script::PageKind> LoadScript(script::InstallState& state, WindowOp
     state.RuleText = script::DecodeScript(*file).text;
     return OpenNextPage(state, window, actions);
   }
-  window.SetMessage(kNoScriptText);
+  const char* missing = actions.uninstall ? kNoRecordText : kNoScriptText;
+  window.SetMessage(missing);
   window.DisableNext();
-  if (actions.report) actions.report->Failed(ExitCode::NoScript, kNoScriptText);
+  if (actions.report) actions.report->Failed(ExitCode::NoScript, missing);
   return std::nullopt;
 }
 
@@ -109,6 +118,19 @@ std::optional<script::PageKind> PerformPage(script::InstallState& state, WindowO
   // The skin repaints after the click only when this handler has returned;
   // the page's work may take a while, so show the released look now.
   window.RepaintNextSkin();
+  if (actions.uninstall) {
+    if (state.RuleBlock != script::PageKind::Start) return std::nullopt;
+    {
+      BusyWith busy(window, Work::Program);
+      state.RuleBlock = script::PageKind::Closing;
+      Report quiet;
+      window.SetMessage(actions.uninstall->Remove(actions.report ? *actions.report : quiet));
+    }
+    window.ShowNext(false);
+    window.SetCancelCaption(kCloseCaption);
+    window.FocusCancel();
+    return script::PageKind::Closing;
+  }
   if (state.RuleBlock == script::PageKind::Destination) {
     // A folder typed with a variable in it is taken as the script's are.
     state.DstDir = Expanded(window.Folder(), actions);

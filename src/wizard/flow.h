@@ -46,6 +46,21 @@ struct FlowActions {
   // environment, as Windows expands them; none: they stay as written.
   // A plain function: the installer has one, and it costs no more.
   std::string (*expand)(const std::string& text) = nullptr;
+
+  // The uninstaller's one page, in place of a script; none: the installer.
+  class UninstallPage* uninstall = nullptr;
+};
+
+class UninstallPage {
+ public:
+  // The page's text; empty when there is nothing to uninstall.
+  virtual std::string Text() = 0;
+  // Its Next ("удалить"): the removal, told to `report`; returns the
+  // closing page's text.
+  virtual std::string Remove(Report& report) = 0;
+
+ protected:
+  ~UninstallPage() = default;
 };
 
 // The script part of the window's creation: resource, else script file, else the

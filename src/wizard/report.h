@@ -50,6 +50,10 @@ class Report {
   // The user stopped the copy: the run ends as a window closed before the
   // end.
   void Stopped();
+  // A line of the uninstaller's own: what it removed or kept.
+  void Note(const std::string& text) { Line(text); }
+  // The uninstaller did all it was asked: the run ends with 0.
+  void Finished() { completed_ = true; }
   // The last line: the exit code the run ends with.
   void End();
 

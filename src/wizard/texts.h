@@ -24,4 +24,13 @@ inline constexpr char kUnknownSwitchText[] = "неизвестный ключ к
 inline constexpr char kSwitchesText[] = "Ключи установщика: /S - установить без окна, /D=ПАПКА - папка установки (последним), /LOG=ФАЙЛ - журнал.";
 inline constexpr char kCannotOpenLogText[] = "невозможно открыть журнал";
 
+// The uninstaller's page and messages.
+inline constexpr char kUninstallFormCaption[] = "  удаление программы";
+inline constexpr char kRemoveCaption[] = "удалить";
+inline constexpr char kUninstallText[] = "Будут удалены файлы программы из папки:";
+inline constexpr char kUninstalledText[] = "Удаление завершено";
+inline constexpr char kKeptText[] = "Изменённые файлы оставлены:";
+inline constexpr char kNotRemovedText[] = "Не удалось удалить:";
+inline constexpr char kNoRecordText[] = "нет записи об установке или она повреждена";
+
 }  // namespace wizard

@@ -40,6 +40,8 @@ class WindowOps {
   virtual bool StartTicked() = 0;
 
   virtual void DisableNext() = 0;
+  // Next's caption; only the uninstaller's page changes it.
+  virtual void SetNextCaption(const std::string& /*caption*/) {}
   virtual void SetCancelCaption(const std::string& caption) = 0;
   virtual void FocusCancel() = 0;
 

@@ -104,6 +104,7 @@ class WizardWindow final : public WindowOps {
   void TickStart(bool ticked) override { SetCheck(startCheck_, ticked); }
   bool StartTicked() override { return IsTicked(startCheck_); }
   void DisableNext() override { EnableWindow(next_, FALSE); }
+  void SetNextCaption(const std::string& caption) override { win::SetText(next_, caption); }
   void SetCancelCaption(const std::string& caption) override;
   void FocusCancel() override;
   void SetGaugePosition(int position) override;

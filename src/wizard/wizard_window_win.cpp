@@ -97,8 +97,9 @@ bool WizardWindow::Create() {
   const int height = rc.bottom - rc.top;
   const int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
   const int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-  form_ = CreateWindowExW(exStyle, kFormClass, win::Wide(kFormCaption), style, left, top, width,
-                          height, nullptr, nullptr, win::ThisModule(), this);
+  const char* caption = actions_.uninstall ? kUninstallFormCaption : kFormCaption;
+  form_ = CreateWindowExW(exStyle, kFormClass, win::Wide(caption), style, left, top, width, height,
+                          nullptr, nullptr, win::ThisModule(), this);
   if (!form_) return false;
   SendMessageW(form_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont_.get()), FALSE);
   sidePicture_.Reset(LoadSidePicture());

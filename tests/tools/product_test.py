@@ -236,6 +236,33 @@ class ProductResources(unittest.TestCase):
                     if key[0] in (RT_ICON, RT_GROUP_ICON):
                         self.assertEqual(got[key], self.stub[key])
 
+    def test_uninstaller_payload(self):
+        """`!uninstall y` adds the payload UNINSTALL.EXE with its digest line:
+        the stub with the product's identity and the marker in place of the
+        store; extract writes it as uninstall.exe. Without it, none; and no
+        file line may take the name."""
+        pe = self.f.build("<product>", "!name", "Acme", "!version", "3.1", "!uninstall", "y",
+                          "<end>", *PAGE)
+        store = {k[1]: v for k, v in resources_of(pe).items() if k[0] == "RT_RCDATA"}
+        self.assertIn("UNINSTALL.EXE", store)
+        self.assertIn(b"\r\nUNINSTALL.EXE ", b"\r\n" + store["DIGESTS"])
+        out = os.path.join(self.f.dir, "x")
+        r = self.f.run("extract", os.path.join(self.f.dir, "setup.exe"), out)
+        self.assertEqual(r.returncode, 0, r.stderr.decode(errors="replace"))
+        uninstaller = pefile.PE(os.path.join(out, "uninstall.exe"))
+        own = resources_of(uninstaller)
+        self.assertEqual({k[1]: v for k, v in own.items() if k[0] == "RT_RCDATA"},
+                         {"UNINSTALLER": b"install record 1"})
+        self.assertEqual(version_strings(uninstaller)["ProductVersion"], "3.1")
+        r = self.f.run("list", os.path.join(self.f.dir, "setup.exe"))
+        self.assertIn("uninstall.exe  UNINSTALL.EXE", r.stdout.decode())
+
+        store = {k[1] for k in resources_of(self.f.build(*PAGE)) if k[0] == "RT_RCDATA"}
+        self.assertNotIn("UNINSTALL.EXE", store)
+        codes, _rc = self.f.codes("<cf>", "!dst", "c:\\app\\", "!files",
+                                  "app.exe | r:uninstall.exe", "<end>")
+        self.assertIn((5, "error", "resource-name-reserved"), codes)
+
     def test_check_codes_of_the_product_headers(self):
         self.f.put("good.ico", ico([16])[0])
         self.f.put("bad.ico", b"\0\0\2\0\1\0" + b"\0" * 16)

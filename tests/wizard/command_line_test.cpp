@@ -40,10 +40,34 @@ TEST(ParseCommandLine, Table) {
   };
   for (const Case& c : cases) {
     const CommandLine cl = ParseCommandLine(c.raw);
+    EXPECT_FALSE(cl.origin) << c.raw;
     EXPECT_EQ(cl.given, c.given) << c.raw;
     EXPECT_EQ(cl.silent, c.silent) << c.raw;
     EXPECT_EQ(cl.destination, c.destination) << c.raw;
     EXPECT_EQ(cl.logFile, c.logFile) << c.raw;
+    EXPECT_EQ(cl.unknown, c.unknown) << c.raw;
+  }
+}
+
+// The uninstaller's own switch is the uninstaller's alone, and /D= is the
+// installer's alone: each is an unknown switch to the other.
+TEST(ParseCommandLine, UninstallerAndInstallerSwitches) {
+  struct Case {
+    const char* raw;
+    bool uninstaller;
+    std::optional<std::string> origin, destination;
+    std::vector<std::string> unknown;
+  };
+  const Case cases[] = {
+      {"u.exe \"/ORIGIN=12,c:\\a b\\uninstall.exe\" /S", true, "12,c:\\a b\\uninstall.exe", {}, {}},
+      {"setup.exe /ORIGIN=12,c:\\u.exe", false, {}, {}, {"/ORIGIN=12,c:\\u.exe"}},
+      {"u.exe /D=c:\\x y", true, {}, {}, {"/D=c:\\x", "y"}},
+      {"setup.exe /D=c:\\x y", false, {}, "c:\\x y", {}},
+  };
+  for (const Case& c : cases) {
+    const CommandLine cl = ParseCommandLine(c.raw, c.uninstaller);
+    EXPECT_EQ(cl.origin, c.origin) << c.raw;
+    EXPECT_EQ(cl.destination, c.destination) << c.raw;
     EXPECT_EQ(cl.unknown, c.unknown) << c.raw;
   }
 }

@@ -530,3 +530,75 @@ TEST(LoadScript, ShowsTheFolderExpanded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The uninstaller's page: its text, its Next removing and telling the
+// report, the closing text in its place; without a record, no page.
+class StandInUninstall : public wizard::UninstallPage {
+ public:
+  explicit StandInUninstall(std::string text, bool fails = false)
+      : text_(std::move(text)), fails_(fails) {}
+  std::string Text() override { return text_; }
+  std::string Remove(wizard::Report& report) override {
+    ++removals;
+    report.Note("removed c:\\p\\a.txt");
+    if (fails_)
+      report.Failed(wizard::ExitCode::CopyFailed, "c:\\p\\b.txt");
+    else
+      report.Finished();
+    return "removed";
+  }
+  int removals = 0;
+
+ private:
+  std::string text_;
+  bool fails_;
+};
+
+TEST(Uninstall, ThePageRemovesOnceAndEndsWithTheRightCode) {
+  using wizard::ExitCode;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool fails;
+    ExitCode want;
+    int wantRemovals;
+  };
+  const Case cases[] = {
+      {"removed", "from c:\\p", false, ExitCode::Completed, 1},
+      {"a file stays", "from c:\\p", true, ExitCode::CopyFailed, 1},
+      {"no record", "", false, ExitCode::NoScript, 0},
+  };
+  for (const Case& c : cases) {
+    StandInUninstall page(c.text, c.fails);
+    std::vector<std::string> log;
+    wizard::Report report([&log](const std::string& line) { log.push_back(line); });
+    wizard::FlowActions actions;
+    actions.uninstall = &page;
+    actions.report = &report;
+    script::InstallState st;
+    EXPECT_EQ(wizard::RunUnattended(st, actions), c.want) << c.name;
+    EXPECT_EQ(page.removals, c.wantRemovals) << c.name;
+
+    // The same through a window: the page, then the closing text with
+    // Next gone and Cancel become Close; a second Next does nothing.
+    StandInUninstall shown(c.text, c.fails);
+    FakeWindow w;
+    wizard::FlowActions windowed;
+    windowed.uninstall = &shown;
+    script::InstallState st2;
+    const bool hasPage = wizard::LoadScript(st2, w, windowed).has_value();
+    EXPECT_EQ(hasPage, !c.text.empty()) << c.name;
+    EXPECT_EQ(w.message, c.text.empty() ? wizard::kNoRecordText : c.text) << c.name;
+    if (!hasPage) continue;
+    EXPECT_EQ(wizard::PerformPage(st2, w, windowed), script::PageKind::Closing) << c.name;
+    EXPECT_EQ(w.message, "removed") << c.name;
+    EXPECT_FALSE(w.next) << c.name;
+    EXPECT_EQ(w.cancelCaption, wizard::kCloseCaption) << c.name;
+    EXPECT_FALSE(wizard::PerformPage(st2, w, windowed).has_value()) << c.name;
+    EXPECT_EQ(shown.removals, 1) << c.name;
+  }
+}
+
+}  // namespace

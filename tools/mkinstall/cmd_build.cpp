@@ -16,6 +16,7 @@
 #include "embedded_stub.h"
 #include "io.h"
 #include "pack_sha256.h"
+#include "payload_codec.h"
 #include "pack_store.h"
 #include "pe_image.h"
 
@@ -109,6 +110,9 @@ int CmdCheck(const Args& args) {
   std::fprintf(a.json ? stderr : stdout,
                "%s: %zu resource(s), %d file(s) from the source folder at install time\n",
                a.script.c_str(), plan.items.size(), plan.fromSourceFolder);
+  if (plan.product && plan.product->info.Uninstall)
+    std::fprintf(a.json ? stderr : stdout,
+                 "build adds an uninstaller, installed as uninstall.exe beside the files\n");
   return 0;
 }
 
@@ -157,6 +161,26 @@ int CmdBuild(const Args& args) {
     if (modified && latest && *modified > *latest) modified = latest;
     digests[it.resName] = {it.crc, it.storedSize, modified};
   }
+  // The uninstaller the product block asks for: the stub once more, with
+  // the product's identity and the marker that makes it one in place of a
+  // script, and no payloads. It travels packed as any program payload does,
+  // with its digest, and the installer writes it beside the files.
+  std::optional<StoreItem> uninstaller;
+  if (plan.product && plan.product->info.Uninstall) {
+    std::vector<pe::Resource> own(resources.begin(), resources.begin() + kept);
+    const std::string marker = copy::kUninstallerMarkerData;
+    own.push_back(StoreResource(copy::kUninstallerMarker, {marker.begin(), marker.end()}));
+    const std::vector<uint8_t> image = stub.WithResources(WithProduct(own, *plan.product));
+    StoreItem& it = uninstaller.emplace();
+    it.resName = copy::kUninstallerPayload;
+    it.file = "(uninstaller)";
+    it.packed = script::Packing::Lzma;
+    it.original = image.size();
+    it.stored = PackPayload(image.data(), image.size(), script::Packing::Lzma);
+    digests[it.resName] = {copy::Crc32Of(it.stored.data(), it.stored.size()), it.stored.size(),
+                           std::nullopt};
+    resources.push_back(StoreResource(it.resName, it.stored));
+  }
   const std::string digestTable = copy::FormatDigests(digests);
   resources.push_back(StoreResource(copy::kDigestResource,
                                     std::vector<uint8_t>(digestTable.begin(), digestTable.end())));
@@ -196,6 +220,7 @@ int CmdBuild(const Args& args) {
   rules.stored.assign(text.begin(), text.end());
   std::vector<StoreItem> table{rules};
   table.insert(table.end(), plan.items.begin(), plan.items.end());
+  if (uninstaller) table.push_back(*uninstaller);
   // With the installer or the findings on standard output, the report
   // goes to stderr.
   FILE* report = a.out == "-" || a.json ? stderr : stdout;

@@ -10,7 +10,9 @@
 
 #include "commands.h"
 #include "copy/digest.h"
+#include "copy/install_record.h"
 #include "copy/payload_check.h"
+#include "copy/store_names.h"
 #include "decode_sinks.h"
 #include "io.h"
 #include "pack_store.h"
@@ -61,6 +63,11 @@ ReadBack Read(const std::string& path) {
   rb.view = ReadStore(*rb.image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
   rb.files = WalkScript(script::DecodeScript(rb.view.script).text).FileList;
+  // The uninstaller that build adds is no file line's: it is listed and
+  // extracted as the installer writes it.
+  if (rb.view.payloads.count(copy::kUninstallerPayload))
+    rb.files.push_back({"", copy::kUninstallerFileName, copy::kUninstallerPayload,
+                        script::Packing::Lzma});
   std::set<std::string> named;
   for (const script::TFileRec& f : rb.files) {
     if (f.ResName.empty() || !named.insert(f.ResName).second) continue;

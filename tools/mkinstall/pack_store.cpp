@@ -110,7 +110,8 @@ char32_t LetterOfUnsureCase(const std::string& name) {
 // resources, and not one the lookup takes for a number.
 bool IsPayloadName(const std::string& resName) {
   return !resName.empty() && resName != kScriptResource &&
-         resName != copy::kDigestResource && resName[0] != '#';
+         resName != copy::kDigestResource && resName != copy::kUninstallerPayload &&
+         resName != copy::kUninstallerMarker && resName[0] != '#';
 }
 
 // Said once, not once for every file that would be looked for in it.
@@ -256,7 +257,8 @@ class Packer {
   // said, and the entry dropped.
   bool NameRefused(const PackEntry& e) {
     const std::string& name = e.rec.ResName;
-    if (name == kScriptResource || name == copy::kDigestResource) {
+    if (name == kScriptResource || name == copy::kDigestResource ||
+        name == copy::kUninstallerPayload || name == copy::kUninstallerMarker) {
       Error(e.line, "resource-name-reserved",
             "the resource name '" + name + "' is the installer's own; choose another");
       return true;
