@@ -35,31 +35,6 @@ void TestKey(const std::string& key, Packing& packed, std::string& res) {
   }
 }
 
-TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
-  std::string field;
-  CutToken(line, "|", field);
-  fields.source = Trim(field);
-  const std::string& src = fields.source;
-  Packing packed = Packing::Stored;
-  std::string res;
-
-  CutToken(line, "|", fields.keys[0]);
-  std::string key = LowerTrim(fields.keys[0]);
-  std::string dst = FileNameOf(src);
-  if (IsSubPath(key)) dst = key + dst;
-  TestKey(key, packed, res);
-
-  CutToken(line, "|", fields.keys[1]);
-  TestKey(LowerTrim(fields.keys[1]), packed, res);
-
-  // Everything after the third bar, further bars included, is one key.
-  fields.keys[2] = line;
-  TestKey(LowerTrim(line), packed, res);
-
-  UpperInPlace(res);
-  return TFileRec{src, dst, res, packed};
-}
-
 class Reader {
  public:
   Reader(InstallState& st, ReadObserver* observer) : st_(st), observer_(observer) {}
@@ -332,6 +307,31 @@ const char* BlockMarker(PageKind kind) {
     case PageKind::None: break;
   }
   return "";
+}
+
+TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
+  std::string field;
+  CutToken(line, "|", field);
+  fields.source = Trim(field);
+  const std::string& src = fields.source;
+  Packing packed = Packing::Stored;
+  std::string res;
+
+  CutToken(line, "|", fields.keys[0]);
+  std::string key = LowerTrim(fields.keys[0]);
+  std::string dst = FileNameOf(src);
+  if (IsSubPath(key)) dst = key + dst;
+  TestKey(key, packed, res);
+
+  CutToken(line, "|", fields.keys[1]);
+  TestKey(LowerTrim(fields.keys[1]), packed, res);
+
+  // Everything after the third bar, further bars included, is one key.
+  fields.keys[2] = line;
+  TestKey(LowerTrim(line), packed, res);
+
+  UpperInPlace(res);
+  return TFileRec{src, dst, res, packed};
 }
 
 RuleResult ReadRule(InstallState& state, ReadObserver* observer) {

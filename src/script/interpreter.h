@@ -73,6 +73,10 @@ struct FileLineFields {
   std::string keys[3];
 };
 
+// The entry a file line appends, its fields told in `fields`: what the
+// interpreter makes of it, for whoever reads the line again later.
+TFileRec ParseFileLine(std::string line, FileLineFields& fields);
+
 struct LineEvent {
   int32_t line = 0;        // counted from 1
   LineRole role = LineRole::Skipped;

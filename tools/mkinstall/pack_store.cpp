@@ -12,6 +12,8 @@
 #include "copy/digest.h"
 #include "copy/store_check.h"
 #include "copy/store_names.h"
+#include "script/interpreter.h"
+#include "script/text.h"
 #include "display_width.h"
 #include "io.h"
 #include "pack_sha256.h"
@@ -123,34 +125,87 @@ bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
   return false;
 }
 
+// FNV-1a, 64 bits: a resource name's stand-in wherever only whether two
+// names are one is asked.
+uint64_t NameHash(const std::string& name) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001b3u;
+  return h;
+}
+
+// Tells the first entry of each resource name from later ones without
+// holding the names: a hash a name, and of those only the hashes that come
+// more than once. For such a hash it keeps where the first entry of each
+// name stands and reads that entry's name again to compare, so two names
+// with one hash are never taken for one. Asked about each entry once, in
+// order, each pass after Restart.
+class FirstOfName {
+ public:
+  explicit FirstOfName(const ScriptCheck& check) : check_(check) {
+    std::vector<uint64_t> all;
+    check.ForEachEntry([&all](const PackEntry& e) {
+      if (IsPayloadName(e.rec.ResName)) all.push_back(NameHash(e.rec.ResName));
+    });
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i)
+      if (all[i] == all[i - 1] && (repeated_.empty() || repeated_.back().hash != all[i]))
+        repeated_.push_back({all[i], {}});
+  }
+
+  void Restart() {
+    for (Repeated& r : repeated_) r.firsts.clear();
+  }
+
+  bool First(const PackEntry& e) {
+    const uint64_t h = NameHash(e.rec.ResName);
+    auto r = std::lower_bound(repeated_.begin(), repeated_.end(), h,
+                              [](const Repeated& a, uint64_t b) { return a.hash < b; });
+    if (r == repeated_.end() || r->hash != h) return true;  // the name's one entry
+    for (size_t at : r->firsts) {
+      script::FileLineFields fields;
+      if (script::ParseFileLine(script::LineAt(check_.text.str(), at), fields).ResName == e.rec.ResName)
+        return false;
+    }
+    r->firsts.push_back(e.at);
+    return true;
+  }
+
+ private:
+  struct Repeated {
+    uint64_t hash;
+    std::vector<size_t> firsts;  // where the first entry of each name with it stands
+  };
+  const ScriptCheck& check_;
+  std::vector<Repeated> repeated_;  // by hash
+};
+
 // The progress bar's total: the size of every file to compress, once per
 // resource, asked of the file system before any is read.
-uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::string& srcDir) {
+uint64_t BytesToCompress(const ScriptCheck& check, const std::string& srcDir, FirstOfName& firsts) {
   uint64_t total = 0;
-  std::set<std::string> seen;
-  for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(e.rec.ResName).second)
-      continue;
+  firsts.Restart();
+  check.ForEachEntry([&](const PackEntry& e) {
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !firsts.First(e))
+      return;
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
     if (!ec) total += size;
-  }
+  });
   return total;
 }
 
 // What the files stored as they are add to the installer, once per
 // resource, asked of the file system (links followed) before any is read.
-uint64_t BytesStored(const std::vector<PackEntry>& entries, const std::string& srcDir) {
+uint64_t BytesStored(const ScriptCheck& check, const std::string& srcDir, FirstOfName& firsts) {
   uint64_t total = 0;
-  std::set<std::string> seen;
-  for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Stored ||
-        !seen.insert(e.rec.ResName).second)
-      continue;
+  firsts.Restart();
+  check.ForEachEntry([&](const PackEntry& e) {
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Stored || !firsts.First(e))
+      return;
     struct stat st;
     if (::stat(HostPath(srcDir, e.rec.SrcName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
       total += static_cast<uint64_t>(st.st_size);
-  }
+  });
   return total;
 }
 
@@ -327,25 +382,26 @@ std::string TooLargeText(uint64_t bytes) {
          "without 'R:NAME' is copied from the '!src' folder, beside the installer";
 }
 
-Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
-              const std::optional<std::string>& spoolFolder) {
-  ScriptCheck check = CheckScript(stored);
+Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
+              const std::optional<std::string>& spoolFolder, const ReadPast& readPast) {
+  ScriptCheck check = CheckScript(stored, readPast);
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
   // Files stored as they are count in full before any is read: an
   // installer too large to start is refused before minutes of packing.
-  const uint64_t raw = BytesStored(check.entries, srcDir);
+  FirstOfName firsts(check);
+  const uint64_t raw = BytesStored(check, srcDir, firsts);
   if (raw > kMaxInstaller) {
     plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
     plan.tooLarge = true;
     return plan;
   }
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
-  const uint64_t total = BytesToCompress(check.entries, srcDir);
+  const uint64_t total = BytesToCompress(check, srcDir, firsts);
   Progress bar(progress, total);
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
-  for (const PackEntry& e : check.entries) packer.Add(e);
+  check.ForEachEntry([&packer](const PackEntry& e) { packer.Add(e); });
   bar.Show(total, "");
   if (check.product)
     plan.product = ReadProductArt(*check.product, check.productLines, srcDir, haveSrc, plan.diags);
