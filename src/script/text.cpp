@@ -87,12 +87,11 @@ bool CharIn(char c, std::string_view set) {
 }
 
 void CutToken(std::string& s, std::string_view seps, std::string& token) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (CharIn(s[i], seps)) {
-      token = s.substr(0, i);
-      s.erase(0, i + 1);
-      return;
-    }
+  const size_t i = s.find_first_of(seps);
+  if (i != std::string::npos) {
+    token = s.substr(0, i);
+    s.erase(0, i + 1);
+    return;
   }
   token = std::move(s);
   s.clear();

@@ -126,7 +126,7 @@ bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
 }
 
 // FNV-1a, 64 bits: a resource name's stand-in wherever only whether two
-// names are one is asked.
+// names may be one is asked; equal hashes are no proof.
 uint64_t NameHash(const std::string& name) {
   uint64_t h = 0xcbf29ce484222325u;
   for (unsigned char c : name) h = (h ^ c) * 0x100000001b3u;
@@ -134,14 +134,14 @@ uint64_t NameHash(const std::string& name) {
 }
 
 // Tells the first entry of each resource name from later ones without
-// holding the names: a hash a name, and of those only the hashes that come
-// more than once. For such a hash it keeps where the first entry of each
-// name stands and reads that entry's name again to compare, so two names
-// with one hash are never taken for one. Asked about each entry once, in
-// order, each pass after Restart.
+// holding the names: of the names' hashes it keeps only those that come
+// more than once, and for such a hash where the first entry of each name
+// with it stands, whose name it reads again to compare, so two names with
+// one hash are never taken for one. Asked about each entry once, in
+// order, in one or more separate counts.
 class FirstOfName {
  public:
-  explicit FirstOfName(const ScriptCheck& check) : check_(check) {
+  FirstOfName(const ScriptCheck& check, size_t counts) : check_(check) {
     std::vector<uint64_t> all;
     check.ForEachEntry([&all](const PackEntry& e) {
       if (IsPayloadName(e.rec.ResName)) all.push_back(NameHash(e.rec.ResName));
@@ -149,64 +149,60 @@ class FirstOfName {
     std::sort(all.begin(), all.end());
     for (size_t i = 1; i < all.size(); ++i)
       if (all[i] == all[i - 1] && (repeated_.empty() || repeated_.back().hash != all[i]))
-        repeated_.push_back({all[i], {}});
+        repeated_.push_back({all[i], std::vector<std::vector<size_t>>(counts)});
   }
 
-  void Restart() {
-    for (Repeated& r : repeated_) r.firsts.clear();
-  }
-
-  bool First(const PackEntry& e) {
+  // Whether `e` is the first entry of its name in count `count`.
+  bool First(const PackEntry& e, size_t count) {
     const uint64_t h = NameHash(e.rec.ResName);
     auto r = std::lower_bound(repeated_.begin(), repeated_.end(), h,
                               [](const Repeated& a, uint64_t b) { return a.hash < b; });
     if (r == repeated_.end() || r->hash != h) return true;  // the name's one entry
-    for (size_t at : r->firsts) {
+    std::vector<size_t>& firsts = r->firsts[count];
+    for (size_t at : firsts) {
       script::FileLineFields fields;
       if (script::ParseFileLine(script::LineAt(check_.text.str(), at), fields).ResName == e.rec.ResName)
         return false;
     }
-    r->firsts.push_back(e.at);
+    firsts.push_back(e.at);
     return true;
   }
 
  private:
   struct Repeated {
     uint64_t hash;
-    std::vector<size_t> firsts;  // where the first entry of each name with it stands
+    // For each count, where the first entry of each name with the hash stands.
+    std::vector<std::vector<size_t>> firsts;
   };
   const ScriptCheck& check_;
   std::vector<Repeated> repeated_;  // by hash
 };
 
-// The progress bar's total: the size of every file to compress, once per
-// resource, asked of the file system before any is read.
-uint64_t BytesToCompress(const ScriptCheck& check, const std::string& srcDir, FirstOfName& firsts) {
-  uint64_t total = 0;
-  firsts.Restart();
-  check.ForEachEntry([&](const PackEntry& e) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !firsts.First(e))
-      return;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
-    if (!ec) total += size;
-  });
-  return total;
-}
+// What the source files add, once per resource, asked of the file system
+// (links followed) before any is read: those stored as they are, which
+// count against the installer's limit, and those to compress, the
+// progress bar's total.
+struct SourceBytes {
+  uint64_t stored = 0, toCompress = 0;
+};
 
-// What the files stored as they are add to the installer, once per
-// resource, asked of the file system (links followed) before any is read.
-uint64_t BytesStored(const ScriptCheck& check, const std::string& srcDir, FirstOfName& firsts) {
-  uint64_t total = 0;
-  firsts.Restart();
+SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir) {
+  SourceBytes bytes;
+  FirstOfName firsts(check, 2);
   check.ForEachEntry([&](const PackEntry& e) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Stored || !firsts.First(e))
-      return;
-    struct stat st;
-    if (::stat(HostPath(srcDir, e.rec.SrcName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      total += static_cast<uint64_t>(st.st_size);
+    if (!IsPayloadName(e.rec.ResName)) return;
+    const std::string path = HostPath(srcDir, e.rec.SrcName);
+    if (e.rec.Packed == script::Packing::Stored) {
+      struct stat st;
+      if (firsts.First(e, 0) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        bytes.stored += static_cast<uint64_t>(st.st_size);
+    } else if (firsts.First(e, 1)) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(path, ec);
+      if (!ec) bytes.toCompress += size;
+    }
   });
-  return total;
+  return bytes;
 }
 
 // Takes a script's entries one at a time into the plan. Each file is
@@ -390,15 +386,15 @@ Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
   const bool haveSrc = FindSourceFolder(srcDir, plan);
   // Files stored as they are count in full before any is read: an
   // installer too large to start is refused before minutes of packing.
-  FirstOfName firsts(check);
-  const uint64_t raw = BytesStored(check, srcDir, firsts);
+  const SourceBytes bytes = MeasureSources(check, srcDir);
+  const uint64_t raw = bytes.stored;
   if (raw > kMaxInstaller) {
     plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
     plan.tooLarge = true;
     return plan;
   }
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
-  const uint64_t total = BytesToCompress(check, srcDir, firsts);
+  const uint64_t total = bytes.toCompress;
   Progress bar(progress, total);
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
   check.ForEachEntry([&packer](const PackEntry& e) { packer.Add(e); });
