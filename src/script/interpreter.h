@@ -102,6 +102,11 @@ class ReadObserver {
 // is told to `observer`, when there is one, in reading order.
 RuleResult ReadRule(InstallState& state, ReadObserver* observer = nullptr);
 
+// ReadRule's reading alone: the page the block opens, the state read as
+// ReadRule reads it, and no page operations, which whoever only reads the
+// script has no use for (they would hold a copy of the page's text).
+PageKind ReadPage(InstallState& state, ReadObserver* observer = nullptr);
+
 // What a file-line key does, tested on its trimmed, lower-cased text. Of
 // two method keys on one line the later wins (the packager refuses such a
 // line).

@@ -28,12 +28,14 @@ std::string Default(std::optional<bool> d) { return d ? (*d ? "y" : "n") : ""; }
 
 void PrintJson(const WalkStep& s) {
   const script::InstallState& st = s.state;
+  std::printf("{\"call\":%d,\"page\":\"%s\",\"rule_line\":%d,\"rule_block\":%s,\"info\":",
+              s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
+              ScriptFieldJson(script::BlockMarker(st.RuleBlock)).c_str());
+  // Written as it is escaped: the page's text may be as long as the script.
+  WriteJsonString(st.InfoText, stdout);
   std::printf(
-      "{\"call\":%d,\"page\":\"%s\",\"rule_line\":%d,\"rule_block\":%s,\"info\":%s,"
-      "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
+      ",\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
       "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
-      s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
-      ScriptFieldJson(script::BlockMarker(st.RuleBlock)).c_str(), ScriptFieldJson(st.InfoText).c_str(),
       ScriptFieldJson(st.SrcDir).c_str(), ScriptFieldJson(st.DstDir).c_str(),
       ScriptFieldJson(Default(st.LinkDefault)).c_str(), ScriptFieldJson(st.LinkTarget).c_str(),
       ScriptFieldJson(Default(st.StartDefault)).c_str(), ScriptFieldJson(st.StartCmd).c_str());

@@ -51,4 +51,10 @@ std::string JsonString(std::string_view s) {
   return out;
 }
 
+void WriteJsonString(std::string_view s, FILE* out) {
+  std::fputc('"', out);
+  Escaped(s, [out](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), out); });
+  std::fputc('"', out);
+}
+
 }  // namespace tools

@@ -12,13 +12,13 @@
 #include "copy/digest.h"
 #include "copy/store_check.h"
 #include "copy/store_names.h"
-#include "script/interpreter.h"
-#include "script/text.h"
 #include "display_width.h"
 #include "io.h"
 #include "pack_sha256.h"
 #include "payload_codec.h"
 #include "script/cp1251.h"
+#include "script/interpreter.h"
+#include "script/text.h"
 #include "script/text_case.h"
 #include "shown.h"
 #include "text_codec.h"
@@ -138,10 +138,11 @@ uint64_t NameHash(const std::string& name) {
 // more than once, and for such a hash where the first entry of each name
 // with it stands, whose name it reads again to compare, so two names with
 // one hash are never taken for one. Asked about each entry once, in
-// order, in one or more separate counts.
+// order, for one of separate counts (numbered from 0), each of which has
+// its own first entries.
 class FirstOfName {
  public:
-  FirstOfName(const ScriptCheck& check, size_t counts) : check_(check) {
+  explicit FirstOfName(const ScriptCheck& check) : check_(check) {
     std::vector<uint64_t> all;
     check.ForEachEntry([&all](const PackEntry& e) {
       if (IsPayloadName(e.rec.ResName)) all.push_back(NameHash(e.rec.ResName));
@@ -149,7 +150,7 @@ class FirstOfName {
     std::sort(all.begin(), all.end());
     for (size_t i = 1; i < all.size(); ++i)
       if (all[i] == all[i - 1] && (repeated_.empty() || repeated_.back().hash != all[i]))
-        repeated_.push_back({all[i], std::vector<std::vector<size_t>>(counts)});
+        repeated_.push_back({all[i], {}});
   }
 
   // Whether `e` is the first entry of its name in count `count`.
@@ -158,21 +159,22 @@ class FirstOfName {
     auto r = std::lower_bound(repeated_.begin(), repeated_.end(), h,
                               [](const Repeated& a, uint64_t b) { return a.hash < b; });
     if (r == repeated_.end() || r->hash != h) return true;  // the name's one entry
-    std::vector<size_t>& firsts = r->firsts[count];
-    for (size_t at : firsts) {
+    for (const auto& [inCount, at] : r->firsts) {
       script::FileLineFields fields;
-      if (script::ParseFileLine(script::LineAt(check_.text.str(), at), fields).ResName == e.rec.ResName)
+      if (inCount == count &&
+          script::ParseFileLine(script::LineAt(check_.text.str(), at), fields).ResName == e.rec.ResName)
         return false;
     }
-    firsts.push_back(e.at);
+    r->firsts.push_back({count, e.at});
     return true;
   }
 
  private:
   struct Repeated {
     uint64_t hash;
-    // For each count, where the first entry of each name with the hash stands.
-    std::vector<std::vector<size_t>> firsts;
+    // Where the first entry of each name with the hash stands, in which
+    // count.
+    std::vector<std::pair<size_t, size_t>> firsts;
   };
   const ScriptCheck& check_;
   std::vector<Repeated> repeated_;  // by hash
@@ -188,15 +190,16 @@ struct SourceBytes {
 
 SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir) {
   SourceBytes bytes;
-  FirstOfName firsts(check, 2);
+  FirstOfName firsts(check);
   check.ForEachEntry([&](const PackEntry& e) {
-    if (!IsPayloadName(e.rec.ResName)) return;
+    const bool stored = e.rec.Packed == script::Packing::Stored;
+    if (!IsPayloadName(e.rec.ResName) || !firsts.First(e, stored ? 0 : 1)) return;
     const std::string path = HostPath(srcDir, e.rec.SrcName);
-    if (e.rec.Packed == script::Packing::Stored) {
+    if (stored) {
       struct stat st;
-      if (firsts.First(e, 0) && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         bytes.stored += static_cast<uint64_t>(st.st_size);
-    } else if (firsts.First(e, 1)) {
+    } else {
       std::error_code ec;
       const auto size = std::filesystem::file_size(path, ec);
       if (!ec) bytes.toCompress += size;

@@ -78,9 +78,9 @@ script::InstallState WalkScript(std::string text, const std::function<void(const
   }
   for (int call = 1;; ++call) {
     const int firstLine = st.RuleLine;
-    script::RuleResult r = script::ReadRule(st, observer);
-    if (each) each(WalkStep{call, firstLine, r.page, std::move(r.ops), st, files});
-    if (r.page == script::PageKind::Closing || st.RuleBlock == script::PageKind::None) break;
+    const script::PageKind page = script::ReadPage(st, observer);
+    if (each) each(WalkStep{call, firstLine, page, st, files});
+    if (page == script::PageKind::Closing || st.RuleBlock == script::PageKind::None) break;
     // Next on a destination page copies first, and the copy leaves both
     // folders ending with a backslash.
     if (st.RuleBlock == script::PageKind::Destination) {

@@ -54,7 +54,6 @@ struct WalkStep {
   int call = 0;       // from 1
   int firstLine = 0;  // RuleLine before the call
   script::PageKind page = script::PageKind::None;
-  std::vector<script::PageOp> ops;
   const script::InstallState& state;
   // With a walk that holds no entries: the file list, in place of
   // state.FileList.
