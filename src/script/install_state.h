@@ -79,7 +79,7 @@ struct InstallState {
   std::string ProposedDir;
 
   // Script position.
-  ScriptText RuleText;  // the whole script, with its index of lines
+  ScriptText RuleText;  // the whole script, read line by line
   int32_t RuleLine = 1;   // next line to read, counted from 1
   // The kind of the block read last (Destination or Start); None before
   // any block.

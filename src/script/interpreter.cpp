@@ -35,36 +35,11 @@ void TestKey(const std::string& key, Packing& packed, std::string& res) {
   }
 }
 
-TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
-  std::string field;
-  CutToken(line, "|", field);
-  fields.source = Trim(field);
-  const std::string& src = fields.source;
-  Packing packed = Packing::Stored;
-  std::string res;
-
-  CutToken(line, "|", fields.keys[0]);
-  std::string key = LowerTrim(fields.keys[0]);
-  std::string dst = FileNameOf(src);
-  if (IsSubPath(key)) dst = key + dst;
-  TestKey(key, packed, res);
-
-  CutToken(line, "|", fields.keys[1]);
-  TestKey(LowerTrim(fields.keys[1]), packed, res);
-
-  // Everything after the third bar, further bars included, is one key.
-  fields.keys[2] = line;
-  TestKey(LowerTrim(line), packed, res);
-
-  UpperInPlace(res);
-  return TFileRec{src, dst, res, packed};
-}
-
 class Reader {
  public:
   Reader(InstallState& st, ReadObserver* observer) : st_(st), observer_(observer) {}
 
-  RuleResult Read();
+  PageKind Read();
 
  private:
   Line NextLine() {
@@ -274,7 +249,7 @@ std::vector<PageOp> ClosingPage() {
   };
 }
 
-RuleResult Reader::Read() {
+PageKind Reader::Read() {
   // Between blocks lines are trimmed, and empty and comment lines skipped.
   Line line;
   for (;;) {
@@ -291,25 +266,22 @@ RuleResult Reader::Read() {
     Tell(LineRole::Skipped, *line);
   }
 
-  RuleResult r;
   if (endedScript_ || EndsScript(line)) {
     // A product block that ran to the script's end has told it already.
     if (!endedScript_) Tell(LineRole::EndOfScript, line.value_or(std::string()));
-    r.page = PageKind::Closing;
-    r.ops = ClosingPage();
-  } else if (*line == BlockMarker(PageKind::Destination) || *line == BlockMarker(PageKind::Start)) {
+    return PageKind::Closing;
+  }
+  if (*line == BlockMarker(PageKind::Destination) || *line == BlockMarker(PageKind::Start)) {
     st_.RuleBlock = *line == BlockMarker(PageKind::Destination) ? PageKind::Destination
                                                                  : PageKind::Start;
     copyBlock_ = st_.RuleBlock == PageKind::Destination;
     Tell(LineRole::BlockStart, *line);
     ReadBlock();
-    r.page = st_.RuleBlock;
-    r.ops = copyBlock_ ? DestinationPage(st_) : StartPage(st_);
-  } else {
-    // Consumed, and nothing else changes.
-    Tell(LineRole::NotAMarker, *line);
+    return st_.RuleBlock;
   }
-  return r;
+  // Consumed, and nothing else changes.
+  Tell(LineRole::NotAMarker, *line);
+  return PageKind::None;
 }
 
 }  // namespace
@@ -334,8 +306,45 @@ const char* BlockMarker(PageKind kind) {
   return "";
 }
 
-RuleResult ReadRule(InstallState& state, ReadObserver* observer) {
+TFileRec ParseFileLine(std::string line, FileLineFields& fields) {
+  std::string field;
+  CutToken(line, "|", field);
+  fields.source = Trim(field);
+  const std::string& src = fields.source;
+  Packing packed = Packing::Stored;
+  std::string res;
+
+  CutToken(line, "|", fields.keys[0]);
+  std::string key = LowerTrim(fields.keys[0]);
+  std::string dst = FileNameOf(src);
+  if (IsSubPath(key)) dst = key + dst;
+  TestKey(key, packed, res);
+
+  CutToken(line, "|", fields.keys[1]);
+  TestKey(LowerTrim(fields.keys[1]), packed, res);
+
+  // Everything after the third bar, further bars included, is one key.
+  fields.keys[2] = line;
+  TestKey(LowerTrim(line), packed, res);
+
+  UpperInPlace(res);
+  return TFileRec{src, dst, res, packed};
+}
+
+PageKind ReadPage(InstallState& state, ReadObserver* observer) {
   return Reader(state, observer).Read();
+}
+
+RuleResult ReadRule(InstallState& state, ReadObserver* observer) {
+  RuleResult r;
+  r.page = ReadPage(state, observer);
+  switch (r.page) {
+    case PageKind::Closing: r.ops = ClosingPage(); break;
+    case PageKind::Destination: r.ops = DestinationPage(state); break;
+    case PageKind::Start: r.ops = StartPage(state); break;
+    case PageKind::None: break;
+  }
+  return r;
 }
 
 KeyKind ClassifyKey(const std::string& key) {

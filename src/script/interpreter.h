@@ -73,6 +73,10 @@ struct FileLineFields {
   std::string keys[3];
 };
 
+// The entry a file line appends, its fields told in `fields`: what the
+// interpreter makes of it, for whoever reads the line again later.
+TFileRec ParseFileLine(std::string line, FileLineFields& fields);
+
 struct LineEvent {
   int32_t line = 0;        // counted from 1
   LineRole role = LineRole::Skipped;
@@ -97,6 +101,11 @@ class ReadObserver {
 // stands. Every line read
 // is told to `observer`, when there is one, in reading order.
 RuleResult ReadRule(InstallState& state, ReadObserver* observer = nullptr);
+
+// ReadRule's reading alone: the page the block opens, the state read as
+// ReadRule reads it, and no page operations, which whoever only reads the
+// script has no use for (they would hold a copy of the page's text).
+PageKind ReadPage(InstallState& state, ReadObserver* observer = nullptr);
 
 // What a file-line key does, tested on its trimmed, lower-cased text. Of
 // two method keys on one line the later wins (the packager refuses such a

@@ -11,20 +11,33 @@ DecodedScript DecodeScript(std::string_view stored) {
     d.text = Cp1251ToUtf8(stored);
     return d;
   }
-  d.encoding = ScriptEncoding::Utf8;
-  const std::string_view body = stored.substr(kUtf8Mark.size());
-  d.text.reserve(body.size());
-  for (size_t i = 0; i < body.size();) {
-    const Utf8Char u = DecodeUtf8(body, i);
+  d.text.reserve(stored.size() - kUtf8Mark.size());
+  DecodeScriptPiece(stored, 0, stored.size(), d);
+  return d;
+}
+
+size_t DecodeScriptPiece(std::string_view stored, size_t begin, size_t end, DecodedScript& d) {
+  if (end > stored.size()) end = stored.size();
+  if (begin == 0 && stored.substr(0, kUtf8Mark.size()) == kUtf8Mark) {
+    d.encoding = ScriptEncoding::Utf8;
+    begin = kUtf8Mark.size();
+  }
+  if (d.encoding == ScriptEncoding::Cp1251) {
+    if (begin < end) d.text += Cp1251ToUtf8(stored.substr(begin, end - begin));
+    return end;
+  }
+  size_t i = begin;
+  while (i < end) {
+    const Utf8Char u = DecodeUtf8(stored, i);
     if (u.ok) {
-      d.text.append(body, i, u.length);
+      d.text.append(stored, i, u.length);
     } else {
       d.replaced.push_back(d.text.size());
       AppendUtf8(d.text, kReplacementCharacter);
     }
     i += u.length;
   }
-  return d;
+  return i;
 }
 
 }  // namespace script

@@ -26,4 +26,12 @@ struct DecodedScript {
 
 DecodedScript DecodeScript(std::string_view stored);
 
+// The same decoding a piece at a time, for a script too long to hold
+// twice: the stored bytes from `begin` to `end`, appended to `into`. The
+// pieces go in order, the first from 0 and each from where the one before
+// ended, which this returns: `end`, or a little past it when `end` cuts a
+// character, which is taken whole. Together they give DecodeScript's
+// result, byte for byte.
+size_t DecodeScriptPiece(std::string_view stored, size_t begin, size_t end, DecodedScript& into);
+
 }  // namespace script

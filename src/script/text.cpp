@@ -17,22 +17,20 @@ size_t CharacterLength(std::string_view text, size_t at) {
   return n;
 }
 
-// Where the line after the one that begins at p begins: past the next CR
-// and the one character after it, whatever that is (in a CP1251 script,
-// the one byte); past the end when there is none.
+}  // namespace
+
+// Past the next CR and the one character after it, whatever that is (in a
+// CP1251 script, the one byte).
 size_t NextLineStart(std::string_view text, size_t p) {
   const size_t cr = text.find('\r', p);
   return cr == std::string_view::npos ? text.size() : cr + 1 + CharacterLength(text, cr + 1);
 }
 
-// The line that begins at p, without its line end.
 std::string LineAt(std::string_view text, size_t p) {
   size_t cr = text.find('\r', p);
   if (cr == std::string_view::npos) cr = text.size();
   return std::string(text.substr(p, cr - p));
 }
-
-}  // namespace
 
 std::optional<std::string> GetLine(std::string_view text, int32_t n) {
   // No index of lines: this counts from the start, as the format defines
@@ -49,19 +47,39 @@ int32_t LineCount(std::string_view text) {
   return n;
 }
 
-void ScriptText::Index() {
-  starts_.clear();
-  for (size_t p = 0; p < text_.size(); p = NextLineStart(text_, p)) starts_.push_back(p);
+void ScriptText::Step() const {
+  before_ = place_;
+  place_.at = NextLineStart(text_, place_.at);
+  ++place_.line;
 }
 
-int32_t ScriptText::LineOf(size_t offset) const {
-  return static_cast<int32_t>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
+size_t ScriptText::LineStart(int32_t n) const {
+  const int32_t k = n <= 1 ? 1 : n;
+  if (k < place_.line) place_ = k == before_.line ? before_ : Place{};
+  while (place_.line < k && place_.at < text_.size()) Step();
+  return place_.line == k && place_.at < text_.size() ? place_.at : std::string::npos;
 }
 
 std::optional<std::string> ScriptText::Line(int32_t n) const {
-  const size_t k = n <= 1 ? 0 : static_cast<size_t>(n) - 1;
-  if (k >= starts_.size()) return std::nullopt;
-  return LineAt(text_, starts_[k]);
+  const size_t at = LineStart(n);
+  if (at == std::string::npos) return std::nullopt;
+  return LineAt(text_, at);
+}
+
+int32_t ScriptText::LineCount() const {
+  if (count_ < 0) count_ = script::LineCount(text_);
+  return count_;
+}
+
+int32_t ScriptText::LineOf(size_t offset) const {
+  if (text_.empty()) return 0;
+  offset = std::min(offset, text_.size() - 1);
+  if (offset < place_.at) place_ = before_.at <= offset ? before_ : Place{};
+  for (;;) {
+    const size_t next = NextLineStart(text_, place_.at);
+    if (next > offset || next >= text_.size()) return place_.line;
+    Step();
+  }
 }
 
 bool CharIn(char c, std::string_view set) {
@@ -69,12 +87,11 @@ bool CharIn(char c, std::string_view set) {
 }
 
 void CutToken(std::string& s, std::string_view seps, std::string& token) {
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (CharIn(s[i], seps)) {
-      token = s.substr(0, i);
-      s.erase(0, i + 1);
-      return;
-    }
+  const size_t i = s.find_first_of(seps);
+  if (i != std::string::npos) {
+    token = s.substr(0, i);
+    s.erase(0, i + 1);
+    return;
   }
   token = std::move(s);
   s.clear();

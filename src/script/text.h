@@ -11,16 +11,22 @@
 
 namespace script {
 
-// A script's text with an index of where its lines begin, made once, so
-// that the interpreter finds any line in constant time. Lines are those of
-// GetLine, exactly. Reads as the text itself.
+// A script's text, read line by line. The interpreter reads one line after
+// another and steps back by one at most, so the text keeps its place: where
+// the line read last begins, and the line before it. Every such read then
+// takes constant time, and no index of lines is kept, which for a script of
+// short lines would be larger than the script. Any other line is found by
+// counting from the start. Lines are those of GetLine, exactly. Reads as the
+// text itself; one reader at a time, as the place it keeps is its own.
 class ScriptText {
  public:
   ScriptText() = default;
-  ScriptText(std::string text) : text_(std::move(text)) { Index(); }  // NOLINT: a text is one
+  ScriptText(std::string text) : text_(std::move(text)) {}  // NOLINT: a text is one
   ScriptText& operator=(std::string text) {
     text_ = std::move(text);
-    Index();
+    place_ = Place{};
+    before_ = Place{};
+    count_ = -1;
     return *this;
   }
   operator const std::string&() const { return text_; }
@@ -29,15 +35,23 @@ class ScriptText {
   size_t size() const { return text_.size(); }
 
   std::optional<std::string> Line(int32_t n) const;  // GetLine(text, n)
-  int32_t LineCount() const { return static_cast<int32_t>(starts_.size()); }
+  // Where line n begins in the text; npos past the last line.
+  size_t LineStart(int32_t n) const;
+  int32_t LineCount() const;  // counted when first asked
   // The line (from 1) that the byte at `offset` belongs to, its line end
-  // and the character skipped after a CR included.
+  // and the character skipped after a CR included. Constant time for
+  // offsets asked in order.
   int32_t LineOf(size_t offset) const;
 
  private:
-  void Index();
+  struct Place {
+    int32_t line = 1;
+    size_t at = 0;  // where `line` begins; the text's size past the end
+  };
+  void Step() const;  // on to the next line
   std::string text_;
-  std::vector<size_t> starts_;  // where line k + 1 begins
+  mutable Place place_, before_;
+  mutable int32_t count_ = -1;
 };
 
 // Line n of text (from 1; n <= 1 gives line 1) without its line end;
@@ -45,6 +59,12 @@ class ScriptText {
 // the character after it is skipped unseen, so a lone CR swallows one
 // character: for a CP1251 script, the one byte it always swallowed.
 std::optional<std::string> GetLine(std::string_view text, int32_t n);
+
+// Where the line after the one that begins at `at` begins (past the end of
+// the text when there is none), and that line's text without its line end:
+// for whoever reads on from a place it kept.
+size_t NextLineStart(std::string_view text, size_t at);
+std::string LineAt(std::string_view text, size_t at);
 
 // The number of lines as GetLine counts them: GetLine(text, n) is nullopt
 // for every n above it.

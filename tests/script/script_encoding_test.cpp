@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,33 @@ TEST(DecodeScript, TheLoneCrSwallowsWhatItAlwaysDid) {
   EXPECT_EQ(LineCount(text), LineCount(stored));
   const std::string utf8 = DecodeScript("\xEF\xBB\xBFПапка\rбв\r\nг").text;
   EXPECT_EQ(utf8, text);
+}
+
+// A script decoded a piece at a time, in pieces of any size, comes out
+// as the one decoded whole: the text, where each U+FFFD stands, the
+// encoding.
+TEST(DecodeScript, InPiecesAsWhole) {
+  for (const std::string& stored : {
+           std::string(), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB"),
+           std::string("\xC7\xE0\xEF\r\n\x98\xFF\xEF\xBB\xBF"),  // CP1251, a mark later on
+           std::string("\xEF\xBB\xBF\xD0\x9F\xE6\x97\xA5\xF0\x9F\x98\x80!\r\n"),
+           // After the mark: cut sequences, stray continuations, a lead
+           // without its bytes at the very end.
+           std::string("\xEF\xBB\xBF" "a\xE6\x97" "z\x80\x80\xF0\x9F\x98\xC3\xA9\xED\xA0\x80\xF0"),
+       }) {
+    const DecodedScript whole = DecodeScript(stored);
+    for (size_t piece = 1; piece <= 6; ++piece) {
+      DecodedScript d;
+      for (size_t at = 0; at < stored.size();) {
+        const size_t next = DecodeScriptPiece(stored, at, at + piece, d);
+        ASSERT_GE(next, std::min(at + piece, stored.size()));
+        at = next;
+      }
+      EXPECT_EQ(d.text, whole.text) << "pieces of " << piece;
+      EXPECT_EQ(d.replaced, whole.replaced) << "pieces of " << piece;
+      EXPECT_EQ(d.encoding, whole.encoding) << "pieces of " << piece;
+    }
+  }
 }
 
 TEST(ScriptText, LineOfAnOffset) {

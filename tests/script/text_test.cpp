@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "script/text.h"
 
@@ -42,8 +43,9 @@ TEST(GetLine, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(GetLine(c.text, c.n), c.want) << c.name;
-    // The interpreter's indexed text gives the very same lines.
-    EXPECT_EQ(ScriptText(c.text).Line(c.n), c.want) << c.name << ", indexed";
+    // The interpreter's text, read from where it stands, gives the very
+    // same lines.
+    EXPECT_EQ(ScriptText(c.text).Line(c.n), c.want) << c.name << ", from its place";
   }
 }
 
@@ -58,6 +60,33 @@ TEST(ScriptText, FollowsItsTextAndCountsAsGetLine) {
   EXPECT_EQ(t.LineCount(), LineCount("xyz"));
   for (const char* text : {"", "a", "a\r", "a\rb", "\r\n\r\n", "a\r\n\r\nb\r\n"}) {
     EXPECT_EQ(ScriptText(text).LineCount(), LineCount(text)) << text;
+  }
+}
+
+// The text keeps its place between reads: whatever order lines and
+// offsets are asked in (on, back by one, back to the start, past the end,
+// on again), each answer is the one counted from the start.
+TEST(ScriptText, KeepsItsPlaceWhateverOrderItIsAskedIn) {
+  const std::vector<int> order = {1, 2, 3, 2, 3, 4, 9, 1, 5, 4, 6, 2, 7, 7, 0, 3, 8, 5};
+  for (const char* raw : {"", "a", "a\r\nb\r\nc\r\n", "\r\n\r\n\r\n", "a\rbc\r\nd\r\r\ne",
+                          "x\r\xD0\xB1y\r\n\r\nz\r", "one\r\ntwo\rthree\r\n\r\nfour\r\nfive"}) {
+    const std::string text = raw;
+    const ScriptText t(text);
+    for (int n : order) EXPECT_EQ(t.Line(n), GetLine(text, n)) << text << " line " << n;
+    // Which line an offset belongs to: the lines that begin at or before it.
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < text.size(); ++i) offsets.push_back(i);
+    for (size_t i = text.size(); i-- > 0;) offsets.push_back(i);
+    for (size_t i = 0; i < text.size(); i += 3) offsets.push_back(text.size() - 1 - i / 2);
+    for (size_t at : offsets) {
+      int want = 0;
+      for (size_t p = 0; p < text.size() && p <= at; p = NextLineStart(text, p)) ++want;
+      EXPECT_EQ(t.LineOf(at), want) << text << " offset " << at;
+      // A line read between two offsets moves the place the next one is
+      // found from.
+      EXPECT_EQ(t.Line(order[at % order.size()]), GetLine(text, order[at % order.size()]));
+    }
+    EXPECT_EQ(t.LineCount(), LineCount(text)) << text;
   }
 }
 

@@ -891,6 +891,37 @@ class Hostile(unittest.TestCase):
                     self.assertLess(peak, mb, "peak memory in MB")
         self.assertEqual(os.path.getsize(os.path.join(x, "big.bin")), size)
 
+    def test_large_script_in_bounded_memory(self):
+        # show and check hold a script about once, as the text it decodes
+        # to, plus a constant: nothing kept per file line or per line, no
+        # page's text copied again at every step, the stored form let go
+        # as it is decoded. 64 MB of script, most of it file lines and
+        # the rest long page texts, which took show 4 and check 7 times
+        # its size before.
+        files = ["dir\\file_%07d.txt | \\sub%d\\ | r:F%d | lzw" % (i, i % 7, i) for i in range(1000000)]
+        text = ["Установка программы, строка %d: and then some words of English" % i for i in range(180000)]
+        data = script("<product>", "!name", "Large", "!version", "1.0", "<end>", "<cf>", "!info", *text, "!src", "src",
+                      "!dst", "%PROGRAMFILES%\\Large", "!files", *files, "<end>",
+                      "<start>", "!info", *text, "!start", "y|%PROGRAMFILES%\\Large\\large.exe", "<end>")
+        ini = os.path.join(self.tmp, "large.ini")
+        with open(ini, "wb") as f:
+            f.write(data)
+        mb = len(data.decode("cp1251").encode()) / (1 << 20)  # the text as held, in UTF-8
+        self.assertGreater(mb, 60)
+        bound = 1.5 * mb + 40
+        for args, code in ((["show", ini], 0), (["show", "--json", ini], 0),
+                           (["check", ini, "--src", os.path.join(self.tmp, "none")], 1)):
+            with self.subTest(args[0:2]):
+                r, peak = run_measured(args, mb=1024, timeout=300)
+                self.assertEqual(r.returncode, code, r.stderr.decode(errors="replace"))
+                if args[0] == "check":
+                    self.assertIn(b"does not exist or is no folder", r.stderr)
+                    self.assertEqual(r.stderr.count(b"\n"), 2, r.stderr[:2000])
+                else:
+                    self.assertIn(b"F999999", r.stdout)
+                if not SANITIZED:
+                    self.assertLess(peak, bound, "peak memory in MB, for %.0f MB of text" % mb)
+
     def device_like(self, name, of):
         """A private node with the major and minor numbers of the device `of`
         (/dev/full, /dev/null); where making device nodes is not allowed, a

@@ -2,10 +2,12 @@
 // installer, made from the project's stub by rewriting its resource
 // section, so no Windows toolchain and nothing appended after the image.
 #include <unistd.h>
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,10 +68,10 @@ std::vector<uint8_t> LoadStub(std::string& name) {
 
 // Reads the script, makes the plan and reports what check and build find.
 // Returns the exit status when the command ends here, -1 when it goes on.
-int Findings(const BuildArgs& a, std::string& text, Plan& plan,
+int Findings(const BuildArgs& a, std::optional<ScriptFile>& script, Plan& plan,
              const std::optional<std::string>& spoolFolder = std::nullopt) {
   try {
-    text = ReadText(a.script);
+    script.emplace(a.script);
   } catch (const ToolError& e) {
     // Told as every other failure is, by main, unless a program reads the
     // findings: then it is one of them, in the form it parses.
@@ -77,8 +79,9 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan,
     ReportDiagnostics(a.script, {{0, true, "script-unreadable", e.what()}}, a.werror, true);
     return 1;
   }
-  plan = MakePlan(text, a.src, true, spoolFolder);
-  if (text.empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
+  plan = MakePlan(script->bytes(), a.src, true, spoolFolder,
+                  [&script](size_t at) { script->ReadPast(at); });
+  if (script->bytes().empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }
 
@@ -103,9 +106,9 @@ std::optional<int64_t> SourceDateEpoch() {
 int CmdCheck(const Args& args) {
   BuildArgs a;
   if (!ParseArgs(args, false, a)) throw UsageError();
-  std::string text;
+  std::optional<ScriptFile> script;
   Plan plan;
-  if (int status = Findings(a, text, plan); status >= 0) return status;
+  if (int status = Findings(a, script, plan); status >= 0) return status;
   // Standard output is the findings' alone under --json.
   std::fprintf(a.json ? stderr : stdout,
                "%s: %zu resource(s), %d file(s) from the source folder at install time\n",
@@ -129,9 +132,10 @@ int CmdBuild(const Args& args) {
   // Opened first, for the folder its spool file goes in: the payloads
   // wait on the disk they go to, not in memory.
   OutputStream out(a.out);
-  std::string text;
+  std::optional<ScriptFile> script;
   Plan plan;
-  if (int status = Findings(a, text, plan, out.SpoolFolder()); status >= 0) return status;
+  if (int status = Findings(a, script, plan, out.SpoolFolder()); status >= 0) return status;
+  const std::string_view text = script->bytes();
 
   pe::Image stub(LoadStub(a.stub));
   std::vector<pe::Resource> resources;
@@ -142,7 +146,20 @@ int CmdBuild(const Args& args) {
     else resources.push_back(r);
   }
   const size_t kept = resources.size();
-  resources.push_back(StoreResource(copy::kScriptResource, std::vector<uint8_t>(text.begin(), text.end())));
+  // The script passes from its file into the installer a piece at a time,
+  // as the payloads pass from the spool: not copied whole first.
+  pe::Resource scriptRes = StoreResource(copy::kScriptResource, {});
+  scriptRes.externalSize = text.size();
+  scriptRes.external = [&script](const std::function<void(const uint8_t*, size_t)>& put) {
+    const std::string_view bytes = script->bytes();
+    script->ReadPast(0);  // read from the start once more
+    for (size_t at = 0; at < bytes.size();) {
+      const size_t n = std::min<size_t>(bytes.size() - at, size_t{1} << 20);
+      put(reinterpret_cast<const uint8_t*>(bytes.data() + at), n);
+      script->ReadPast(at += n);
+    }
+  };
+  resources.push_back(std::move(scriptRes));
   // Each payload's digest as stored, which the installer checks as it
   // copies: a download cut short or a flipped bit is refused. Beside it the
   // source file's date, which the installed file gets.
@@ -217,7 +234,8 @@ int CmdBuild(const Args& args) {
   rules.resName = copy::kScriptResource;
   rules.file = "(script)";
   rules.original = text.size();
-  rules.stored.assign(text.begin(), text.end());
+  // The script as the resource holds it, not a third copy.
+  rules.readBack = pe::ByteView{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
   std::vector<StoreItem> table{rules};
   table.insert(table.end(), plan.items.begin(), plan.items.end());
   if (uninstaller) table.push_back(*uninstaller);

@@ -1,5 +1,6 @@
 // mkinstall show: walks a script as the wizard does and prints each page,
 // so an author sees what users will see without running Windows code.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -8,6 +9,7 @@
 #include "display_width.h"
 #include "io.h"
 #include "json.h"
+#include "pack_script.h"
 #include "payload_codec.h"
 #include "script/interpreter.h"
 #include "script/script_encoding.h"
@@ -26,25 +28,29 @@ std::string Default(std::optional<bool> d) { return d ? (*d ? "y" : "n") : ""; }
 
 void PrintJson(const WalkStep& s) {
   const script::InstallState& st = s.state;
+  std::printf("{\"call\":%d,\"page\":\"%s\",\"rule_line\":%d,\"rule_block\":%s,\"info\":",
+              s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
+              ScriptFieldJson(script::BlockMarker(st.RuleBlock)).c_str());
+  // Written as it is escaped: the page's text may be as long as the script.
+  WriteJsonString(st.InfoText, stdout);
   std::printf(
-      "{\"call\":%d,\"page\":\"%s\",\"rule_line\":%d,\"rule_block\":%s,\"info\":%s,"
-      "\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
+      ",\"src\":%s,\"dst\":%s,\"link_default\":%s,\"link_target\":%s,"
       "\"start_default\":%s,\"start_cmd\":%s,\"files\":[",
-      s.call, script::PageKindName(s.page), static_cast<int>(st.RuleLine),
-      ScriptFieldJson(script::BlockMarker(st.RuleBlock)).c_str(), ScriptFieldJson(st.InfoText).c_str(),
       ScriptFieldJson(st.SrcDir).c_str(), ScriptFieldJson(st.DstDir).c_str(),
       ScriptFieldJson(Default(st.LinkDefault)).c_str(), ScriptFieldJson(st.LinkTarget).c_str(),
       ScriptFieldJson(Default(st.StartDefault)).c_str(), ScriptFieldJson(st.StartCmd).c_str());
-  for (size_t i = 0; i < st.FileList.size(); ++i) {
-    const script::TFileRec& f = st.FileList[i];
+  bool first = true;
+  s.files->ForEach(st.RuleText, [&first](const WalkedEntry& e) {
+    const script::TFileRec& f = e.rec;
     // "packed" answers whether at all, as it did before there were two
     // methods; "method" says which.
     std::printf("%s{\"src\":%s,\"dst\":%s,\"res\":%s,\"packed\":%s,\"method\":%s}",
-                i ? "," : "", ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
+                first ? "" : ",", ScriptFieldJson(f.SrcName).c_str(), ScriptFieldJson(f.DstName).c_str(),
                 ScriptFieldJson(f.ResName).c_str(),
                 ScriptFieldJson(f.Packed == script::Packing::Stored ? "n" : "y").c_str(),
                 JsonString(MethodName(f.Packed)).c_str());
-  }
+    first = false;
+  });
   std::printf("],\"product\":");
   if (const auto& p = st.Product)
     std::printf(
@@ -91,19 +97,24 @@ void PrintText(const std::string& text) {
   }
 }
 
-void PrintFiles(const script::InstallState& st) {
-  std::printf("  files (%zu, copied on Next, in this order):\n", st.FileList.size());
-  if (st.FileList.empty()) return;
+void PrintFiles(const WalkStep& s) {
+  const script::InstallState& st = s.state;
+  std::printf("  files (%zu, copied on Next, in this order):\n", s.files->size());
+  if (!s.files->size()) return;
+  // Read twice, for the width and for the lines, rather than held.
   size_t w = 11;
-  for (const auto& f : st.FileList) w = std::max(w, DisplayWidth(Shown(f.DstName)));
+  s.files->ForEach(st.RuleText, [&w](const WalkedEntry& e) {
+    w = std::max(w, DisplayWidth(Shown(e.rec.DstName)));
+  });
   int n = 0;
-  for (const auto& f : st.FileList) {
+  s.files->ForEach(st.RuleText, [&](const WalkedEntry& e) {
+    const script::TFileRec& f = e.rec;
     std::string from = f.ResName.empty()
                            ? "file " + Shown(SourcePath(st, f))
                            : "resource " + Shown(f.ResName);
     std::printf("    %3d  %s  %-4s  %s\n", ++n, PadRight(Shown(f.DstName), w).c_str(),
                 MethodName(f.Packed), from.c_str());
-  }
+  });
 }
 
 void PrintPage(const WalkStep& s) {
@@ -120,7 +131,7 @@ void PrintPage(const WalkStep& s) {
       else
         std::printf("  desktop shortcut:   to <destination>%s (option %s)\n",
                     Shown(st.LinkTarget).c_str(), YesNo(st.LinkDefault).c_str());
-      PrintFiles(st);
+      PrintFiles(s);
       break;
     case script::PageKind::Start:
       std::printf("start page (lines %d-%d)\n", s.firstLine, st.RuleLine - 1);
@@ -170,30 +181,35 @@ int CmdShow(const Args& args) {
     else path = "";
   }
   if (path.empty() || args.size() > 2) throw UsageError();
-  std::string text;
+  std::optional<ScriptFile> script;
   try {
-    text = ReadText(path);
+    script.emplace(path);
   } catch (const ToolError& e) {
     std::fprintf(stderr, "mkinstall show: %s\n", e.what());
     return 2;
   }
-  PrintScriptPages(std::move(text), json);
+  PrintScriptPages(script->bytes(), json, [&script](size_t at) { script->ReadPast(at); });
   return 0;
 }
 
-void PrintScriptPages(std::string stored, bool json) {
-  std::string decoded = script::DecodeScript(stored).text;
-  // The walk holds the decoded text alone: the stored form goes first.
-  std::string().swap(stored);
+void PrintScriptPages(std::string_view stored, bool json,
+                      const std::function<void(size_t offset)>& readPast) {
+  // The walk holds the decoded text alone: the stored form is let go as
+  // it is decoded.
+  std::string decoded = DecodeInPieces(stored, readPast).text;
   bool productShown = false;
-  WalkScript(std::move(decoded), [json, &productShown](const WalkStep& s) {
-    if (json) return PrintJson(s);
-    if (s.state.Product && !productShown) {
-      PrintProduct(*s.state.Product);
-      productShown = true;
-    }
-    PrintPage(s);
-  });
+  WalkedFiles files;
+  WalkScript(
+      std::move(decoded),
+      [json, &productShown](const WalkStep& s) {
+        if (json) return PrintJson(s);
+        if (s.state.Product && !productShown) {
+          PrintProduct(*s.state.Product);
+          productShown = true;
+        }
+        PrintPage(s);
+      },
+      nullptr, &files);
   if (!json) PrintSwitches();
 }
 

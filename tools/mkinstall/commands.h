@@ -2,8 +2,10 @@
 // and returns the process exit status.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -37,7 +39,9 @@ int CmdDecompress(const Args& args);
 int CmdInit(const Args& args);
 
 // The pages of a script, given as stored (CP1251, or UTF-8 after its
-// mark), as `show` prints them.
-void PrintScriptPages(std::string stored, bool json);
+// mark), as `show` prints them. The stored bytes are read once from the
+// start, each told to `readPast`, and not again.
+void PrintScriptPages(std::string_view stored, bool json,
+                      const std::function<void(size_t offset)>& readPast = nullptr);
 
 }  // namespace tools

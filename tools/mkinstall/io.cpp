@@ -129,6 +129,29 @@ std::string ReadText(const std::string& path) {
   return text;
 }
 
+ScriptFile::ScriptFile(const std::string& path) {
+  struct stat st;
+  if (path != "-" && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    map_.emplace(path);
+    map_->Map();
+    bytes_ = std::string_view(reinterpret_cast<const char*>(map_->data()),
+                              static_cast<size_t>(map_->size()));
+  } else {
+    text_ = ReadText(path);
+    bytes_ = text_;
+  }
+}
+
+void ScriptFile::ReadPast(size_t offset) {
+  if (!map_) return;
+  if (offset < released_) released_ = 0;  // reading started over
+  map_->Done(released_, offset - released_);
+  // Done lets go of whole pages only: the next range begins at the page
+  // that this one left.
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  released_ = offset / page * page;
+}
+
 SourceFile::SourceFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) throw ToolError(SysError("cannot open", path));

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tools {
@@ -50,6 +51,26 @@ class MappedFile {
   int fd_ = -1;
   const uint8_t* data_ = nullptr;
   uint64_t size_ = 0;
+};
+
+// A script's bytes as written, for reading once or twice from the start
+// to the end: a regular file is mapped, and the pages read past are let go
+// as the reading moves on, so a long script is never held whole in its
+// stored form beside its decoded one. Anything else ("-", a pipe) is read
+// whole, as ReadText reads it, with its messages. Throws ToolError.
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& path);
+  std::string_view bytes() const { return bytes_; }
+  // The bytes before `offset` are not read again soon; reading may then
+  // start over from the beginning.
+  void ReadPast(size_t offset);
+
+ private:
+  std::optional<MappedFile> map_;
+  std::string text_;  // when not mapped
+  std::string_view bytes_;
+  size_t released_ = 0;  // pages let go up to here since reading last started
 };
 
 // A file read piece by piece; "-" is standard input.

@@ -49,15 +49,12 @@ class Checker : public script::ReadObserver {
   // large script, not two.
   explicit Checker(std::string text) : text_(std::move(text)), lines_(script::LineCount(text_)) {}
 
-  // After Run: the text as the walk read it, with its index of lines.
-  const script::ScriptText& Text() const { return walked_.RuleText; }
-
   ScriptCheck Run() {
     if (!text_.empty() && text_.find('\r') == std::string::npos && text_.find('\n') != std::string::npos)
       Warn(1, "lf-line-ends",
            "the script has LF line ends: the wizard reads it as one single line "
            "(save it with CR LF)");
-    walked_ = WalkScript(std::move(text_), nullptr, this);
+    walked_ = WalkScript(std::move(text_), nullptr, this, &out_.files);
     const script::InstallState& walked = walked_;
     out_.product = walked.Product;
     if (walked.Product) CheckProductValues(*walked.Product, out_.productLines, out_.diags);
@@ -72,6 +69,7 @@ class Checker : public script::ReadObserver {
         }
       }
     }
+    out_.text = std::move(walked_.RuleText);
     return std::move(out_);
   }
 
@@ -95,7 +93,6 @@ class Checker : public script::ReadObserver {
         break;
       case script::LineRole::Ignored: Ignored(e.line, e.text); break;
       case script::LineRole::FileLine:
-        out_.entries.push_back({e.line, *e.entry});
         FileLine(e.line, *e.fields);
         break;
       default: break;
@@ -277,7 +274,7 @@ class Checker : public script::ReadObserver {
 // A script saved as UTF-16 ("Unicode" in some editors): its mark, or, for
 // one without, a zero in every other byte of its start, where a script's
 // first characters are ASCII.
-bool LooksUtf16(const std::string& stored) {
+bool LooksUtf16(std::string_view stored) {
   if (stored.size() >= 2 && ((stored[0] == '\xFF' && stored[1] == '\xFE') ||
                              (stored[0] == '\xFE' && stored[1] == '\xFF')))
     return true;
@@ -295,15 +292,32 @@ bool LooksUtf16(const std::string& stored) {
 // СЃ, в„–), never two Russian letters in a row. So text that is valid
 // UTF-8 and holds any such character is no plausible CP1251, and the first
 // line that holds one shows the author what the wizard would make of it.
-int FirstLineMisreadAsCp1251(const std::string& stored) {
-  if (!IsUtf8(stored)) return 0;
-  const script::ScriptText text(stored);
-  for (int32_t n = 1; n <= text.LineCount(); ++n) {
-    const std::string line = text.Line(n).value_or("");
-    for (unsigned char c : line)
-      if (c >= 0x80) return n;
+// Reading past the stored bytes a piece at a time, the reader lets go of
+// what it has read (a large script is mapped); so much at once.
+constexpr size_t kPiece = size_t{1} << 20;
+
+struct Misread {
+  int line = 0;  // 0: none
+  std::string text;
+};
+
+// The line, read as the wizard counts lines, and its text.
+Misread FirstLineMisreadAsCp1251(std::string_view stored, const ReadPast& readPast) {
+  for (size_t i = 0, told = 0; i < stored.size();) {
+    const script::Utf8Char u = script::DecodeUtf8(stored, i);
+    if (!u.ok) return {};
+    i += u.length;
+    if (readPast && i - told >= kPiece) readPast(told = i);
   }
-  return 0;
+  int n = 1;
+  for (size_t p = 0, told = 0; p < stored.size(); p = script::NextLineStart(stored, p), ++n) {
+    const size_t cr = std::min(stored.find('\r', p), stored.size());
+    const std::string_view line = stored.substr(p, cr - p);
+    for (unsigned char c : line)
+      if (c >= 0x80) return {n, std::string(line)};
+    if (readPast && p - told >= kPiece) readPast(told = p);
+  }
+  return {};
 }
 
 std::string Example(const std::string& utf8Line) {
@@ -317,7 +331,7 @@ std::string Example(const std::string& utf8Line) {
 }
 
 // What the stored form of the script would make the wizard misread.
-void EncodingFindings(const std::string& stored, const script::DecodedScript& decoded,
+void EncodingFindings(const script::DecodedScript& decoded, const Misread& misread,
                       const script::ScriptText& text, ScriptCheck& out) {
   if (decoded.encoding == script::ScriptEncoding::Utf8) {
     int last = 0;
@@ -331,10 +345,10 @@ void EncodingFindings(const std::string& stored, const script::DecodedScript& de
     }
     return;
   }
-  if (const int line = FirstLineMisreadAsCp1251(stored)) {
-    const std::string utf8 = script::ScriptText(stored).Line(line).value_or("");
+  if (misread.line) {
+    const std::string& utf8 = misread.text;
     out.diags.push_back(
-        {line, false, "utf-eight-without-mark",
+        {misread.line, false, "utf-eight-without-mark",
          "the script is UTF-8 without the UTF-8 mark, so the wizard reads it as CP1251: '" +
              Shown(Example(utf8)) + "' shows as '" + Shown(Example(script::Cp1251ToUtf8(utf8))) +
              "'; save it as UTF-8 with the mark (BOM)"});
@@ -343,7 +357,28 @@ void EncodingFindings(const std::string& stored, const script::DecodedScript& de
 
 }  // namespace
 
-ScriptCheck CheckScript(const std::string& stored) {
+script::DecodedScript DecodeInPieces(std::string_view stored, const ReadPast& readPast) {
+  // Decoded twice: once only to learn the size, so that the text is
+  // written into room made for it once, never moved to a larger one.
+  size_t size = 0;
+  script::DecodedScript d;
+  for (size_t at = 0; at < stored.size();) {
+    at = script::DecodeScriptPiece(stored, at, at + kPiece, d);
+    size += d.text.size();
+    d.text.clear();
+    d.replaced.clear();
+    if (readPast) readPast(at);
+  }
+  d = script::DecodedScript();
+  d.text.reserve(size);
+  for (size_t at = 0; at < stored.size();) {
+    at = script::DecodeScriptPiece(stored, at, at + kPiece, d);
+    if (readPast) readPast(at);
+  }
+  return d;
+}
+
+ScriptCheck CheckScript(std::string_view stored, const ReadPast& readPast) {
   if (LooksUtf16(stored)) {
     ScriptCheck check;
     check.diags.push_back(
@@ -353,10 +388,14 @@ ScriptCheck CheckScript(const std::string& stored) {
          "(BOM)"});
     return check;
   }
-  script::DecodedScript decoded = script::DecodeScript(stored);
-  Checker checker(std::move(decoded.text));
-  ScriptCheck check = checker.Run();
-  EncodingFindings(stored, decoded, checker.Text(), check);
+  // What only the stored form tells is learnt first, so that the stored
+  // bytes are read past and let go before the decoded text is made.
+  Misread misread;
+  if (stored.substr(0, script::kUtf8Mark.size()) != script::kUtf8Mark)
+    misread = FirstLineMisreadAsCp1251(stored, readPast);
+  script::DecodedScript decoded = DecodeInPieces(stored, readPast);
+  ScriptCheck check = Checker(std::move(decoded.text)).Run();
+  EncodingFindings(decoded, misread, check.text, check);
   return check;
 }
 

@@ -17,6 +17,8 @@
 #include "pack_sha256.h"
 #include "payload_codec.h"
 #include "script/cp1251.h"
+#include "script/interpreter.h"
+#include "script/text.h"
 #include "script/text_case.h"
 #include "shown.h"
 #include "text_codec.h"
@@ -124,35 +126,87 @@ bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
   return false;
 }
 
-// The progress bar's total: the size of every file to compress, once per
-// resource, asked of the file system before any is read.
-uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::string& srcDir) {
-  uint64_t total = 0;
-  std::set<std::string> seen;
-  for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(e.rec.ResName).second)
-      continue;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
-    if (!ec) total += size;
-  }
-  return total;
+// FNV-1a, 64 bits: a resource name's stand-in wherever only whether two
+// names may be one is asked; equal hashes are no proof.
+uint64_t NameHash(const std::string& name) {
+  uint64_t h = 0xcbf29ce484222325u;
+  for (unsigned char c : name) h = (h ^ c) * 0x100000001b3u;
+  return h;
 }
 
-// What the files stored as they are add to the installer, once per
-// resource, asked of the file system (links followed) before any is read.
-uint64_t BytesStored(const std::vector<PackEntry>& entries, const std::string& srcDir) {
-  uint64_t total = 0;
-  std::set<std::string> seen;
-  for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed != script::Packing::Stored ||
-        !seen.insert(e.rec.ResName).second)
-      continue;
-    struct stat st;
-    if (::stat(HostPath(srcDir, e.rec.SrcName).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      total += static_cast<uint64_t>(st.st_size);
+// Tells the first entry of each resource name from later ones without
+// holding the names: of the names' hashes it keeps only those that come
+// more than once, and for such a hash where the first entry of each name
+// with it stands, whose name it reads again to compare, so two names with
+// one hash are never taken for one. Asked about each entry once, in
+// order, for one of separate counts (numbered from 0), each of which has
+// its own first entries.
+class FirstOfName {
+ public:
+  explicit FirstOfName(const ScriptCheck& check) : check_(check) {
+    std::vector<uint64_t> all;
+    check.ForEachEntry([&all](const PackEntry& e) {
+      if (IsPayloadName(e.rec.ResName)) all.push_back(NameHash(e.rec.ResName));
+    });
+    std::sort(all.begin(), all.end());
+    for (size_t i = 1; i < all.size(); ++i)
+      if (all[i] == all[i - 1] && (repeated_.empty() || repeated_.back().hash != all[i]))
+        repeated_.push_back({all[i], {}});
   }
-  return total;
+
+  // Whether `e` is the first entry of its name in count `count`.
+  bool First(const PackEntry& e, size_t count) {
+    const uint64_t h = NameHash(e.rec.ResName);
+    auto r = std::lower_bound(repeated_.begin(), repeated_.end(), h,
+                              [](const Repeated& a, uint64_t b) { return a.hash < b; });
+    if (r == repeated_.end() || r->hash != h) return true;  // the name's one entry
+    for (const auto& [inCount, at] : r->firsts) {
+      script::FileLineFields fields;
+      if (inCount == count &&
+          script::ParseFileLine(script::LineAt(check_.text.str(), at), fields).ResName == e.rec.ResName)
+        return false;
+    }
+    r->firsts.push_back({count, e.at});
+    return true;
+  }
+
+ private:
+  struct Repeated {
+    uint64_t hash;
+    // Where the first entry of each name with the hash stands, in which
+    // count.
+    std::vector<std::pair<size_t, size_t>> firsts;
+  };
+  const ScriptCheck& check_;
+  std::vector<Repeated> repeated_;  // by hash
+};
+
+// What the source files add, once per resource, asked of the file system
+// (links followed) before any is read: those stored as they are, which
+// count against the installer's limit, and those to compress, the
+// progress bar's total.
+struct SourceBytes {
+  uint64_t stored = 0, toCompress = 0;
+};
+
+SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir) {
+  SourceBytes bytes;
+  FirstOfName firsts(check);
+  check.ForEachEntry([&](const PackEntry& e) {
+    const bool stored = e.rec.Packed == script::Packing::Stored;
+    if (!IsPayloadName(e.rec.ResName) || !firsts.First(e, stored ? 0 : 1)) return;
+    const std::string path = HostPath(srcDir, e.rec.SrcName);
+    if (stored) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        bytes.stored += static_cast<uint64_t>(st.st_size);
+    } else {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(path, ec);
+      if (!ec) bytes.toCompress += size;
+    }
+  });
+  return bytes;
 }
 
 // Takes a script's entries one at a time into the plan. Each file is
@@ -329,25 +383,26 @@ std::string TooLargeText(uint64_t bytes) {
          "without 'R:NAME' is copied from the '!src' folder, beside the installer";
 }
 
-Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
-              const std::optional<std::string>& spoolFolder) {
-  ScriptCheck check = CheckScript(stored);
+Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
+              const std::optional<std::string>& spoolFolder, const ReadPast& readPast) {
+  ScriptCheck check = CheckScript(stored, readPast);
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
   // Files stored as they are count in full before any is read: an
   // installer too large to start is refused before minutes of packing.
-  const uint64_t raw = BytesStored(check.entries, srcDir);
+  const SourceBytes bytes = MeasureSources(check, srcDir);
+  const uint64_t raw = bytes.stored;
   if (raw > kMaxInstaller) {
     plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
     plan.tooLarge = true;
     return plan;
   }
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
-  const uint64_t total = BytesToCompress(check.entries, srcDir);
+  const uint64_t total = bytes.toCompress;
   Progress bar(progress, total);
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
-  for (const PackEntry& e : check.entries) packer.Add(e);
+  check.ForEachEntry([&packer](const PackEntry& e) { packer.Add(e); });
   bar.Show(total, "");
   if (check.product)
     plan.product = ReadProductArt(*check.product, check.productLines, srcDir, haveSrc, plan.diags);

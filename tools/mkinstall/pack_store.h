@@ -70,14 +70,16 @@ std::string TooLargeText(uint64_t bytes);
 // lzw or lzma and collects the checks; nothing is written. A srcDir that is no
 // folder is one finding, and no file is looked for in it. A progress bar
 // goes to stderr when `progress`.
-// `stored`: the script's bytes as written.
+// `stored`: the script's bytes as written, read past as CheckScript reads
+// them.
 // With `spoolFolder` (build), the stored bytes go to a spool file there
 // (empty: the temporary folder); without (check), they are only measured.
 // Sources are refused unless regular files (links followed), before a
 // byte is read; so is a list whose files stored as they are already make
 // an installer over kMaxInstaller.
-Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
-              const std::optional<std::string>& spoolFolder = std::nullopt);
+Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
+              const std::optional<std::string>& spoolFolder = std::nullopt,
+              const ReadPast& readPast = nullptr);
 
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
 
