@@ -172,12 +172,16 @@ inline std::string CheckScript(const uint8_t* data, size_t size, const std::stri
   if (!utf16) {
     const std::vector<script::TFileRec>& copied = run.state.FileList;
     const bool whole = run.code == wizard::ExitCode::Completed;
-    if (whole ? check.entries.size() != copied.size() : check.entries.size() < copied.size())
-      return "the packager finds " + std::to_string(check.entries.size()) +
+    // The packager reads its entries back from the text when asked; a
+    // fuzz input is small, so they are gathered here to compare.
+    std::vector<tools::PackEntry> entries;
+    check.ForEachEntry([&entries](const tools::PackEntry& e) { entries.push_back(e); });
+    if (whole ? entries.size() != copied.size() : entries.size() < copied.size())
+      return "the packager finds " + std::to_string(entries.size()) +
              " file lines, the wizard " + std::to_string(copied.size()) + (whole ? "" : " before it stopped");
     for (size_t i = 0; i < copied.size(); ++i)
-      if (!(check.entries[i].rec == copied[i]))
-        return "file line " + std::to_string(check.entries[i].line) + " is read otherwise by the packager";
+      if (!(entries[i].rec == copied[i]))
+        return "file line " + std::to_string(entries[i].line) + " is read otherwise by the packager";
     if (whole && !detail::SameProduct(check.product, run.state.Product))
       return "the packager reads the product block otherwise";
   }
