@@ -7,11 +7,6 @@ namespace script {
 
 DecodedScript DecodeScript(std::string_view stored) {
   DecodedScript d;
-  if (stored.substr(0, kUtf8Mark.size()) != kUtf8Mark) {
-    d.text = Cp1251ToUtf8(stored);
-    return d;
-  }
-  d.text.reserve(stored.size() - kUtf8Mark.size());
   DecodeScriptPiece(stored, 0, stored.size(), d);
   return d;
 }
@@ -23,9 +18,17 @@ size_t DecodeScriptPiece(std::string_view stored, size_t begin, size_t end, Deco
     begin = kUtf8Mark.size();
   }
   if (d.encoding == ScriptEncoding::Cp1251) {
-    if (begin < end) d.text += Cp1251ToUtf8(stored.substr(begin, end - begin));
+    if (begin < end) {
+      // Taken over rather than copied when no room was made for it (a
+      // whole script): it is held once.
+      std::string piece = Cp1251ToUtf8(stored.substr(begin, end - begin));
+      if (d.text.empty() && d.text.capacity() < piece.size()) d.text.swap(piece);
+      else d.text += piece;
+    }
     return end;
   }
+  // At most one byte for each stored one: room made once, not grown.
+  if (begin < end && d.text.empty() && d.text.capacity() < end - begin) d.text.reserve(end - begin);
   size_t i = begin;
   while (i < end) {
     const Utf8Char u = DecodeUtf8(stored, i);
