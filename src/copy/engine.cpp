@@ -296,15 +296,6 @@ void WriterSink::Write(const uint8_t* data, size_t size) {
   engine_.Piece(lzw_ ? lzw_->consumed() : lzma_ ? lzma_->consumed() : engine_.PayloadRead());
 }
 
-}  // namespace
-
-std::string FolderOf(const std::string& path) {
-  size_t pos = path.find_last_of("\\:");
-  return pos == std::string::npos ? std::string() : path.substr(0, pos + 1);
-}
-
-namespace {
-
 // Works its way up until a folder exists, then makes the missing ones on
 // the way back down. A relative path runs out into the empty parent, which
 // is the same refusal as an empty path, told of the whole path asked for.
@@ -323,10 +314,6 @@ void MakeFolders(FileSystem& fs, const std::string& dir, const std::string& whol
 }  // namespace
 
 void ForceDirectories(FileSystem& fs, const std::string& dir) { MakeFolders(fs, dir, dir); }
-
-void EndWithBackslash(std::string& dir) {
-  if (!dir.empty() && dir.back() != '\\') dir += '\\';
-}
 
 // An empty DstDir stays empty: a backslash would make it the root of the
 // current drive, so the folder creation refuses it instead.
