@@ -26,7 +26,7 @@ namespace tools {
 namespace {
 
 struct BuildArgs {
-  std::string script, src, out, stub;
+  std::string script, src, out, stub, uninstallerStub;
   bool werror = false;
   bool json = false;
 };
@@ -41,6 +41,7 @@ bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
     else if (s == "--src") { if (!value(a.src)) return false; }
     else if (wantOut && s == "-o") { if (!value(a.out)) return false; }
     else if (wantOut && s == "--stub") { if (!value(a.stub)) return false; }
+    else if (wantOut && s == "--uninstaller-stub") { if (!value(a.uninstallerStub)) return false; }
     else if (!s.empty() && s[0] == '-') return false;
     else if (a.script.empty()) a.script = s;
     else return false;
@@ -48,22 +49,48 @@ bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
   return !a.script.empty() && !a.src.empty() && (!wantOut || !a.out.empty());
 }
 
-// The stub: the one given with --stub; else the one this mkinstall carries
-// inside itself; else, for the build tree's own copy that the product is
-// packed with, the one beside it. `name` says which, for the report.
-std::vector<uint8_t> LoadStub(std::string& name) {
+// The two stubs build makes from: the installer's, and the uninstaller's,
+// which only a product block that asks for an uninstaller needs.
+struct StubKind {
+  const char* what;     // for the error: "installer stub"
+  const char* option;   // "--stub"
+  const char* section;  // kStubSection
+  const char* file;     // "install-stub.exe"
+};
+constexpr StubKind kInstallerStub{"installer stub", "--stub", kStubSection, "install-stub.exe"};
+constexpr StubKind kUninstallerStub{"uninstaller stub", "--uninstaller-stub",
+                                    kUninstallerStubSection, "uninstall-stub.exe"};
+
+// A stub: the one given with its option; else the one this mkinstall
+// carries inside itself; else, for the build tree's own copy that the
+// product is packed with, the one beside it. `name` says which, for the
+// report.
+std::vector<uint8_t> LoadStub(const StubKind& kind, std::string& name) {
   if (!name.empty()) return ReadAll(name);
-  if (std::optional<std::vector<uint8_t>> inside = EmbeddedStub()) {
+  if (std::optional<std::vector<uint8_t>> inside = EmbeddedStub(kind.section)) {
     name = "(carried inside mkinstall)";
     return std::move(*inside);
   }
   const std::string self = SelfPath();
-  name = self.substr(0, self.rfind('/') + 1) + "install-stub.exe";
+  name = self.substr(0, self.rfind('/') + 1) + kind.file;
   if (access(name.c_str(), F_OK) != 0) {
-    throw ToolError("this mkinstall carries no installer stub and none lies beside it (" + name +
-                    "); give one with --stub FILE");
+    throw ToolError(std::string("this mkinstall carries no ") + kind.what +
+                    " and none lies beside it (" + name + "); give one with " + kind.option +
+                    " FILE");
   }
   return ReadAll(name);
+}
+
+// A stub's own resources, its store (if it has one) left out: how many
+// of those there were goes to `replaced`.
+std::vector<pe::Resource> StubResources(const pe::Image& stub, int& replaced) {
+  std::vector<pe::Resource> resources;
+  const pe::ResKey storeType = pe::ResKey::Name(copy::kStoreType);
+  for (const pe::Resource& r : stub.resources()) {
+    if (r.type == storeType) ++replaced;
+    else resources.push_back(r);
+  }
+  return resources;
 }
 
 // Reads the script, makes the plan and reports what check and build find.
@@ -137,14 +164,9 @@ int CmdBuild(const Args& args) {
   if (int status = Findings(a, script, plan, out.SpoolFolder()); status >= 0) return status;
   const std::string_view text = script->bytes();
 
-  pe::Image stub(LoadStub(a.stub));
-  std::vector<pe::Resource> resources;
+  pe::Image stub(LoadStub(kInstallerStub, a.stub));
   int replaced = 0;
-  const pe::ResKey storeType = pe::ResKey::Name(copy::kStoreType);
-  for (const pe::Resource& r : stub.resources()) {
-    if (r.type == storeType) ++replaced;
-    else resources.push_back(r);
-  }
+  std::vector<pe::Resource> resources = StubResources(stub, replaced);
   const size_t kept = resources.size();
   // The script passes from its file into the installer a piece at a time,
   // as the payloads pass from the spool: not copied whole first.
@@ -178,16 +200,19 @@ int CmdBuild(const Args& args) {
     if (modified && latest && *modified > *latest) modified = latest;
     digests[it.resName] = {it.crc, it.storedSize, modified};
   }
-  // The uninstaller the product block asks for: the stub once more, with
-  // the product's identity and the marker that makes it one in place of a
-  // script, and no payloads. It travels packed as any program payload does,
-  // with its digest, and the installer writes it beside the files.
+  // The uninstaller the product block asks for: the uninstaller's own
+  // stub, with the product's identity and the marker that names the record
+  // it reads, and no payloads. It travels packed as any program payload
+  // does, with its digest, and the installer writes it beside the files.
   std::optional<StoreItem> uninstaller;
   if (plan.product && plan.product->info.Uninstall) {
-    std::vector<pe::Resource> own(resources.begin(), resources.begin() + kept);
+    const pe::Image uninstallerStub(LoadStub(kUninstallerStub, a.uninstallerStub));
+    int itsStore = 0;
+    std::vector<pe::Resource> own = StubResources(uninstallerStub, itsStore);
     const std::string marker = copy::kUninstallerMarkerData;
     own.push_back(StoreResource(copy::kUninstallerMarker, {marker.begin(), marker.end()}));
-    const std::vector<uint8_t> image = stub.WithResources(WithProduct(own, *plan.product));
+    const std::vector<uint8_t> image =
+        uninstallerStub.WithResources(WithProduct(own, *plan.product));
     StoreItem& it = uninstaller.emplace();
     it.resName = copy::kUninstallerPayload;
     it.file = "(uninstaller)";
@@ -247,6 +272,7 @@ int CmdBuild(const Args& args) {
     std::fprintf(report, "%d file(s) are read from the source folder at install time, not packed\n",
                  plan.fromSourceFolder);
   std::fprintf(report, "stub:   %s (%zu resource(s) kept)\n", a.stub.c_str(), kept);
+  if (uninstaller) std::fprintf(report, "uninstaller stub: %s\n", a.uninstallerStub.c_str());
   std::fprintf(report, "wrote:  %s (%" PRIu64 " bytes)\n", a.out.c_str(), size);
   std::fprintf(report, "sha256: %s\n", sha.Hex().c_str());
   return 0;

@@ -24,7 +24,8 @@ bool Fits(const std::vector<uint8_t>& b, uint64_t at, uint64_t size) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& b) {
+std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& b,
+                                                  const char* section) {
   if (b.size() < 64 || std::memcmp(b.data(), "\x7F" "ELF", 4) != 0 || b[5] != 1) {
     return std::nullopt;  // no ELF file, or a big-endian one
   }
@@ -48,12 +49,12 @@ std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& b)
   uint64_t namesName, namesAt, namesSize;
   header(shstrndx, namesName, namesAt, namesSize);
   if (!Fits(b, namesAt, namesSize)) return std::nullopt;
-  const size_t want = sizeof kStubSection;  // with its terminating zero
+  const size_t want = std::strlen(section) + 1;  // with its terminating zero
   for (uint64_t i = 0; i < shnum; ++i) {
     uint64_t name, offset, size;
     header(i, name, offset, size);
     if (name >= namesSize || namesSize - name < want) continue;
-    if (std::memcmp(b.data() + namesAt + name, kStubSection, want) != 0) continue;
+    if (std::memcmp(b.data() + namesAt + name, section, want) != 0) continue;
     if (!Fits(b, offset, size)) return std::nullopt;
     return std::vector<uint8_t>(b.begin() + offset, b.begin() + offset + size);
   }
@@ -70,11 +71,11 @@ std::string SelfPath() {
   return name ? std::string(name) : std::string();
 }
 
-std::optional<std::vector<uint8_t>> EmbeddedStub() {
+std::optional<std::vector<uint8_t>> EmbeddedStub(const char* section) {
   const std::string self = SelfPath();
   if (self.empty()) return std::nullopt;
   try {
-    return StubSectionOf(ReadAll(self));
+    return StubSectionOf(ReadAll(self), section);
   } catch (const ToolError&) {
     return std::nullopt;
   }

@@ -1,7 +1,8 @@
-// The installer stub that mkinstall carries inside its own executable, so
-// the one file builds installers wherever it is copied or installed. The
-// build adds the stub as a section of its own (kStubSection) to the
-// finished mkinstall; it is not loaded into memory, and stripping keeps it.
+// The stubs that mkinstall carries inside its own executable, so the one
+// file builds installers wherever it is copied or installed: the
+// installer's and the uninstaller's. The build adds each as a section of
+// its own (kStubSection, kUninstallerStubSection) to the finished
+// mkinstall; they are not loaded into memory, and stripping keeps them.
 #pragma once
 
 #include <cstdint>
@@ -12,17 +13,21 @@
 namespace tools {
 
 inline constexpr char kStubSection[] = ".mkinstall_stub";
+inline constexpr char kUninstallerStubSection[] = ".mkinstall_uninstaller";
 
-// The section's bytes in the ELF file `image`; nullopt when there is no
-// such section, or the file is no ELF file whose headers can be trusted.
-std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& image);
+// The bytes of the section named `section` in the ELF file `image`;
+// nullopt when there is no such section, or the file is no ELF file whose
+// headers can be trusted.
+std::optional<std::vector<uint8_t>> StubSectionOf(const std::vector<uint8_t>& image,
+                                                  const char* section = kStubSection);
 
 // The running executable's file: /proc/self/exe, or where no /proc is
 // mounted (a bare chroot or container) the name it was started by; empty
 // when neither is known.
 std::string SelfPath();
 
-// The stub carried by the running executable, if it carries one.
-std::optional<std::vector<uint8_t>> EmbeddedStub();
+// The stub in the running executable's section `section`, if it carries
+// one.
+std::optional<std::vector<uint8_t>> EmbeddedStub(const char* section = kStubSection);
 
 }  // namespace tools

@@ -106,7 +106,9 @@ const Command kCommands[] = {
      "Exit codes: 0 the pages were printed; 2 a usage error or a script that cannot\n"
      "be read.\n",
      tools::CmdShow},
-    {"build", "build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] [--werror] [--json]",
+    {"build",
+     "build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] [--uninstaller-stub UNSTUB.exe] "
+     "[--werror] [--json]",
      "make an installer of the script and its files",
      "Makes an installer of SCRIPT and the files it names. It first checks all that\n"
      "`check` checks and writes nothing when that finds an error. Then every file\n"
@@ -126,6 +128,11 @@ const Command kCommands[] = {
      "                   \"-\" writes it to standard output\n"
      "  --stub STUB.exe  build from this stub; without it, from the installer stub\n"
      "                   that mkinstall carries inside itself\n"
+     "  --uninstaller-stub UNSTUB.exe\n"
+     "                   make the uninstaller that a product block's `!uninstall y`\n"
+     "                   adds from this stub; without it, from the uninstaller stub\n"
+     "                   that mkinstall carries inside itself. A script that asks\n"
+     "                   for an uninstaller with neither at hand is refused\n"
      "  --werror         count warnings as errors: any finding stops the build\n"
      "  --json           findings as JSON lines on standard output, as `mkinstall\n"
      "                   help check` describes, and the report below on stderr;\n"
@@ -135,7 +142,7 @@ const Command kCommands[] = {
      "files packed (file, resource, method raw, lzw, lzma or lzma+x86, original\n"
      "and stored size,\n"
      "ratio, with totals), how many files the installer reads from its source\n"
-     "folder at install time instead, the stub used, the file written with its size\n"
+     "folder at install time instead, the stubs used, the file written with its size\n"
      "and its SHA-256; on stderr when the installer goes to standard output. Notes\n"
      "about the stub (its own store replaced, its signature, trailing data or\n"
      "symbol table dropped) and about sources that are symbolic links, which build\n"
