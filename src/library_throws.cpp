@@ -11,6 +11,7 @@
 // definitions rather than going unnoticed.
 #include <cstdarg>
 #include <cstddef>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -76,3 +77,12 @@ void __throw_out_of_range_fmt(const char* format, ...) {
 }
 
 }  // namespace std
+
+// The runtime's own handler for an exception that nothing catches prints
+// its type's name on the console, and with it comes a whole C++ name
+// demangler (about 50 KB of every download). A window program has no
+// console to print on, and every handler and window procedure of ours
+// catches what it can meet: ending at once says as much.
+namespace __gnu_cxx {
+void __verbose_terminate_handler() { std::abort(); }
+}  // namespace __gnu_cxx

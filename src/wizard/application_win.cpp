@@ -1,17 +1,11 @@
-// The application layer: safe start, COM around the window's run, and the
-// system work that the wizard's handlers call.
-#include <functional>
+// The application layer that the installer and the uninstaller share:
+// safe start, COM around the window's run, the switches' report. What only
+// one of them runs is in a file of its own (installer_win.cpp,
+// uninstall_win.cpp), so that the other's executable never links it.
 #include <optional>
 #include <string>
 
-#include "copy/copy_files.h"
-#include "copy/payload_store.h"
-#include "copy/store_names.h"
 #include "errors.h"
-#include "shell/run_wait.h"
-#include "shell/shell_link.h"
-#include "win/clock.h"
-#include "win/file.h"
 #include "win/message_box.h"
 #include "win/process.h"
 #include "win/scoped.h"
@@ -20,43 +14,13 @@
 #include "wizard/flow.h"
 #include "wizard/log_file.h"
 #include "wizard/message_box_text.h"
-#include "wizard/page_ops.h"
 #include "wizard/report.h"
+#include "wizard/run_flow.h"
 #include "wizard/run_window.h"
 #include "wizard/texts.h"
-#include "wizard/uninstall.h"
 
 namespace wizard {
 namespace {
-
-std::optional<std::string> RulesResource() {
-  std::optional<copy::Payload> payload = copy::FindPayload(copy::kScriptResource);
-  if (!payload) return std::nullopt;
-  return std::string(reinterpret_cast<const char*>(payload->data), payload->size);
-}
-
-// Nothing here is reported: a script file that exists but cannot be read
-// counts as an empty script.
-std::optional<std::string> ReadScriptFile(const std::string& name) {
-  if (win::KindOf(name) != win::PathKind::File) return std::nullopt;
-  return win::ReadWholeFile(name, win::Share::Readers).value_or(std::string());
-}
-
-FlowActions SystemActions() {
-  FlowActions actions;
-  actions.rulesResource = RulesResource;
-  actions.readFile = ReadScriptFile;
-  actions.copyFiles = CopyForProduct;
-  actions.clock = win::TickMilliseconds;
-  actions.createDesktopLink = [](const std::string& target) {
-    return RecordLink(shell::CreateDesktopLink(target), target);
-  };
-  actions.startAndWait = [](const std::string& path, const std::function<void()>& whileWaiting) {
-    return shell::StartAndWait(path, whileWaiting);
-  };
-  actions.expand = win::ExpandEnvironment;
-  return actions;
-}
 
 // A run with switches: its report goes to the log file when one is asked
 // for, and its exit code tells how it ended. Unattended, nothing is ever
@@ -114,9 +78,7 @@ int RunWithSwitches(const CommandLine& switches, const std::string& title,
 
 void RestrictDllSearch() { win::RestrictDllSearch(); }
 
-int RunFlow(const CommandLine& switches, UninstallPage* uninstall, const std::string& fault) {
-  FlowActions actions = uninstall ? FlowActions() : SystemActions();
-  actions.uninstall = uninstall;
+int RunFlow(const CommandLine& switches, FlowActions actions, const std::string& fault) {
   const std::string title = ApplicationTitle(win::ModuleFileName());
   if (switches.given) return RunWithSwitches(switches, title, fault, actions);
   if (!fault.empty()) {
@@ -129,15 +91,6 @@ int RunFlow(const CommandLine& switches, UninstallPage* uninstall, const std::st
   script::InstallState state;
   RunWizardWindow(state, actions, title);
   return 0;
-}
-
-int RunApplication() {
-  // Before the script is read: nothing of a doubtful store is used.
-  const std::string fault = copy::OwnStoreFault();
-  const bool uninstaller = fault.empty() && IsUninstaller();
-  const CommandLine switches = ParseCommandLine(win::CommandLine(), uninstaller);
-  if (uninstaller) return RunUninstaller(switches);
-  return RunFlow(switches, nullptr, fault);
 }
 
 }  // namespace wizard

@@ -1,142 +1,41 @@
-// The uninstaller and what the installer leaves for it. The record
-// (copy/install_record.h) is written by the copy itself, through a
-// recording file system, so it holds what was really written, and each
-// line lands as it happens: an install that stops half way leaves a true
-// record. Written lean: the uninstaller is the installer's own stub, so
-// every byte here is in every installer.
-#include "wizard/uninstall.h"
-
+// The uninstaller: its own executable, built from the same sources as the
+// installer but entered here, so the installer carries none of this. It
+// reads the record the installer's copy wrote (recorded_copy_win.cpp)
+// beside it and removes what is still as the install left it.
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "copy/copy_errors.h"
 #include "copy/digest.h"
 #include "copy/engine.h"
 #include "copy/install_record.h"
 #include "copy/payload_store.h"
-#include "copy/recording_file_system.h"
-#include "copy/store_names.h"
 #include "shell/shell_link.h"
 #include "win/clock.h"
 #include "win/file.h"
 #include "win/process.h"
 #include "win/registry.h"
+#include "wizard/application.h"
+#include "wizard/command_line.h"
+#include "wizard/recorded_copy.h"
 #include "wizard/report.h"
+#include "wizard/run_flow.h"
 #include "wizard/texts.h"
 
 namespace wizard {
 namespace {
 
-constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-
-std::string WithoutBackslash(std::string folder) {
-  while (folder.size() > 3 && folder.back() == '\\') folder.pop_back();
-  return folder;
-}
-
 bool IsUninstallerPath(const std::string& path) {
   return copy::SamePath(path.substr(path.rfind('\\') + 1), copy::kUninstallerFileName);
 }
 
-[[noreturn]] void ThrowFileError(copy::FileAction action, const std::string& path) {
-  win::ThrowLastError<copy::FileError>(copy::FileActionText(action), path);
-}
-
-// The run's record, opened on the first recorded copy in that page's
-// folder, where the uninstaller goes too.
-class Recorder : public copy::RecordSink {
- public:
-  void Copy(script::InstallState& state, copy::Progress& progress) {
-    std::unique_ptr<copy::FileSystem> system = copy::SystemFileSystem();
-    copy::RecordingFileSystem fs(*system, *this);
-    // Absolute, so that the record's paths hold whatever the uninstaller's
-    // current folder.
-    if (!state.DstDir.empty()) state.DstDir = win::FullPath(state.DstDir);
-    if (folder_.empty()) {
-      folder_ = state.DstDir;
-      copy::EndWithBackslash(folder_);
-      copy::ForceDirectories(fs, folder_);
-      Open(state.Product->Name);
-    }
-    // The uninstaller goes with the first page's files, into its folder
-    // (again with them when that copy failed and Next is pressed again).
-    std::vector<script::TFileRec> files = state.FileList;
-    if (!wroteUninstaller_)
-      files.push_back({"", copy::kUninstallerFileName, copy::kUninstallerPayload,
-                       script::Packing::Lzma});
-    copy::CopyFilesWith(state.SrcDir, state.DstDir, files, progress, fs, copy::FindPayload);
-    wroteUninstaller_ = true;
-    Register(*state.Product);
-  }
-
-  void Recorded(const copy::RecordEntry& entry) override {
-    record_.Add(entry);
-    if (!file_.IsOpen()) return;  // the folders above the record's own
-    const std::string line = copy::RecordLine(entry);
-    if (!file_.Write(line.data(), line.size())) ThrowFileError(copy::FileAction::Write, path_);
-  }
-
- private:
-  // A record there already (an install of before) is read, compacted to
-  // one line per path (with the folders just made) and written whole
-  // again, beside it first and then over it: one record, kept true,
-  // never two. The key is the product's name, a backslash (which would
-  // make it a path) made a '_'.
-  void Open(const std::string& name) {
-    const std::string& path = path_ = folder_ + copy::kRecordFileName;
-    // What a damaged one still gives is kept: every line of it was true.
-    if (std::optional<std::string> text = win::ReadWholeFile(path, win::Share::Readers))
-      (void)copy::ParseRecord(*text, record_);
-    record_.key = name.empty() ? "install" : name;
-    for (char& c : record_.key)
-      if (c == '\\') c = '_';
-    const std::string fresh = path + ".new";
-    (void)win::RemoveFile(fresh);  // one an install that stopped left; none is the rule
-    win::File file;
-    const std::string whole = copy::FormatRecord(record_);
-    if (!file.CreateNew(fresh) || !file.Write(whole.data(), whole.size()) || !file.Close() ||
-        !win::MoveReplacing(fresh, path) || !file_.OpenAppend(path))
-      ThrowFileError(copy::FileAction::Write, path);
-  }
-
-  void Register(const script::ProductInfo& product) {
-    const std::string exe = folder_ + copy::kUninstallerFileName;
-    const std::string quoted = "\"" + exe + "\"", quiet = quoted + " /S", icon = exe + ",0",
-                      location = WithoutBackslash(folder_);
-    const win::RegistryValue values[] = {
-        {"DisplayName", product.Name.empty() ? &record_.key : &product.Name, 0},
-        {"DisplayVersion", &product.Version, 0},
-        {"Publisher", &product.Publisher, 0},
-        {"DisplayIcon", &icon, 0},
-        {"InstallLocation", &location, 0},
-        {"UninstallString", &quoted, 0},
-        {"QuietUninstallString", &quiet, 0},
-        {"EstimatedSize", nullptr, static_cast<uint32_t>((record_.TotalSize() + 1023) / 1024)},
-        {"NoModify", nullptr, 1},
-        {"NoRepair", nullptr, 1},
-    };
-    win::WriteCurrentUserKey(kUninstallKey + record_.key, values, sizeof values / sizeof *values);
-  }
-
-  std::string folder_;  // the first recorded folder, with its backslash
-  std::string path_;    // the record's
-  copy::InstallRecord record_;
-  win::File file_;
-  bool wroteUninstaller_ = false;
-};
-
-Recorder& TheRecorder() {
-  static Recorder recorder;
-  return recorder;
-}
-
-// --- the uninstaller ----------------------------------------------------------
-//
 // Its steps are noexcept: they report each failure of the system
 // themselves and throw nothing but an exhausted memory, which ends the
-// process at once as any exception nothing catches does (install.cpp).
-// That spares the landing pads of every string on the way, which the
-// installer's size, this code being in every installer, cannot afford.
+// process at once as any exception nothing catches does
+// (library_throws.cpp). That spares the landing pads of every string on
+// the way, which the uninstaller, packed into every installer that
+// offers one, would carry for nothing.
 
 enum class FileState { Missing, Unchanged, Changed, Unreadable };
 
@@ -284,22 +183,6 @@ inline __attribute__((always_inline)) int Relay(const std::string& self,
   return static_cast<int>(process.Wait().value_or(1));
 }
 
-}  // namespace
-
-void CopyForProduct(script::InstallState& state, copy::Progress& progress) {
-  if (state.Product && state.Product->Uninstall)
-    TheRecorder().Copy(state, progress);
-  else
-    copy::CopyFiles(state.SrcDir, state.DstDir, state.FileList, progress);
-}
-
-std::string RecordLink(const std::string& link, const std::string& target) {
-  TheRecorder().Recorded({copy::RecordEntry::Link, 0, 0, link, copy::PathAsShown(target)});
-  return link;
-}
-
-bool IsUninstaller() { return copy::FindPayload(copy::kUninstallerMarker).has_value(); }
-
 int RunUninstaller(CommandLine switches) noexcept {
   // "/ORIGIN=PIPE,PATH": this is the copy in the temporary folder.
   uint32_t pipe = 0;
@@ -324,10 +207,23 @@ int RunUninstaller(CommandLine switches) noexcept {
   }
 
   Uninstall uninstall(self, haveRecord, record);
-  const int code = RunFlow(switches, &uninstall, std::string());
+  FlowActions actions;
+  actions.uninstall = &uninstall;
+  const int code = RunFlow(switches, std::move(actions), std::string());
   if (pipe) (void)win::WriteResult(pipe, static_cast<uint32_t>(code));
   uninstall.RemoveSelf(pipe != 0);
   return code;
+}
+
+}  // namespace
+
+int RunUninstallerApplication() {
+  // Before the record is read: nothing of a doubtful store is used, and
+  // the fault is told as the installer tells it, its switches read as
+  // the installer reads them.
+  const std::string fault = copy::OwnStoreFault();
+  if (!fault.empty()) return RunFlow(ParseCommandLine(win::CommandLine()), FlowActions(), fault);
+  return RunUninstaller(ParseCommandLine(win::CommandLine(), true));
 }
 
 }  // namespace wizard

@@ -4,7 +4,7 @@ an independent PE reader (pefile) and Python's own LZMA and zlib; the
 stub's resources unchanged, byte for byte, without the block; check's code
 for each bad product header; init's block and its folders by variable.
 
-usage: product_test.py MKINSTALL STUB   (the real installer stub)
+usage: product_test.py MKINSTALL STUB UNINSTALLER_STUB   (the real stubs)
 """
 import json
 import lzma
@@ -22,8 +22,8 @@ import pefile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pe_resources import resources_of  # noqa: E402
 
-MKINSTALL, STUB = sys.argv[1:3]
-del sys.argv[1:3]
+MKINSTALL, STUB, UNINSTALLER_STUB = sys.argv[1:4]
+del sys.argv[1:4]
 
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = "3", "14", "16", "24"
 
@@ -141,7 +141,8 @@ class Folder:
     def build(self, *lines):
         path = self.script(*lines)
         out = os.path.join(self.dir, "setup.exe")
-        r = self.run("build", path, "--src", self.src, "-o", out, "--stub", STUB)
+        r = self.run("build", path, "--src", self.src, "-o", out, "--stub", STUB,
+                     "--uninstaller-stub", UNINSTALLER_STUB)
         if r.returncode != 0:
             raise AssertionError("build failed: " + r.stderr.decode(errors="replace"))
         return pefile.PE(out)
@@ -238,9 +239,10 @@ class ProductResources(unittest.TestCase):
 
     def test_uninstaller_payload(self):
         """`!uninstall y` adds the payload UNINSTALL.EXE with its digest line:
-        the stub with the product's identity and the marker in place of the
-        store; extract writes it as uninstall.exe. Without it, none; and no
-        file line may take the name."""
+        the uninstaller's stub (its code, not the installer's) with the
+        product's identity and the marker in place of the store; extract
+        writes it as uninstall.exe. Without it, none; and no file line may
+        take the name."""
         pe = self.f.build("<product>", "!name", "Acme", "!version", "3.1", "!uninstall", "y",
                           "<end>", *PAGE)
         store = {k[1]: v for k, v in resources_of(pe).items() if k[0] == "RT_RCDATA"}
@@ -254,6 +256,11 @@ class ProductResources(unittest.TestCase):
         self.assertEqual({k[1]: v for k, v in own.items() if k[0] == "RT_RCDATA"},
                          {"UNINSTALLER": b"install record 1"})
         self.assertEqual(version_strings(uninstaller)["ProductVersion"], "3.1")
+        code = {s.Name: s.get_data() for s in uninstaller.sections if s.Name.startswith(b".text")}
+        stub = pefile.PE(UNINSTALLER_STUB)
+        self.assertTrue(code == {s.Name: s.get_data() for s in stub.sections
+                                 if s.Name.startswith(b".text")},
+                        "uninstall.exe is not the uninstaller stub's code")
         r = self.f.run("list", os.path.join(self.f.dir, "setup.exe"))
         self.assertIn("uninstall.exe  UNINSTALL.EXE", r.stdout.decode())
 

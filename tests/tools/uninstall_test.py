@@ -5,7 +5,8 @@ each), then the uninstaller, silent and through its page, removing what was
 installed and keeping the file the user changed; and without a record.
 
 Environment: PACK_MKINSTALL (host mkinstall), PACK_STUB (the installer as
-stub), and the WIZ_* of the wizard's session helper.
+stub), PACK_UNINSTALLER_STUB (the uninstaller's stub), and the WIZ_* of the
+wizard's session helper.
 """
 import os
 import shutil
@@ -21,6 +22,7 @@ from wizard_session import Session, winpath  # noqa: E402
 
 MKINSTALL = os.environ["PACK_MKINSTALL"]
 STUB = os.environ["PACK_STUB"]
+UNINSTALLER_STUB = os.environ["PACK_UNINSTALLER_STUB"]
 NAME = "Acme Заметки"
 KEY = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + NAME
 FILES = {"notes.txt": b"notes\r\n" * 100, "data/base.db": b"\x00\x01records" * 500}
@@ -42,8 +44,8 @@ def build(tmp):
     with open(script, "wb") as f:
         f.write(b"\xef\xbb\xbf" + "\r\n".join(lines).encode("utf-8") + b"\r\n")
     setup = os.path.join(tmp, "setup.exe")
-    r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", setup, "--stub", STUB],
-                       capture_output=True)
+    r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", setup, "--stub", STUB,
+                        "--uninstaller-stub", UNINSTALLER_STUB], capture_output=True)
     if r.returncode != 0:
         raise AssertionError(r.stderr.decode())
     if "UNINSTALL.EXE" not in r.stdout.decode():
