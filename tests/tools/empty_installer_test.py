@@ -1,7 +1,9 @@
 """The fixed cost of an installer: mkinstall build of a script with one
 tiny file, from the stub this build made, must stay within 256 KB. Prints
 what the bytes are spent on: the stub's sections by where their input
-came from (the linker's map) and its resources by kind.
+came from (the linker's map) and its resources by kind. The uninstaller
+has a stub of its own: none of its code may be linked into the
+installer's.
 
 Arguments: the host's mkinstall, the stub, the stub's link map.
 """
@@ -37,9 +39,10 @@ def part_of(path):
     return "code (ours)"
 
 
-def sections_by_part(map_path):
+def sections_by_part(map_path, part=part_of):
     """{part: bytes} of the loaded input sections, from an ld map: code,
-    read-only data, data and unwind tables (.eh_frame) alike."""
+    read-only data, data and unwind tables (.eh_frame) alike; `part` names
+    the part of an input file's path."""
     parts = {}
     with open(map_path, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -70,7 +73,7 @@ def sections_by_part(map_path):
                 continue
             size = int(fields[2], 16)
             if size:
-                key = part_of(fields[3])
+                key = part(fields[3])
                 parts[key] = parts.get(key, 0) + size
     return parts
 
@@ -127,6 +130,11 @@ class EmptyInstaller(unittest.TestCase):
         for k, v in rows:
             print("  %-*s %8d" % (width, k, v))
         self.assertLessEqual(size, LIMIT, "have %d bytes, want at most %d" % (size, LIMIT))
+
+    def test_no_uninstaller_code_in_the_installer(self):
+        objects = sections_by_part(MAP, lambda path: os.path.basename(path.rstrip(")").split("(")[-1]))
+        self.assertEqual({k: v for k, v in objects.items() if k.startswith("uninstall")}, {},
+                         "the installer stub links the uninstaller's code (bytes by object)")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,8 @@
 installed with dpkg into a scratch root, run there with a bare environment
 and nothing of the build tree beside it: `init` writes the script for a
 folder, `check` finds nothing, `build` makes an installer from the stub
-inside the tool, and that installer, run unattended under Wine, installs
+inside the tool (and an uninstaller from the other stub inside it, when
+the script asks for one), and that installer, run unattended under Wine, installs
 the folder byte for byte.
 
 Arguments: the one-file mkinstall. Environment: the WIZ_* of the wizard's
@@ -87,6 +88,16 @@ class OneFile(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr.decode())
         r = self.run_tool(root, "list", "--verify", "setup.exe", cwd=work)
         self.assertEqual(r.returncode, 0, r.stdout.decode() + r.stderr.decode())
+        # The uninstaller's stub rides inside too.
+        with open(os.path.join(work, "setup.ini"), "rb") as f:
+            text = f.read()
+        with open(os.path.join(work, "product.ini"), "wb") as f:
+            f.write(text.replace(b"<product>\r\n", b"<product>\r\n!uninstall\r\ny\r\n", 1))
+        r = self.run_tool(root, "build", "product.ini", "--src", "myapp", "-o", "product.exe",
+                          cwd=work)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn(b"UNINSTALL.EXE", r.stdout)
+        self.assertIn(b"uninstaller stub: (carried inside mkinstall)", r.stdout)
         # --stub still wins over the stub inside.
         r = self.run_tool(root, "build", "setup.ini", "--src", "myapp", "-o", "other.exe",
                           "--stub", "no-such-stub.exe", cwd=work)

@@ -240,6 +240,28 @@ class Packager(unittest.TestCase):
         with open(first, "rb") as a, open(again, "rb") as b:
             self.assertEqual(a.read(), b.read())
 
+    def test_an_uninstaller_is_made_from_its_own_stub(self):
+        """A product block that asks for an uninstaller needs the
+        uninstaller's stub: given with --uninstaller-stub it is packed as
+        UNINSTALL.EXE; this mkinstall carries none and has none beside it,
+        so without the option the build is refused as for a missing stub,
+        and nothing is written."""
+        ini = os.path.join(self.tmp, "product.ini")
+        with open(ini, "wb") as f:
+            f.write(script("<product>", "!name", "Acme", "!version", "1.0", "!uninstall", "y",
+                           "<end>") + SCRIPT)
+        out = os.path.join(self.tmp, "product.exe")
+        r = run("build", ini, "--src", self.src, "-o", out, "--stub", STUB32)
+        self.assertEqual(r.returncode, 1, r.stderr.decode())
+        self.assertIn(b"carries no uninstaller stub", r.stderr)
+        self.assertIn(b"give one with --uninstaller-stub FILE", r.stderr)
+        self.assertFalse(os.path.exists(out))
+        r = run("build", ini, "--src", self.src, "-o", out, "--stub", STUB32,
+                "--uninstaller-stub", STUB64)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn("UNINSTALL.EXE", r.stdout.decode())
+        self.assertIn("uninstaller stub: " + STUB64, r.stdout.decode())
+
     def test_list_reports_missing_and_damaged_payloads(self):
         out, _ = self.build(STUB32, "setup-broken.exe")
         pe, have = resources(out)
