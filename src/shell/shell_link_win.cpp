@@ -31,19 +31,4 @@ std::string CreateDesktopLink(const std::string& target) {
   return linkPath;
 }
 
-std::string LinkTargetOf(const std::string& linkPath) noexcept {
-  win::ComPtr<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(link.Receive()))))
-    return {};
-  win::ComPtr<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(file.Receive()))) ||
-      FAILED(file->Load(win::Wide(linkPath), STGM_READ)))
-    return {};
-  wchar_t target[MAX_PATH + 1] = {};
-  // The raw path: the target as it was set, not one the system guesses.
-  if (FAILED(link->GetPath(target, MAX_PATH + 1, nullptr, SLGP_RAWPATH))) return {};
-  return win::Utf8(target);
-}
-
 }  // namespace shell

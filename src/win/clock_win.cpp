@@ -12,6 +12,4 @@ LocalTime LocalNow() {
 
 uint32_t TickMilliseconds() { return GetTickCount(); }
 
-void Pause(uint32_t milliseconds) { Sleep(milliseconds); }
-
 }  // namespace win

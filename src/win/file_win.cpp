@@ -109,18 +109,6 @@ bool MoveReplacing(const std::string& from, const std::string& to) {
 
 bool RemoveFile(const std::string& path) { return DeleteFileW(Wide(path)) != 0; }
 
-bool RemoveFolder(const std::string& path) noexcept { return RemoveDirectoryW(Wide(path)) != 0; }
-
-bool CopyFileTo(const std::string& from, const std::string& to) noexcept {
-  return CopyFileW(Wide(from), Wide(to), FALSE) != 0;
-}
-
-std::string TempFolder() noexcept {
-  wchar_t path[MAX_PATH + 1];
-  const DWORD got = GetTempPathW(MAX_PATH + 1, path);
-  return got && got <= MAX_PATH ? Utf8(path, static_cast<int>(got)) : std::string();
-}
-
 std::string FullPath(const std::string& path) noexcept {
   const Wide wide(path);
   std::vector<wchar_t> full(MAX_PATH);

@@ -63,38 +63,6 @@ HINSTANCE ThisModule() { return GetModuleHandleW(nullptr); }
 
 std::string CommandLine() { return Utf8(GetCommandLineW()); }
 
-bool ResultPipe::Create() {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read = nullptr, write = nullptr;
-  if (!CreatePipe(&read, &write, &inherit, 0)) return false;
-  read_ = Handle(read);
-  write_ = Handle(write);
-  // Only the writing end goes to the program.
-  return SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0) != 0;
-}
-
-uintptr_t ResultPipe::WritingEnd() const { return reinterpret_cast<uintptr_t>(write_.get()); }
-
-std::optional<uint32_t> ResultPipe::Read() {
-  // Ours closed, the read ends when the program's copy closes.
-  write_.Close();
-  uint32_t value = 0;
-  DWORD got = 0, all = 0;
-  while (all < sizeof value &&
-         ReadFile(read_.get(), reinterpret_cast<char*>(&value) + all, sizeof value - all, &got,
-                  nullptr) &&
-         got)
-    all += got;
-  if (all < sizeof value) return std::nullopt;
-  return value;
-}
-
-bool WriteResult(uintptr_t writingEnd, uint32_t value) noexcept {
-  Handle end(reinterpret_cast<HANDLE>(writingEnd));
-  DWORD wrote = 0;
-  return WriteFile(end.get(), &value, sizeof value, &wrote, nullptr) && wrote == sizeof value;
-}
-
 std::string ModuleFileName() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {

@@ -64,9 +64,4 @@ void WriteCurrentUserKey(const std::string& path, const RegistryValue* values, s
   }
 }
 
-bool DeleteCurrentUserKey(const std::string& path) noexcept {
-  const LONG rc = RegDeleteKeyW(HKEY_CURRENT_USER, Wide(path));
-  return rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND;
-}
-
 }  // namespace win
