@@ -62,20 +62,23 @@ bool ParseLine(const std::string& text, size_t at, size_t end, InstallRecord& r)
 
 }  // namespace
 
+std::string FoldedPath(const std::string& path) noexcept {
+  std::string folded = PathAsShown(path);
+  script::UpperInPlace(folded);
+  return folded;
+}
+
 bool SamePath(const std::string& a, const std::string& b) noexcept {
-  std::string x = PathAsShown(a), y = PathAsShown(b);
-  script::UpperInPlace(x);
-  script::UpperInPlace(y);
-  return x == y;
+  return FoldedPath(a) == FoldedPath(b);
 }
 
 void InstallRecord::Add(const RecordEntry& entry) noexcept {
-  for (RecordEntry& e : entries)
-    if (e.kind == entry.kind && SamePath(e.path, entry.path)) {
-      e = entry;
-      return;
-    }
-  entries.push_back(entry);
+  const auto [place, added] =
+      places_.emplace(static_cast<char>(entry.kind) + FoldedPath(entry.path), entries.size());
+  if (added)
+    entries.push_back(entry);
+  else
+    entries[place->second] = entry;
 }
 
 uint64_t InstallRecord::TotalSize() const noexcept {

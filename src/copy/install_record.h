@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -41,15 +42,23 @@ struct RecordEntry {
 // folder they are in.
 struct InstallRecord {
   std::string key;
-  std::vector<RecordEntry> entries;
+  std::vector<RecordEntry> entries;  // grown only by Add, which indexes it
 
   void Add(const RecordEntry& entry) noexcept;
   // The recorded files' bytes, for the registry's estimate.
   uint64_t TotalSize() const noexcept;
+
+ private:
+  // Each entry's place by its kind and folded path: an install records
+  // every file it writes, and a walk of the entries for each would make
+  // a large install's record keeping quadratic.
+  std::map<std::string, size_t> places_;
 };
 
-// Two paths are one for Windows: case aside (as the system maps letters)
+// A path as Windows compares it: case aside (as the system maps letters)
 // and with a run of backslashes read as one.
+std::string FoldedPath(const std::string& path) noexcept;
+// Two paths are one for Windows.
 bool SamePath(const std::string& a, const std::string& b) noexcept;
 
 // `n` in decimal digits after `to`: the library's conversion is more code.
