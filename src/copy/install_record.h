@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -49,10 +48,18 @@ struct InstallRecord {
   uint64_t TotalSize() const noexcept;
 
  private:
-  // Each entry's place by its kind and folded path: an install records
-  // every file it writes, and a walk of the entries for each would make
-  // a large install's record keeping quadratic.
-  std::map<std::string, size_t> places_;
+  // An install records every file it writes, and a walk of the entries
+  // for each would make a large install's record keeping quadratic: each
+  // entry's place is found by a hash of its kind and folded path instead.
+  // Open addressing, at most half full; a slot holds the hash and the
+  // entry's index + 1 (0: empty). A table of our own because a library
+  // map costs the installer three times its code.
+  struct Slot {
+    uint32_t hash;
+    uint32_t place;
+  };
+  std::vector<Slot> slots_;
+  Slot* SlotOf(uint32_t hash, RecordEntry::Kind kind, const std::string& folded) noexcept;
 };
 
 // A path as Windows compares it: case aside (as the system maps letters)
