@@ -2,12 +2,19 @@
 
 namespace install {
 
+std::string Joined(std::initializer_list<std::string_view> pieces) {
+  size_t size = 0;
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces) text.append(piece.data(), piece.size());
+  return text;
+}
+
 std::string FailureText(const std::string& action, const std::string& subject,
                         const std::string& reason) {
-  std::string text = action + " " + subject;
   const std::string r = TidyReason(reason);
-  if (!r.empty()) text += ": " + r;
-  return text;
+  return r.empty() ? Joined({action, " ", subject}) : Joined({action, " ", subject, ": ", r});
 }
 
 std::string TidyReason(std::string reason) {

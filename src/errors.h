@@ -5,8 +5,10 @@
 #pragma once
 
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace install {
 
@@ -24,6 +26,12 @@ class Error : public std::exception {
  private:
   std::shared_ptr<const std::string> text_;
 };
+
+// The pieces one after another in one string grown once: a chain of +
+// makes a temporary, and its clean-up on an exception's way, per piece,
+// which in the texts of failures and of the log added up to kilobytes of
+// every installer.
+std::string Joined(std::initializer_list<std::string_view> pieces);
 
 // "<action> <subject>: <reason>", the reason tidied; without a reason,
 // "<action> <subject>".

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Installers of real size, built by `mkinstall build` and installed by the
 32-bit product under Wine, clicked through on a virtual display: one with
-20,000 small files, one with a single 600 MB LZW payload. For each: the
+20,000 small files, the same with an uninstaller (whose record takes every
+file as it is written: its cost is the difference between the two rows),
+one with a single 600 MB LZW payload. For each: the
 build time, the install time (from Next to the closing page), files per
 second, and the installer process's peak resident memory.
 
@@ -26,8 +28,9 @@ from wizard_session import Session, winpath  # noqa: E402
 CLOSING = "Установка завершена"
 
 
-def script(dst, lines):
-    text = ["<cf>", "!info", "bench", "!dst", winpath(dst) + "\\", "!files"] + lines + ["<end>"]
+def script(dst, lines, uninstaller=False):
+    product = ["<product>", "!name", "Bench Scale", "!uninstall", "y", "<end>"] if uninstaller else []
+    text = product + ["<cf>", "!info", "bench", "!dst", winpath(dst) + "\\", "!files"] + lines + ["<end>"]
     return ("\r\n".join(text) + "\r\n").encode("cp1251")
 
 
@@ -95,7 +98,7 @@ def install(build, work, exe, wine_root, want_files):
     return seconds, peak, ok
 
 
-def case(args, name, lines_of, stub=None):
+def case(args, name, lines_of, stub=None, uninstaller=False):
     work = os.path.join(args.build, "bench/scale", name)
     shutil.rmtree(work, ignore_errors=True)
     src, dst = os.path.join(work, "src"), os.path.join(work, "installed")
@@ -103,7 +106,7 @@ def case(args, name, lines_of, stub=None):
     lines = lines_of(src)
     ini = os.path.join(work, "setup.ini")
     with open(ini, "wb") as f:
-        f.write(script(dst, lines))
+        f.write(script(dst, lines, uninstaller))
     exe = os.path.join(work, "setup.exe")
     cmd = [os.path.join(args.build, "bin/mkinstall"), "build", ini, "--src", src, "-o", exe]
     if stub:
@@ -115,6 +118,8 @@ def case(args, name, lines_of, stub=None):
     wine_root = os.path.join(args.build, "wine-bench-scale")
     seconds, peak, ok = install(args.build, work, exe, wine_root, len(lines))
     got = sum(len(fs) for _, _, fs in os.walk(dst)) if os.path.isdir(dst) else 0
+    if uninstaller:
+        got -= 2  # the uninstaller and its record beside the files
     same = ok and got == len(lines)
     print("scale: %-22s %6d file(s), %7.1f MB, installer %7.1f MB: build %6.1f s | install %6.1f s,"
           " %7.1f files/s, %6.1f MB/s, peak %6.1f MB | %s" %
@@ -133,6 +138,7 @@ def main():
     args = ap.parse_args()
     args.build = os.path.abspath(args.build)
     case(args, "20000 small files", lambda src: small_files(src, 20000))
+    case(args, "20000, uninstaller", lambda src: small_files(src, 20000), uninstaller=True)
     case(args, "one 600 MB payload", lambda src: big_file(src, 600 * 1000 * 1000))
     if args.old_stub:
         case(args, "600 MB, earlier engine", lambda src: big_file(src, 600 * 1000 * 1000), args.old_stub)

@@ -4,6 +4,8 @@
 
 namespace copy {
 
+using install::Joined;
+
 const char* FileActionText(FileAction action) {
   switch (action) {
     case FileAction::Open: return kCannotOpen;
@@ -33,34 +35,34 @@ FileError::FileError(FileAction action, const std::string& path, const std::stri
     : install::Error(install::FailureText(FileActionText(action), PathAsShown(path), reason)) {}
 
 MemoryError::MemoryError(const std::string& dstPath)
-    : install::Error(std::string(kOutOfMemory) + " " + PathAsShown(dstPath)) {}
+    : install::Error(Joined({kOutOfMemory, " ", PathAsShown(dstPath)})) {}
 
 PayloadError PayloadError::Missing(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadMissing) + " " + PathAsShown(dstPath) + " (" + kResource +
-                      " " + resource + ")");
+  return PayloadError(
+      Joined({kPayloadMissing, " ", PathAsShown(dstPath), " (", kResource, " ", resource, ")"}));
 }
 
 PayloadError PayloadError::DamagedResource(const std::string& resource,
                                            const std::string& dstPath, int64_t offset) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
-                      " " + resource + ", " + kByte + " " + std::to_string(offset) + ")");
+  return PayloadError(Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ",
+                              resource, ", ", kByte, " ", std::to_string(offset), ")"}));
 }
 
 PayloadError PayloadError::DamagedSource(const std::string& srcPath, const std::string& dstPath,
                                          int64_t offset) {
-  return PayloadError(std::string(kSourceDamaged) + " " + PathAsShown(srcPath) + " (" + kByte + " " +
-                      std::to_string(offset) + "), " + kFile + " " + PathAsShown(dstPath) + " " +
-                      kNotWritten);
+  return PayloadError(Joined({kSourceDamaged, " ", PathAsShown(srcPath), " (", kByte, " ",
+                              std::to_string(offset), "), ", kFile, " ", PathAsShown(dstPath), " ",
+                              kNotWritten}));
 }
 
 PayloadError PayloadError::DigestMismatch(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
-                      " " + resource + ", " + kDigestMismatch + ")");
+  return PayloadError(Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ",
+                              resource, ", ", kDigestMismatch, ")"}));
 }
 
 PayloadError PayloadError::DigestMissing(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
-                      " " + resource + ", " + kDigestMissing + ")");
+  return PayloadError(Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ",
+                              resource, ", ", kDigestMissing, ")"}));
 }
 
 PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }

@@ -62,20 +62,60 @@ bool ParseLine(const std::string& text, size_t at, size_t end, InstallRecord& r)
 
 }  // namespace
 
+std::string FoldedPath(const std::string& path) noexcept {
+  std::string folded = PathAsShown(path);
+  script::UpperInPlace(folded);
+  return folded;
+}
+
 bool SamePath(const std::string& a, const std::string& b) noexcept {
-  std::string x = PathAsShown(a), y = PathAsShown(b);
-  script::UpperInPlace(x);
-  script::UpperInPlace(y);
-  return x == y;
+  return FoldedPath(a) == FoldedPath(b);
+}
+
+namespace {
+
+uint32_t HashOf(RecordEntry::Kind kind, const std::string& folded) noexcept {
+  uint32_t h = 2166136261u ^ static_cast<uint8_t>(kind);  // FNV-1a
+  for (const char c : folded) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+  return h;
+}
+
+}  // namespace
+
+// The slot holding the entry of that kind and path, else the empty slot
+// where it goes.
+InstallRecord::Slot* InstallRecord::SlotOf(uint32_t hash, RecordEntry::Kind kind,
+                                           const std::string& folded) noexcept {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.place == 0) return &slot;
+    const RecordEntry& e = entries[slot.place - 1];
+    if (slot.hash == hash && e.kind == kind && FoldedPath(e.path) == folded) return &slot;
+  }
 }
 
 void InstallRecord::Add(const RecordEntry& entry) noexcept {
-  for (RecordEntry& e : entries)
-    if (e.kind == entry.kind && SamePath(e.path, entry.path)) {
-      e = entry;
-      return;
+  if (entries.size() * 2 >= slots_.size()) {
+    std::vector<Slot> grown(slots_.empty() ? 64 : slots_.size() * 2);
+    slots_.swap(grown);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& old : grown) {
+      if (!old.place) continue;
+      size_t i = old.hash & mask;
+      while (slots_[i].place) i = (i + 1) & mask;
+      slots_[i] = old;
     }
-  entries.push_back(entry);
+  }
+  const std::string folded = FoldedPath(entry.path);
+  const uint32_t hash = HashOf(entry.kind, folded);
+  Slot* slot = SlotOf(hash, entry.kind, folded);
+  if (slot->place) {
+    entries[slot->place - 1] = entry;
+  } else {
+    entries.push_back(entry);
+    *slot = {hash, static_cast<uint32_t>(entries.size())};
+  }
 }
 
 uint64_t InstallRecord::TotalSize() const noexcept {

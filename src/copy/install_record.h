@@ -41,15 +41,31 @@ struct RecordEntry {
 // folder they are in.
 struct InstallRecord {
   std::string key;
-  std::vector<RecordEntry> entries;
+  std::vector<RecordEntry> entries;  // grown only by Add, which indexes it
 
   void Add(const RecordEntry& entry) noexcept;
   // The recorded files' bytes, for the registry's estimate.
   uint64_t TotalSize() const noexcept;
+
+ private:
+  // An install records every file it writes, and a walk of the entries
+  // for each would make a large install's record keeping quadratic: each
+  // entry's place is found by a hash of its kind and folded path instead.
+  // Open addressing, at most half full; a slot holds the hash and the
+  // entry's index + 1 (0: empty). A table of our own because a library
+  // map costs the installer three times its code.
+  struct Slot {
+    uint32_t hash;
+    uint32_t place;
+  };
+  std::vector<Slot> slots_;
+  Slot* SlotOf(uint32_t hash, RecordEntry::Kind kind, const std::string& folded) noexcept;
 };
 
-// Two paths are one for Windows: case aside (as the system maps letters)
+// A path as Windows compares it: case aside (as the system maps letters)
 // and with a run of backslashes read as one.
+std::string FoldedPath(const std::string& path) noexcept;
+// Two paths are one for Windows.
 bool SamePath(const std::string& a, const std::string& b) noexcept;
 
 // `n` in decimal digits after `to`: the library's conversion is more code.

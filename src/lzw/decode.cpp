@@ -33,36 +33,12 @@
 // arrives in pieces is read from each piece directly; the few bytes at a
 // piece's end that cannot make a whole code yet are carried over to the
 // next one.
-#include <algorithm>
-#include <cstring>
-#include <limits>
 #include <memory>
-#include <string>
 
-#include "lzw/format.h"
-#include "lzw/lzw.h"
+#include "decoder.h"
 
 namespace lzw {
 namespace {
-
-constexpr size_t kMaxChain = 4096;
-// Room past the write position for one whole string plus the overrun of the
-// sixteen-byte copy.
-constexpr size_t kSlack = kMaxChain + 32;
-// DeLZW returns a 32-bit count: the output stops short of overflowing it.
-constexpr size_t kMaxOutput = std::numeric_limits<int32_t>::max() - 2 * kSlack;
-// While more input may come, a code is read only with this many bytes
-// ahead: a ClearCode and the code after it, or one four-byte load.
-constexpr size_t kAhead = 8;
-// The most output entries of one generation can point into: entries 258
-// to 4095, the string of each one byte longer than the one before at
-// most, after the single byte that opens the generation.
-constexpr size_t kGenerationBound = size_t(kTableSize - kFirstFree + 2) * (kTableSize - kFirstFree + 3) / 2;
-
-struct Span {
-  const uint8_t* from;  // where the string was first written
-  uint32_t length;      // 0 for ClearCode and EndCode
-};
 
 // Every byte value, so that a single-byte code is a string like any other;
 // the tail leaves room for a sixteen-byte read.
@@ -74,169 +50,13 @@ struct Literals {
 };
 const Literals kLiterals;
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-  v = __builtin_bswap32(v);
-#endif
-  return v;
-}
-
-// Copies a string that lies wholly before dst (src + n <= dst), sixteen
-// bytes at a time; up to fifteen bytes past dst + n get scratch. Sound when
-// the words overlap: a string longer than 16 lies at least its own length
-// back, so every word read is already final.
-inline void CopyString(uint8_t* dst, const uint8_t* src, size_t n) {
-  size_t i = 0;
-  do {
-    uint8_t w[16];
-    std::memcpy(w, src + i, 16);
-    std::memcpy(dst + i, w, 16);
-    i += 16;
-  } while (i < n);
-}
-
 }  // namespace
 
-class Decoder {
- public:
-  // Whole mode: the output goes to `whole`, as DeLZW has it.
-  Decoder(tabyte& whole, DecodeReport* report)
-      : whole_(&whole), out_vec_(whole), report_(report), stopAtFault_(false) {
-    Init();
-  }
-  // Streaming mode.
-  Decoder(Sink& sink, DecodeReport* report, bool stopAtFault, size_t piece)
-      : sink_(&sink),
-        out_vec_(own_),
-        report_(report),
-        stopAtFault_(stopAtFault && report),
-        piece_(std::max<size_t>(piece, 1)) {
-    Init();
-  }
-
-  // The next stream, streaming, in the memory the last one left.
-  void Restart(Sink& sink, DecodeReport* report, bool stopAtFault);
-
-  // A whole stream in memory, read where it lies.
-  void DecodeAll(const uint8_t* data, size_t n);
-  bool Feed(const uint8_t* data, size_t n);
-  void Finish();
-
-  uint64_t produced() const {
-    return whole_ ? static_cast<uint64_t>(out_ - base_) : handedOn_;
-  }
-  // Codes past the end of a complete input read zeros that are not there.
-  uint64_t consumed() const { return inputBase_ + std::min(BytePos(), n_); }
-
- private:
-  void Init() {
-    for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
-    span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
-    Reset();
-  }
-
-  void Reset() {
-    width_ = kFirstWidth;
-    nextCode_ = kFirstFree;
-    widthLimit_ = kFirstWidthLimit;
-  }
-
-  void AdvanceNextCode() {
-    ++nextCode_;
-    if (nextCode_ == widthLimit_ && nextCode_ < kTableSize) {
-      ++width_;
-      widthLimit_ *= 2;
-    }
-  }
-
-  void SetInput(const uint8_t* src, size_t n, bool final) {
-    src_ = src;
-    n_ = n;
-    final_ = final;
-  }
-  size_t BytePos() const { return static_cast<size_t>(bit_ >> 3); }
-  // Whether decoding may read on: to the last byte of a complete input,
-  // or with kAhead bytes in hand while more may come.
-  bool CanRead() const { return final_ ? BytePos() < n_ : BytePos() + kAhead <= n_; }
-
-  // One code anywhere in the input: bytes past the end count as zero.
-  uint32_t ReadCode() {
-    size_t p = BytePos();
-    uint32_t v = 0;
-    for (size_t i = 0; i < 3 && p + i < n_; ++i) v |= uint32_t(src_[p + i]) << (8 * i);
-    bit_ += width_;
-    return (v >> ((bit_ - width_) & 7)) & ((1u << width_) - 1);
-  }
-
-  void StartOutput();
-  void Run();
-  void CheckStart();
-  bool MakeRoom();
-  void Grow(size_t want);
-  void HandOn();
-  void FastLoop();
-  bool Step();
-  size_t Walk(uint32_t e, size_t i);
-  void DecodeByWalk(uint32_t code);
-
-  void Fault(const std::string& what, uint64_t offset) {
-    if (report_ && report_->wellFormed) {
-      report_->wellFormed = false;
-      report_->problem = what;
-      report_->offset = static_cast<int64_t>(offset);
-      if (stopAtFault_) stopped_ = true;
-    }
-  }
-
-  tabyte* whole_ = nullptr;
-  Sink* sink_ = nullptr;
-  tabyte own_;       // a stream's generation buffer
-  tabyte& out_vec_;  // *whole_ or own_
-  DecodeReport* report_;
-  bool stopAtFault_;
-  size_t piece_ = kDefaultPiece;  // a stream's output reaches the sink in pieces of at least this
-
-  // Input: the piece being read, from its absolute offset inputBase_.
-  const uint8_t* src_ = nullptr;
-  size_t n_ = 0;
-  bool final_ = false;
-  uint64_t bit_ = 0;
-  uint64_t inputBase_ = 0;
-  uint8_t carry_[64];
-  size_t carryLen_ = 0;
-  uint64_t codeAt_ = 0;  // absolute byte offset of the code being decoded
-
-  // Output.
-  uint8_t* base_ = nullptr;      // out_vec_.data()
-  uint8_t* out_ = nullptr;       // the write position
-  uint8_t* stop_ = nullptr;      // the last write position with kSlack room (and, streaming, the next hand-on)
-  uint8_t* handedTo_ = nullptr;  // streaming: what lies before has reached the sink
-  uint8_t* keep_ = nullptr;      // streaming: no entry reaches past this; null while one may
-  uint64_t handedOn_ = 0;
-
-  bool started_ = false;
-  bool ended_ = false;    // EndCode read
-  bool stopped_ = false;  // a fault, with stopAtFault
-  bool done_ = false;
-
-  uint32_t width_ = kFirstWidth;
-  uint32_t nextCode_ = kFirstFree;
-  uint32_t widthLimit_ = kFirstWidthLimit;
-  uint32_t oldCode_ = 0;
-  // Clean: every entry so far has a span. Otherwise only 258..cleanLimit_-1
-  // have; later ones have Prefix and Ch.
-  bool clean_ = false;
-  uint32_t cleanLimit_ = kFirstFree;
-  uint8_t* prev_ = nullptr;  // where OldCode's string was written, when clean
-  uint32_t prevLength_ = 0;
-
-  Span span_[kTableSize];
-  uint16_t prefix_[kTableSize];
-  uint8_t ch_[kTableSize];
-  uint8_t scratch_[kMaxChain];
-};
+void Decoder::Init() {
+  for (uint32_t c = 0; c < 256; ++c) span_[c] = Span{kLiterals.byte + c, 1};
+  span_[kClearCode] = span_[kEndCode] = Span{nullptr, 0};
+  Reset();
+}
 
 // Gives the output buffer room for `want` bytes; every pointer into it
 // moves along.
@@ -329,187 +149,22 @@ bool Decoder::MakeRoom() {
   return true;
 }
 
-// Codes of a clean generation, as long as nothing unusual comes: returns at
-// ClearCode, EndCode, a code above NextCode, a full table, the last four
-// input bytes or the output's stop, before consuming that code. All state
-// is in locals here: the output writes could alias any member.
-void Decoder::FastLoop() {
-  // The input as a byte pointer and a bit within that byte, in 32 bits:
-  // on 32-bit x86 a 64-bit bit counter costs a register pair and carries.
-  const uint8_t* p = src_ + (bit_ >> 3);
-  uint32_t bits = static_cast<uint32_t>(bit_ & 7);
-  const uint8_t* const pStop = n_ >= 4 ? src_ + n_ - 3 : src_;  // 4 bytes readable before it
-  uint8_t* out = out_;
-  uint8_t* const stop = stop_;
-  uint32_t width = width_, mask = (1u << width) - 1;
-  uint32_t nextCode = nextCode_;
-  uint8_t* prev = prev_;
-  uint32_t prevLength = prevLength_;
-  Span* const span = span_;
-
-  while (p < pStop && out <= stop) {
-    const uint32_t code = (Load32(p) >> bits) & mask;
-    uint32_t length;
-    if (code < nextCode) {
-      const Span s = span[code];
-      if (s.length == 0) break;
-      CopyString(out, s.from, s.length);
-      length = s.length;
-    } else if (code == nextCode) {
-      // The compressor used the entry in the step that made it: the
-      // previous string followed by its own first byte.
-      CopyString(out, prev, prevLength);
-      out[prevLength] = *prev;
-      length = prevLength + 1;
-    } else {
-      break;
-    }
-    bits += width;
-    p += bits >> 3;
-    bits &= 7;
-    span[nextCode] = Span{prev, prevLength + 1};
-    oldCode_ = code;  // a store only: nothing here reads it
-    prev = out;
-    prevLength = length;
-    out += length;
-    if (++nextCode > mask) {  // NextCode reached the width's limit, mask + 1
-      if (nextCode == kTableSize) break;
-      ++width;
-      mask = mask * 2 + 1;
-    }
-  }
-
-  out_ = out;
-  bit_ = uint64_t(p - src_) * 8 + bits;
-  width_ = width;
-  nextCode_ = nextCode;
-  widthLimit_ = nextCode < kTableSize ? mask + 1 : kTableSize;
-  prev_ = prev;
-  prevLength_ = prevLength;
-}
-
-// Writes the string of e backwards from scratch position i, exactly as the
-// dictionary walk does, and returns the position after the last byte
-// written. Stops at the end of the scratch buffer.
-size_t Decoder::Walk(uint32_t e, size_t i) {
-  for (;;) {
-    if (i == kMaxChain) {
-      Fault("chain longer than 4096 bytes", codeAt_);
-      return i;
-    }
-    if (e < 256) {
-      scratch_[i++] = static_cast<uint8_t>(e);
-      return i;
-    }
-    if (e < kFirstFree || e >= nextCode_) {
-      scratch_[i++] = 0;
-      return i;
-    }
-    if (e < cleanLimit_) {
-      // Made before the damage: its whole chain is its string in the output.
-      const Span& s = span_[e];
-      for (uint32_t k = s.length; k-- > 0;) {
-        if (i == kMaxChain) {
-          Fault("chain longer than 4096 bytes", codeAt_);
-          return i;
-        }
-        scratch_[i++] = s.from[k];
-      }
-      return i;
-    }
-    scratch_[i++] = ch_[e];
-    e = prefix_[e];
+void Decoder::Fault(const std::string& what, uint64_t offset) {
+  if (report_ && report_->wellFormed) {
+    report_->wellFormed = false;
+    report_->problem = what;
+    report_->offset = static_cast<int64_t>(offset);
+    if (stopAtFault_) stopped_ = true;
   }
 }
 
-void Decoder::DecodeByWalk(uint32_t code) {
-  size_t k;
-  if (code < nextCode_) {
-    k = Walk(code, 0);
-  } else {
-    k = Walk(oldCode_, 1);
-    scratch_[0] = scratch_[k - 1];
-  }
-  if (nextCode_ < kTableSize) {
-    prefix_[nextCode_] = static_cast<uint16_t>(oldCode_);
-    ch_[nextCode_] = scratch_[k - 1];
-    AdvanceNextCode();
-  }
-  oldCode_ = code;
-  for (size_t i = k; i-- > 0;) *out_++ = scratch_[i];
+void Decoder::FaultAfterClear(uint32_t code) {
+  Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
 }
 
-// One code in full generality. False when decoding ends.
-bool Decoder::Step() {
-  codeAt_ = inputBase_ + BytePos();
-  uint32_t code = ReadCode();
-  if (code == kEndCode) {
-    if (final_ && bit_ > uint64_t(n_) * 8) Fault("end code runs past the end of the input", codeAt_);
-    ended_ = true;
-    return false;
-  }
-  if (code == kClearCode) {
-    Reset();
-    if (final_ && BytePos() >= n_) return false;
-    if (sink_) {
-      // The old generation is done with: it goes on, and its room is used
-      // again from the start.
-      HandOn();
-      out_ = handedTo_ = base_;
-      keep_ = nullptr;
-      stop_ = out_ + piece_;
-    }
-    codeAt_ = inputBase_ + BytePos();
-    code = ReadCode();
-    clean_ = code < 256;
-    cleanLimit_ = kFirstFree;
-    if (!clean_) {
-      Fault("code " + std::to_string(code) + " after a clear code is not a single byte", codeAt_);
-      if (stopped_) return false;
-    }
-    // Entries 256 and up hold a zero Ch right after a reset.
-    *out_ = clean_ ? static_cast<uint8_t>(code) : 0;
-    prev_ = out_++;
-    prevLength_ = 1;
-    oldCode_ = code;
-    return true;
-  }
-  if (nextCode_ >= kTableSize) {
-    Fault("code after a full dictionary without a clear code", codeAt_);
-    if (stopped_) return false;
-  } else if (code > nextCode_) {
-    Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_),
-          codeAt_);
-    if (report_) ++report_->codesAboveNext;
-    if (stopped_) return false;
-    if (clean_) {
-      clean_ = false;
-      cleanLimit_ = nextCode_;
-    }
-  }
-  if (!clean_) {
-    DecodeByWalk(code);
-    return !stopped_;
-  }
-  uint32_t length;
-  if (code < nextCode_) {
-    const Span& s = span_[code];
-    CopyString(out_, s.from, s.length);
-    length = s.length;
-  } else {
-    CopyString(out_, prev_, prevLength_);
-    out_[prevLength_] = *prev_;
-    length = prevLength_ + 1;
-  }
-  if (nextCode_ < kTableSize) {
-    span_[nextCode_] = Span{prev_, prevLength_ + 1};
-    AdvanceNextCode();
-  }
-  oldCode_ = code;
-  prev_ = out_;
-  prevLength_ = length;
-  out_ += length;
-  return true;
+void Decoder::FaultAboveNext(uint32_t code) {
+  Fault("code " + std::to_string(code) + " above the next free code " + std::to_string(nextCode_),
+        codeAt_);
 }
 
 // Until a ClearCode and a byte code start a clean generation, the walk
@@ -520,27 +175,6 @@ void Decoder::CheckStart() {
   const uint64_t at = bit_;
   if (ReadCode() != kClearCode) Fault("stream does not begin with a clear code", 0);
   bit_ = at;
-}
-
-// Decodes what the input in hand allows; done_ once decoding has ended.
-void Decoder::Run() {
-  if (done_) return;
-  if (!started_) {
-    if (!CanRead()) return;
-    CheckStart();
-  }
-  while (!stopped_ && CanRead()) {
-    if (out_ > stop_ && !MakeRoom()) break;
-    if (clean_ && nextCode_ < kTableSize) {
-      FastLoop();
-      if (!CanRead()) break;
-      if (out_ > stop_) continue;
-    }
-    if (!Step()) break;
-  }
-  if (ended_ || stopped_ || (final_ && !CanRead()) || (whole_ && out_ > stop_ && CanRead())) {
-    done_ = true;
-  }
 }
 
 void Decoder::DecodeAll(const uint8_t* data, size_t n) {

@@ -1,6 +1,10 @@
 #include "wizard/report.h"
 
+#include "errors.h"
+
 namespace wizard {
+
+using install::Joined;
 
 const ExitCodeMeaning kExitCodeMeanings[8] = {
     {ExitCode::Completed, "the whole script ran"},
@@ -17,30 +21,29 @@ void Report::Line(const std::string& text) {
   if (sink_) sink_(text);
 }
 
-void Report::Begin(const std::string& commandLine) { Line("begin " + commandLine); }
+void Report::Begin(const std::string& commandLine) { Line(Joined({"begin ", commandLine})); }
 
 void Report::Page(script::PageKind kind, const std::string& detail) {
   if (kind == script::PageKind::Closing) completed_ = true;
-  std::string text = std::string("page ") + script::PageKindName(kind);
-  if (!detail.empty()) text += ": " + detail;
-  Line(text);
+  const char* name = script::PageKindName(kind);
+  Line(detail.empty() ? Joined({"page ", name}) : Joined({"page ", name, ": ", detail}));
 }
 
 void Report::Wrote(const std::string& path, uint64_t size) {
-  Line("file " + path + ": " + std::to_string(size) + " bytes");
+  Line(Joined({"file ", path, ": ", std::to_string(size), " bytes"}));
 }
 
 void Report::Shortcut(const std::string& linkPath, const std::string& target) {
-  Line("shortcut " + linkPath + " -> " + target);
+  Line(Joined({"shortcut ", linkPath, " -> ", target}));
 }
 
 void Report::Started(const std::string& path, unsigned long exitCode) {
-  Line("started " + path + ": exit code " + std::to_string(exitCode));
+  Line(Joined({"started ", path, ": exit code ", std::to_string(exitCode)}));
 }
 
 void Report::Failed(ExitCode code, const std::string& message) {
   failure_ = code;
-  Line("error " + std::to_string(static_cast<int>(code)) + ": " + message);
+  Line(Joined({"error ", std::to_string(static_cast<int>(code)), ": ", message}));
 }
 
 void Report::Stopped() {
@@ -48,7 +51,7 @@ void Report::Stopped() {
   Line("stopped by the user");
 }
 
-void Report::End() { Line("end: exit code " + std::to_string(static_cast<int>(Result()))); }
+void Report::End() { Line(Joined({"end: exit code ", std::to_string(static_cast<int>(Result()))})); }
 
 ExitCode Report::Result() const {
   if (completed_) return ExitCode::Completed;

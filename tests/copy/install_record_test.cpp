@@ -86,6 +86,25 @@ TEST(InstallRecord, OneEntryPerKindAndPathAndTheSizesAdded) {
   EXPECT_EQ(again.entries, want);
 }
 
+// Enough paths to grow the index many times over: each given again in
+// another case (and with doubled backslashes) replaces its own entry in
+// place, and a folder of the same path stays an entry of its own.
+TEST(InstallRecord, ManyPathsEachFoundAgain) {
+  InstallRecord r;
+  const int n = 3000;
+  auto path = [](int i, bool upper) {
+    return std::string(upper ? "C:\\PROG\\\\D" : "c:\\prog\\d") + std::to_string(i % 37) + "\\" +
+           (upper ? "F" : "f") + std::to_string(i) + ".dat";
+  };
+  for (int i = 0; i < n; ++i) r.Add(File(i, 1, path(i, false)));
+  for (int i = n; i-- > 0;) r.Add(File(i + 1, 2, path(i, true)));
+  r.Add(Folder(path(7, false)));
+  ASSERT_EQ(r.entries.size(), size_t(n) + 1);
+  for (int i = 0; i < n; ++i) ASSERT_EQ(r.entries[i], File(i + 1, 2, path(i, true))) << i;
+  EXPECT_EQ(r.entries[n], Folder(path(7, false)));
+  EXPECT_EQ(r.TotalSize(), uint64_t(n) * (n + 1) / 2);
+}
+
 using testing_support::FakeFileSystem;
 using Bytes = std::vector<unsigned char>;
 
