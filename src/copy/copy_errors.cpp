@@ -63,6 +63,11 @@ PayloadError PayloadError::DigestMissing(const std::string& resource, const std:
                       " " + resource + ", " + kDigestMissing + ")");
 }
 
+PayloadError PayloadError::SolidMisplaced(const std::string& resource, const std::string& dstPath) {
+  return PayloadError(std::string(kPayloadDamaged) + " " + PathAsShown(dstPath) + " (" + kResource +
+                      " " + resource + ", " + kSolidMisplaced + ")");
+}
+
 PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }
 
 }  // namespace copy

@@ -12,6 +12,7 @@
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
 #include "copy/payload_check.h"
+#include "copy/solid.h"
 #include "lzma/lzma.h"
 #include "lzw/lzw.h"
 
@@ -25,8 +26,11 @@ namespace {
 // its successor is whole beside it, so until then it stays as it was.
 class Writer {
  public:
-  Writer(FileSystem& fs, const std::string& dstPath) : fs_(fs), dstPath_(dstPath) {
-    file_ = fs_.CreateNew(dstPath_);
+  // `aside`: always beside the name, for a file whose bytes are checked
+  // only once they are all written (a solid block's member).
+  Writer(FileSystem& fs, const std::string& dstPath, bool aside = false)
+      : fs_(fs), dstPath_(dstPath) {
+    if (!aside) file_ = fs_.CreateNew(dstPath_);
     if (file_) {
       unfinished_ = dstPath_;
     } else {
@@ -88,12 +92,13 @@ class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
          const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests,
-         Progress& progress)
+         const std::map<size_t, SolidRun>& runs, Progress& progress)
       : srcDir_(srcDir),
         dstDir_(dstDir),
         fs_(fs),
         findPayload_(findPayload),
         digests_(digests),
+        runs_(runs),
         progress_(progress) {}
 
   // The bytes an entry has where it is stored: a file of the source
@@ -103,9 +108,13 @@ class Engine {
     std::optional<Payload> p = findPayload_(f.ResName);
     return p ? p->size : 0;
   }
-  // Told before the first entry: the gauge's whole.
+  // Told before the first entry: the gauge's whole, a solid block once.
   void CountAll(const std::vector<script::TFileRec>& files) {
-    for (const script::TFileRec& f : files) total_ += StoredSize(f);
+    for (size_t i = 0; i < files.size(); ++i) {
+      auto run = runs_.find(i);
+      total_ += StoredSize(files[i]);
+      if (run != runs_.end()) i = run->second.end - 1;
+    }
   }
 
   // The entry about to be copied, with those before it done. Measured
@@ -193,6 +202,74 @@ class Engine {
     return w.Commit(modified);
   }
 
+  // A solid block's lines [first, end), decoded once, in order: each
+  // member is written beside its name and put in place only when its
+  // size and CRC match the block's table, so damage never puts a wrong
+  // file in place (those before it stay). The table must name the block's
+  // lines, in their order, before anything is written. Progress is told
+  // by the block's stored bytes, each member as it is done.
+  void CopySolid(const std::vector<script::TFileRec>& files, const SolidRun& run, int& done) {
+    const script::TFileRec& head = files[run.first];
+    std::optional<Payload> p = findPayload_(head.ResName);
+    const Digest* want = nullptr;
+    if (digests_) {
+      auto d = digests_->find(head.ResName);
+      if (d == digests_->end()) throw PayloadError::DigestMissing(head.ResName, DstPath(head));
+      want = &d->second;
+      if (!SizeFits(*p, want)) throw PayloadError::DigestMismatch(head.ResName, DstPath(head));
+    }
+    struct Members : SolidSplitter::Members {
+      Members(Engine& e, const std::vector<script::TFileRec>& files, const SolidRun& run, int& done)
+          : e(e), files(files), run(run), done(done) {}
+      const script::TFileRec& Line(size_t index) const { return files[run.first + index]; }
+      void Table(const std::vector<SolidMember>& members) override {
+        const size_t lines = run.end - run.first;
+        for (size_t k = 0; k < std::max(lines, members.size()); ++k)
+          if (k >= lines || k >= members.size() || members[k].name != Line(k).DstName)
+            throw PayloadError::SolidMisplaced(Line(0).ResName,
+                                               e.DstPath(Line(std::min(k, lines - 1))));
+        table = &members;
+      }
+      void Write(size_t index, const uint8_t* data, size_t size) override {
+        if (!writer) Open(index);
+        writer->Write(data, size);
+      }
+      void End(size_t index, bool crcMatches) override {
+        const script::TFileRec& f = Line(index);
+        if (!crcMatches) throw PayloadError::DigestMismatch(f.ResName, e.DstPath(f));
+        if (!writer) Open(index);
+        const std::optional<int64_t>& date = (*table)[index].modified;
+        const uint64_t size =
+            writer->Commit(date ? std::optional<uint64_t>(TicksFromUnixSeconds(*date)) : std::nullopt);
+        writer.reset();
+        e.progress_.Wrote(PathAsShown(e.DstPath(f)), size);
+        e.progress_.Done(++done);
+      }
+      void Open(size_t index) {
+        const std::string dst = e.DstPath(Line(index));
+        e.MakeFolderOf(dst);
+        writer.emplace(e.fs_, dst, true);
+      }
+      Engine& e;
+      const std::vector<script::TFileRec>& files;
+      const SolidRun& run;
+      int& done;
+      const std::vector<SolidMember>* table = nullptr;
+      std::optional<Writer> writer;
+    } members(*this, files, run, done);
+    SolidSplitter splitter(members);
+    lzw::DecodeReport report;
+    const PayloadFault fault = payloads_.ReadSolid(*p, want, splitter, report, &storedRead_);
+    // A fault names the line whose file was being written.
+    const script::TFileRec& at = members.Line(std::min(splitter.current(), run.end - run.first - 1));
+    switch (fault) {
+      case PayloadFault::None: break;
+      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(at.ResName, DstPath(at));
+      case PayloadFault::OutOfMemory: throw MemoryError(DstPath(at));
+      case PayloadFault::Damaged: throw PayloadError::DamagedResource(at.ResName, DstPath(at), report.offset);
+    }
+  }
+
   // The source is opened first: a missing one stops the copy before the
   // destination is touched. The source is closed before the new file goes
   // into place, so a file copied onto itself comes out whole. The copy
@@ -273,6 +350,7 @@ class Engine {
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
   const std::map<std::string, Digest>* digests_;
+  const std::map<size_t, SolidRun>& runs_;
   std::string madeFolder_;
   PayloadReader payloads_;
   std::vector<unsigned char> buffer_;
@@ -370,14 +448,34 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
     if (!digests) throw PayloadError::DigestTableDamaged();
   }
 
+  // Solid blocks are found, and a line out of place in one refused,
+  // before anything is written.
+  std::optional<size_t> misplaced;
+  const std::map<size_t, SolidRun> runs = FindSolidRuns(files, findPayload, misplaced);
+  if (misplaced) {
+    const script::TFileRec& f = files[*misplaced];
+    throw PayloadError::SolidMisplaced(f.ResName, dstDir + f.DstName);
+  }
+
   const int count = static_cast<int>(files.size());
-  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, progress);
+  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, runs, progress);
   engine.CountAll(files);
   progress.Begin(count);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
     engine.StartEntry(f);
+    if (auto run = runs.find(static_cast<size_t>(i)); run != runs.end()) {
+      int done = i;
+      try {
+        engine.CopySolid(files, run->second, done);
+      } catch (const std::bad_alloc&) {
+        throw MemoryError(engine.DstPath(files[done < count ? done : count - 1]));
+      }
+      engine.EndEntry();
+      i = static_cast<int>(run->second.end) - 1;
+      continue;
+    }
     try {
       size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {

@@ -26,6 +26,7 @@ struct BuildArgs {
   std::string script, src, out, stub;
   bool werror = false;
   bool json = false;
+  bool solid = false;
 };
 
 // Returns false on a usage error.
@@ -35,6 +36,7 @@ bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
     auto value = [&](std::string& dst) { return TakeValue(args, i, dst); };
     if (s == "--werror") a.werror = true;
     else if (s == "--json") a.json = true;
+    else if (s == "--solid") a.solid = true;
     else if (s == "--src") { if (!value(a.src)) return false; }
     else if (wantOut && s == "-o") { if (!value(a.out)) return false; }
     else if (wantOut && s == "--stub") { if (!value(a.stub)) return false; }
@@ -76,7 +78,7 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan,
     ReportDiagnostics(a.script, {{0, true, "script-unreadable", e.what()}}, a.werror, true);
     return 1;
   }
-  plan = MakePlan(text, a.src, true, spoolFolder);
+  plan = MakePlan(text, a.src, true, spoolFolder, a.solid);
   if (text.empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "display_width.h"
@@ -96,11 +98,28 @@ void PrintFiles(const script::InstallState& st) {
   if (st.FileList.empty()) return;
   size_t w = 11;
   for (const auto& f : st.FileList) w = std::max(w, DisplayWidth(Shown(f.DstName)));
+  // Consecutive lzma lines naming one resource: a solid block, which
+  // build --solid packs as one stream (k of n says where a file is in it).
+  const std::vector<script::TFileRec>& list = st.FileList;
+  auto lzmaRes = [&](size_t i) {
+    return list[i].Packed == script::Packing::Lzma && !list[i].ResName.empty();
+  };
+  std::vector<std::pair<size_t, size_t>> inBlock(list.size());  // (k, n); n 0: none
+  for (size_t i = 0; i < list.size();) {
+    size_t end = i + 1;
+    if (lzmaRes(i))
+      while (end < list.size() && lzmaRes(end) && list[end].ResName == list[i].ResName) ++end;
+    if (end - i >= 2)
+      for (size_t k = i; k < end; ++k) inBlock[k] = {k - i + 1, end - i};
+    i = end;
+  }
   int n = 0;
   for (const auto& f : st.FileList) {
     std::string from = f.ResName.empty()
                            ? "file " + Shown(SourcePath(st, f))
                            : "resource " + Shown(f.ResName);
+    if (const auto [k, of] = inBlock[n]; of)
+      from += " (solid block with --solid: " + std::to_string(k) + " of " + std::to_string(of) + ")";
     std::printf("    %3d  %s  %-4s  %s\n", ++n, PadRight(Shown(f.DstName), w).c_str(),
                 MethodName(f.Packed), from.c_str());
   }

@@ -10,10 +10,12 @@
 #include <set>
 
 #include "copy/digest.h"
+#include "copy/solid.h"
 #include "copy/store_check.h"
 #include "copy/store_names.h"
 #include "display_width.h"
 #include "io.h"
+#include "lzma_pack.h"
 #include "pack_sha256.h"
 #include "payload_codec.h"
 #include "script/cp1251.h"
@@ -125,11 +127,14 @@ bool FindSourceFolder(const std::string& srcDir, Plan& plan) {
 
 // The progress bar's total: the size of every file to compress, once per
 // resource, asked of the file system before any is read.
-uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::string& srcDir) {
+uint64_t BytesToCompress(const std::vector<PackEntry>& entries, const std::string& srcDir,
+                         bool solid) {
   uint64_t total = 0;
   std::set<std::string> seen;
   for (const PackEntry& e : entries) {
-    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(e.rec.ResName).second)
+    // A solid block holds every file its lines name.
+    const std::string key = solid ? e.rec.ResName + '\n' + e.rec.SrcName : e.rec.ResName;
+    if (!IsPayloadName(e.rec.ResName) || e.rec.Packed == script::Packing::Stored || !seen.insert(key).second)
       continue;
     std::error_code ec;
     const auto size = std::filesystem::file_size(HostPath(srcDir, e.rec.SrcName), ec);
@@ -239,7 +244,102 @@ class Packer {
     plan_.items.push_back(std::move(item));
   }
 
+  // The lines [first, end) of `entries`, one resource, packed as one
+  // solid block (copy/solid.h): every file is read twice, first for the
+  // member table at the block's start (sizes, CRCs, dates), then into the
+  // one stream; a file that changed in between is refused.
+  void AddSolid(const std::vector<PackEntry>& entries, size_t first, size_t end) {
+    const PackEntry& head = entries[first];
+    if (NameRefused(head) || !haveSrc_) return;
+    for (size_t i = first; i < end; ++i)
+      if (ClimbingToldAlready(entries[i])) return;
+    StoreItem item;
+    item.resName = head.rec.ResName;
+    item.file = "(solid block)";
+    item.packed = script::Packing::Lzma;
+    item.solidFiles = static_cast<int>(end - first);
+    std::vector<copy::SolidMember> members;
+    std::vector<std::string> paths;
+    size_t at = first;
+    try {
+      for (; at < end; ++at) {
+        const std::string path = HostPath(srcDir_, entries[at].rec.SrcName);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) plan_.linked.push_back(path);
+        SourceFile in(path);
+        copy::SolidMember m;
+        m.size = in.size();
+        m.modified = in.modified();
+        m.name = entries[at].rec.DstName;
+        if (m.name.size() > 0xFFFF) throw ToolError("the destination name is too long");
+        m.crc = CrcOf(in);
+        item.original += m.size;
+        if (!item.modified || *m.modified > *item.modified) item.modified = m.modified;
+        item.memberRows.push_back({Shown(entries[at].rec.SrcName), m.size});
+        members.push_back(std::move(m));
+        paths.push_back(path);
+      }
+    } catch (const ToolError& err) {
+      Error(entries[at].line, "source-file-unreadable", std::string("source file: ") + err.what());
+      return;
+    }
+    const std::string table = copy::FormatSolidTable(members);
+    Spool* spool = plan_.spool.get();
+    item.spooled = spool != nullptr;
+    item.spoolAt = spool ? spool->size() : 0;
+    copy::Crc32 crc;
+    at = first;
+    try {
+      LzmaSettings settings;
+      settings.solid = true;
+      LzmaPacker packer(table.size() + item.original, settings, [&](const uint8_t* d, size_t n) {
+        crc.Update(d, n);
+        item.storedSize += n;
+        if (spool) spool->Write(d, n);
+      });
+      packer.Write(reinterpret_cast<const uint8_t*>(table.data()), table.size());
+      std::vector<uint8_t> buffer(1 << 20);
+      for (size_t k = 0; k < members.size(); ++k, ++at) {
+        bar_.Show(done_, Shown(entries[at].rec.SrcName));
+        SourceFile in(paths[k]);
+        copy::Crc32 again;
+        uint64_t got = 0;
+        while (size_t n = in.Read(buffer.data(), buffer.size())) {
+          again.Update(buffer.data(), n);
+          packer.Write(buffer.data(), n);
+          got += n;
+        }
+        if (got != members[k].size || again.value() != members[k].crc)
+          throw ToolError("'" + paths[k] + "' changed while it was packed");
+        done_ += got;
+      }
+      packer.Finish();
+    } catch (const ToolError& err) {
+      if (spool) spool->Truncate(item.spoolAt);
+      Error(entries[std::min(at, end - 1)].line, "source-file-unreadable",
+            std::string("source file: ") + err.what());
+      return;
+    }
+    item.crc = crc.value();
+    first_.emplace(head.rec.ResName, Source{head.line, paths[0], "", head.rec.Packed});
+    plan_.items.push_back(std::move(item));
+  }
+
  private:
+  static uint32_t CrcOf(SourceFile& in) {
+    std::vector<uint8_t> buffer(1 << 20);
+    copy::Crc32 crc;
+    uint64_t got = 0;
+    while (size_t n = in.Read(buffer.data(), buffer.size())) {
+      crc.Update(buffer.data(), n);
+      got += n;
+    }
+    if (got != in.size())
+      throw ToolError("the file changed while it was read: " + std::to_string(got) + " bytes, not " +
+                      std::to_string(in.size()));
+    return crc.value();
+  }
+
   struct Source {
     int line;
     std::string path;
@@ -327,8 +427,44 @@ std::string TooLargeText(uint64_t bytes) {
          "without 'R:NAME' is copied from the '!src' folder, beside the installer";
 }
 
+namespace {
+
+// With --solid: each run of two or more consecutive `lzma` lines naming
+// one resource, as [first, end), by first line. A line naming such a
+// resource elsewhere is said, and skipped.
+std::map<size_t, size_t> SolidRuns(const std::vector<PackEntry>& entries, Plan& plan,
+                                   std::set<size_t>& skipped) {
+  std::map<size_t, size_t> runs;
+  std::map<std::string, size_t> blockOf;  // resource name: the run's first line
+  for (size_t i = 0; i < entries.size();) {
+    const script::TFileRec& f = entries[i].rec;
+    size_t end = i + 1;
+    if (IsPayloadName(f.ResName) && f.Packed == script::Packing::Lzma)
+      while (end < entries.size() && entries[end].rec.ResName == f.ResName &&
+             entries[end].rec.Packed == script::Packing::Lzma)
+        ++end;
+    if (end - i >= 2 && blockOf.emplace(f.ResName, i).second) runs[i] = end;
+    i = end;
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    auto b = blockOf.find(entries[i].rec.ResName);
+    if (b == blockOf.end()) continue;
+    const size_t first = b->second;
+    if (i >= first && i < runs[first]) continue;
+    skipped.insert(i);
+    plan.diags.push_back(
+        {entries[i].line, true, "solid-lines-apart",
+         "resource '" + Shown(entries[i].rec.ResName) + "' is the solid block of lines " +
+             std::to_string(entries[first].line) + "-" + std::to_string(entries[runs[first] - 1].line) +
+             ": the lines of its files must follow one another, each with 'lzma'"});
+  }
+  return runs;
+}
+
+}  // namespace
+
 Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progress,
-              const std::optional<std::string>& spoolFolder) {
+              const std::optional<std::string>& spoolFolder, bool solid) {
   ScriptCheck check = CheckScript(stored);
   Plan plan;
   plan.diags = std::move(check.diags);
@@ -342,10 +478,20 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
     return plan;
   }
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
-  const uint64_t total = BytesToCompress(check.entries, srcDir);
+  const uint64_t total = BytesToCompress(check.entries, srcDir, solid);
   Progress bar(progress, total);
   Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
-  for (const PackEntry& e : check.entries) packer.Add(e);
+  std::set<size_t> skipped;
+  const std::map<size_t, size_t> runs =
+      solid ? SolidRuns(check.entries, plan, skipped) : std::map<size_t, size_t>();
+  for (size_t i = 0; i < check.entries.size(); ++i) {
+    if (auto run = runs.find(i); run != runs.end()) {
+      packer.AddSolid(check.entries, i, run->second);
+      i = run->second - 1;
+    } else if (!skipped.count(i)) {
+      packer.Add(check.entries[i]);
+    }
+  }
   bar.Show(total, "");
   if (check.product)
     plan.product = ReadProductArt(*check.product, check.productLines, srcDir, haveSrc, plan.diags);
@@ -441,9 +587,11 @@ StoreView ReadStore(const pe::Image& image) {
 
 namespace {
 
-// The method column: an LZMA stream through the x86 filter says so.
+// The method column: an LZMA stream through the x86 filter says so, and
+// a solid block and its files.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
+  if (it.solidFiles || it.member) return m + (it.member ? " (in block)" : " solid");
   const pe::ByteView stored = it.Stored();
   if (it.packed == script::Packing::Lzma &&
       (it.spooled ? it.x86 : UsesX86Filter(stored.data(), stored.size())))
@@ -453,7 +601,20 @@ std::string MethodShown(const StoreItem& it) {
 
 }  // namespace
 
-void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
+void PrintStoreTable(const std::vector<StoreItem>& given, FILE* out) {
+  std::vector<StoreItem> items;
+  for (const StoreItem& it : given) {
+    items.push_back(it);
+    for (const auto& [file, size] : it.memberRows) {
+      StoreItem row;
+      row.resName = it.resName;
+      row.file = file;
+      row.packed = it.packed;
+      row.original = size;
+      row.member = true;
+      items.push_back(std::move(row));
+    }
+  }
   size_t wFile = 4, wRes = 8, wMethod = 6;
   auto resource = [](const StoreItem& it) {
     return it.shownName.empty() ? Shown(it.resName) : it.shownName;
@@ -473,18 +634,26 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
                PadRight("resource", wRes).c_str(), PadRight("method", wMethod).c_str(), "original",
                "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
+  size_t files = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s%s%s\n",
+    // A block's files count once, in their own rows; its bytes in its row.
+    const std::string stored = it.member ? "-" : std::to_string(it.StoredSize());
+    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10s  %7s%s%s\n",
                  PadRight(it.file, wFile).c_str(), PadRight(resource(it), wRes).c_str(),
-                 PadRight(MethodShown(it), wMethod).c_str(), it.original, it.StoredSize(),
-                 ratio(it.StoredSize(), it.original).c_str(), it.problem.empty() ? "" : "  ",
-                 it.problem.c_str());
+                 PadRight(MethodShown(it), wMethod).c_str(), it.original, stored.c_str(),
+                 it.member ? "-" : ratio(it.StoredSize(), it.original).c_str(),
+                 it.problem.empty() ? "" : "  ", it.problem.c_str());
+    if (it.member) {
+      ++files;
+      continue;
+    }
+    files += it.solidFiles ? 0 : 1;
     tOrig += it.original;
     tStored += it.StoredSize();
   }
   std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                PadRight("total", wFile).c_str(),
-               PadRight(std::to_string(items.size()) + " files", wRes).c_str(),
+               PadRight(std::to_string(files) + " files", wRes).c_str(),
                PadRight("", wMethod).c_str(), tOrig, tStored,
                ratio(tStored, tOrig).c_str());
 }
