@@ -24,9 +24,11 @@ MKINSTALL, STUB = sys.argv[1:3]
 del sys.argv[1:3]
 
 
-def run(*args):
+def run(*args, epoch=None):
     env = dict(os.environ)
     env.pop("SOURCE_DATE_EPOCH", None)
+    if epoch is not None:
+        env["SOURCE_DATE_EPOCH"] = epoch
     return subprocess.run([MKINSTALL, *args], capture_output=True, env=env)
 
 
@@ -205,6 +207,13 @@ class Solid(unittest.TestCase):
         dest = os.path.join(self.tmp, "x-swapped")
         self.assertEqual(run("extract", bad, dest).returncode, 1)
         self.assertEqual([f for _, _, fs in os.walk(dest) for f in fs], [])
+
+    def test_source_date_epoch_bounds_the_dates_in_the_block(self):
+        out = os.path.join(self.tmp, "epoch.exe")
+        r = run("build", self.script, "--src", self.src, "-o", out, "--stub", STUB, "--solid",
+                epoch=str(DATE - 100))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertEqual({d for _, _, d in parse_block(self.store(out)["SOLID"])}, {DATE - 100})
 
     def test_solid_changes_nothing_without_shared_lines(self):
         per_file = os.path.join(self.tmp, "plain.ini")

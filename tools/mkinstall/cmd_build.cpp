@@ -83,22 +83,6 @@ int Findings(const BuildArgs& a, std::string& text, Plan& plan,
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
 }
 
-// SOURCE_DATE_EPOCH, when set: no date the installer records is later,
-// so the same sources give the same installer wherever and whenever they
-// are built. A value that is no count of seconds is refused, not ignored.
-std::optional<int64_t> SourceDateEpoch() {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (!text || !*text) return std::nullopt;
-  const std::string s = text;
-  int64_t seconds = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9' || seconds > (INT64_MAX - 9) / 10)
-      throw ToolError("SOURCE_DATE_EPOCH is '" + s + "', not a count of seconds since 1970");
-    seconds = seconds * 10 + (c - '0');
-  }
-  return seconds;
-}
-
 }  // namespace
 
 int CmdCheck(const Args& args) {

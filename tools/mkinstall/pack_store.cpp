@@ -4,6 +4,8 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
@@ -166,12 +168,13 @@ uint64_t BytesStored(const std::vector<PackEntry>& entries, const std::string& s
 class Packer {
  public:
   Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar,
-         std::string spoolFolder)
+         std::string spoolFolder, std::optional<int64_t> latest)
       : plan_(plan),
         srcDir_(srcDir),
         haveSrc_(haveSrc),
         bar_(bar),
-        spoolFolder_(std::move(spoolFolder)) {}
+        spoolFolder_(std::move(spoolFolder)),
+        latest_(latest) {}
 
   void Add(const PackEntry& e) {
     const script::TFileRec& f = e.rec;
@@ -269,7 +272,7 @@ class Packer {
         SourceFile in(path);
         copy::SolidMember m;
         m.size = in.size();
-        m.modified = in.modified();
+        m.modified = latest_ ? std::min(in.modified(), *latest_) : in.modified();
         m.name = entries[at].rec.DstName;
         if (m.name.size() > 0xFFFF) throw ToolError("the destination name is too long");
         m.crc = CrcOf(in);
@@ -412,11 +415,25 @@ class Packer {
   const bool haveSrc_;
   Progress& bar_;
   const std::string spoolFolder_;
+  const std::optional<int64_t> latest_;  // SOURCE_DATE_EPOCH: a block's dates go no later
   uint64_t done_ = 0;
   std::map<std::string, Source> first_;  // by resource name
 };
 
 }  // namespace
+
+std::optional<int64_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text) return std::nullopt;
+  const std::string s = text;
+  int64_t seconds = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || seconds > (INT64_MAX - 9) / 10)
+      throw ToolError("SOURCE_DATE_EPOCH is '" + s + "', not a count of seconds since 1970");
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
+}
 
 std::string TooLargeText(uint64_t bytes) {
   const uint64_t mb = 1024 * 1024;
@@ -480,7 +497,7 @@ Plan MakePlan(const std::string& stored, const std::string& srcDir, bool progres
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
   const uint64_t total = BytesToCompress(check.entries, srcDir, solid);
   Progress bar(progress, total);
-  Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
+  Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()), SourceDateEpoch());
   std::set<size_t> skipped;
   const std::map<size_t, size_t> runs =
       solid ? SolidRuns(check.entries, plan, skipped) : std::map<size_t, size_t>();

@@ -70,6 +70,11 @@ struct Plan {
 // process we met; 2 GB never is, and a range much above 1 GB is not
 // certain once the system's libraries are placed at random.
 inline constexpr uint64_t kMaxInstaller = uint64_t{1024} * 1024 * 1024;
+// SOURCE_DATE_EPOCH, when set: no date the installer records is later,
+// so the same sources give the same installer wherever and whenever they
+// are built. A value that is no count of seconds is refused (ToolError).
+std::optional<int64_t> SourceDateEpoch();
+
 // The message for an installer of `bytes` over the limit.
 std::string TooLargeText(uint64_t bytes);
 
