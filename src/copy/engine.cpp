@@ -92,7 +92,7 @@ class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
          const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests,
-         const std::map<size_t, SolidRun>& runs, Progress& progress)
+         const std::vector<SolidRun>& runs, Progress& progress)
       : srcDir_(srcDir),
         dstDir_(dstDir),
         fs_(fs),
@@ -110,10 +110,10 @@ class Engine {
   }
   // Told before the first entry: the gauge's whole, a solid block once.
   void CountAll(const std::vector<script::TFileRec>& files) {
+    size_t run = 0;
     for (size_t i = 0; i < files.size(); ++i) {
-      auto run = runs_.find(i);
       total_ += StoredSize(files[i]);
-      if (run != runs_.end()) i = run->second.end - 1;
+      if (run < runs_.size() && runs_[run].first == i) i = runs_[run++].end - 1;
     }
   }
 
@@ -179,27 +179,40 @@ class Engine {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
-    const Digest* want = nullptr;
-    if (digests_) {
-      auto d = digests_->find(f.ResName);
-      if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, dst);
-      want = &d->second;
-      if (!SizeFits(*p, want)) throw PayloadError::DigestMismatch(f.ResName, dst);
-    }
+    const Digest* want = WantFor(f, *p);
     MakeFolderOf(dst);
     Writer w(fs_, dst);
     WriterSink sink(w, *this);
     lzw::DecodeReport report;
-    switch (payloads_.Read(*p, f.Packed, want, sink, report, &storedRead_)) {
-      case PayloadFault::None: break;
-      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, dst);
+    ThrowFor(payloads_.Read(*p, f.Packed, want, sink, report, &storedRead_), f, report);
+    return w.Commit(Ticks(want ? want->modified : std::nullopt));
+  }
+
+  // The payload's line in the table of digests, none without a table;
+  // one that cannot match is refused before anything is written.
+  const Digest* WantFor(const script::TFileRec& f, const Payload& p) {
+    if (!digests_) return nullptr;
+    auto d = digests_->find(f.ResName);
+    if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, DstPath(f));
+    if (!SizeFits(p, &d->second)) throw PayloadError::DigestMismatch(f.ResName, DstPath(f));
+    return &d->second;
+  }
+
+  // A payload's fault as the error naming the file being written.
+  void ThrowFor(PayloadFault fault, const script::TFileRec& f, const lzw::DecodeReport& report) {
+    switch (fault) {
+      case PayloadFault::None: return;
+      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, DstPath(f));
       // The user is told of the memory, not of a damaged payload.
-      case PayloadFault::OutOfMemory: throw MemoryError(dst);
-      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+      case PayloadFault::OutOfMemory: throw MemoryError(DstPath(f));
+      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, DstPath(f), report.offset);
     }
-    std::optional<uint64_t> modified;
-    if (want && want->modified) modified = TicksFromUnixSeconds(*want->modified);
-    return w.Commit(modified);
+  }
+
+  // A recorded date as the file system takes it; none: the date of writing.
+  static std::optional<uint64_t> Ticks(std::optional<int64_t> unixSeconds) {
+    if (!unixSeconds) return std::nullopt;
+    return TicksFromUnixSeconds(*unixSeconds);
   }
 
   // A solid block's lines [first, end), decoded once, in order: each
@@ -211,13 +224,8 @@ class Engine {
   void CopySolid(const std::vector<script::TFileRec>& files, const SolidRun& run, int& done) {
     const script::TFileRec& head = files[run.first];
     std::optional<Payload> p = findPayload_(head.ResName);
-    const Digest* want = nullptr;
-    if (digests_) {
-      auto d = digests_->find(head.ResName);
-      if (d == digests_->end()) throw PayloadError::DigestMissing(head.ResName, DstPath(head));
-      want = &d->second;
-      if (!SizeFits(*p, want)) throw PayloadError::DigestMismatch(head.ResName, DstPath(head));
-    }
+    if (!p) throw PayloadError::Missing(head.ResName, DstPath(head));
+    const Digest* want = WantFor(head, *p);
     struct Members : SolidSplitter::Members {
       Members(Engine& e, const std::vector<script::TFileRec>& files, const SolidRun& run, int& done)
           : e(e), files(files), run(run), done(done) {}
@@ -238,9 +246,7 @@ class Engine {
         const script::TFileRec& f = Line(index);
         if (!crcMatches) throw PayloadError::DigestMismatch(f.ResName, e.DstPath(f));
         if (!writer) Open(index);
-        const std::optional<int64_t>& date = (*table)[index].modified;
-        const uint64_t size =
-            writer->Commit(date ? std::optional<uint64_t>(TicksFromUnixSeconds(*date)) : std::nullopt);
+        const uint64_t size = writer->Commit(Ticks((*table)[index].modified));
         writer.reset();
         e.progress_.Wrote(PathAsShown(e.DstPath(f)), size);
         e.progress_.Done(++done);
@@ -261,13 +267,7 @@ class Engine {
     lzw::DecodeReport report;
     const PayloadFault fault = payloads_.ReadSolid(*p, want, splitter, report, &storedRead_);
     // A fault names the line whose file was being written.
-    const script::TFileRec& at = members.Line(std::min(splitter.current(), run.end - run.first - 1));
-    switch (fault) {
-      case PayloadFault::None: break;
-      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(at.ResName, DstPath(at));
-      case PayloadFault::OutOfMemory: throw MemoryError(DstPath(at));
-      case PayloadFault::Damaged: throw PayloadError::DamagedResource(at.ResName, DstPath(at), report.offset);
-    }
+    ThrowFor(fault, members.Line(std::min(splitter.current(), run.end - run.first - 1)), report);
   }
 
   // The source is opened first: a missing one stops the copy before the
@@ -350,7 +350,7 @@ class Engine {
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
   const std::map<std::string, Digest>* digests_;
-  const std::map<size_t, SolidRun>& runs_;
+  const std::vector<SolidRun>& runs_;
   std::string madeFolder_;
   PayloadReader payloads_;
   std::vector<unsigned char> buffer_;
@@ -450,12 +450,13 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
 
   // Solid blocks are found, and a line out of place in one refused,
   // before anything is written.
-  std::optional<size_t> misplaced;
-  const std::map<size_t, SolidRun> runs = FindSolidRuns(files, findPayload, misplaced);
-  if (misplaced) {
-    const script::TFileRec& f = files[*misplaced];
+  size_t misplaced;
+  const std::vector<SolidRun> runs = FindSolidRuns(files, findPayload, misplaced);
+  if (misplaced < files.size()) {
+    const script::TFileRec& f = files[misplaced];
     throw PayloadError::SolidMisplaced(f.ResName, dstDir + f.DstName);
   }
+  size_t run = 0;
 
   const int count = static_cast<int>(files.size());
   Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, runs, progress);
@@ -465,15 +466,15 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
     const script::TFileRec& f = files[i];
     uint64_t size = 0;
     engine.StartEntry(f);
-    if (auto run = runs.find(static_cast<size_t>(i)); run != runs.end()) {
+    if (run < runs.size() && runs[run].first == static_cast<size_t>(i)) {
       int done = i;
       try {
-        engine.CopySolid(files, run->second, done);
+        engine.CopySolid(files, runs[run], done);
       } catch (const std::bad_alloc&) {
         throw MemoryError(engine.DstPath(files[done < count ? done : count - 1]));
       }
       engine.EndEntry();
-      i = static_cast<int>(run->second.end) - 1;
+      i = static_cast<int>(runs[run++].end) - 1;
       continue;
     }
     try {

@@ -45,20 +45,16 @@ lzw::StreamDecoder& PayloadReader::Lzw(lzw::Sink& sink, lzw::DecodeReport* repor
 
 PayloadFault PayloadReader::ReadSolid(const Payload& p, const Digest* want, SolidSplitter& out,
                                       lzw::DecodeReport& report, Used* used) {
-  if (!SizeFits(p, want)) return PayloadFault::DigestMismatch;
-  Crc32 crc;
-  {
-    lzma::StreamDecoder decoder(out, &report);
-    Feed(decoder, p, want ? &crc : nullptr, used, IsSolidStream(p.data, p.size));
-  }
-  if (want && crc.value() != want->crc) return PayloadFault::DigestMismatch;
-  if (!report.wellFormed) return report.outOfMemory ? PayloadFault::OutOfMemory : PayloadFault::Damaged;
-  const SolidSplitter::Fault fault = out.Finish();
-  if (fault == SolidSplitter::Fault::None) return PayloadFault::None;
+  solid_ = IsSolidStream(p.data, p.size);
+  const PayloadFault fault = Read(p, script::Packing::Lzma, want, out, report, used);
+  solid_ = false;
+  if (fault != PayloadFault::None) return fault;
+  const SolidSplitter::Fault split = out.Finish();
+  if (split == SolidSplitter::Fault::None) return PayloadFault::None;
   report.wellFormed = false;
   report.offset = static_cast<int64_t>(p.size);
-  report.problem = fault == SolidSplitter::Fault::Table      ? "solid block: its member table cannot be read"
-                   : fault == SolidSplitter::Fault::Overlong ? "solid block: bytes after its last member"
+  report.problem = split == SolidSplitter::Fault::Table      ? "solid block: its member table cannot be read"
+                   : split == SolidSplitter::Fault::Overlong ? "solid block: bytes after its last member"
                                                              : "solid block: it ends inside a member";
   return PayloadFault::Damaged;
 }
@@ -73,7 +69,7 @@ PayloadFault PayloadReader::Read(const Payload& p, script::Packing packed, const
     case script::Packing::Lzw: Feed(Lzw(sink, &report), p, summing, used); break;
     case script::Packing::Lzma: {
       lzma::StreamDecoder decoder(sink, &report);
-      Feed(decoder, p, summing, used);
+      Feed(decoder, p, summing, used, solid_);
       break;
     }
     case script::Packing::Stored:

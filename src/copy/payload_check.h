@@ -72,6 +72,7 @@ class PayloadReader {
   // LZW's tables are the same for every stream and kept for the run: not
   // made again for each of thousands of small files.
   std::unique_ptr<lzw::StreamDecoder> lzw_;
+  bool solid_ = false;  // the next LZMA stream is a solid block's
 };
 
 }  // namespace copy

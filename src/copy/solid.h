@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +44,26 @@ struct SolidMember {
 // The table as the block's first decoded bytes: its length (u32 LE), then
 // the member count (u32) and per member its size (u64), CRC (u32), a flag
 // byte (1: a date follows), the date (i64, 0 without one), the name's
-// length (u16) and the name.
-std::string FormatSolidTable(const std::vector<SolidMember>& members);
+// length (u16) and the name. Inline: only the packager writes one.
+inline std::string FormatSolidTable(const std::vector<SolidMember>& members) {
+  std::string t;
+  auto put = [&t](uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) t += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  put(0, 4);  // the length, once known
+  put(members.size(), 4);
+  for (const SolidMember& m : members) {
+    put(m.size, 8);
+    put(m.crc, 4);
+    put(m.modified ? 1 : 0, 1);
+    put(m.modified ? static_cast<uint64_t>(*m.modified) : 0, 8);
+    put(m.name.size(), 2);
+    t += m.name;
+  }
+  const uint64_t length = t.size() - 4;
+  for (int i = 0; i < 4; ++i) t[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  return t;
+}
 
 // Splits a block's decoded bytes, given in pieces of any size, into its
 // members: the table is gathered and read, then each member's bytes go to
@@ -97,13 +114,14 @@ struct SolidRun {
   size_t first = 0, end = 0;
 };
 
-// The solid blocks of a file list, by their first line: a resource named
-// by an `lzma` line whose payload is a solid block. Every line naming
-// such a resource must be an `lzma` line of one unbroken run; `misplaced`
-// gets the first line that is not, and the map is then empty.
-std::map<size_t, SolidRun> FindSolidRuns(
+// The solid blocks of a file list, in line order: a resource named by an
+// `lzma` line whose payload is a solid block. Every line naming such a
+// resource must be an `lzma` line of one unbroken run; `misplaced` gets
+// the first line that is not (and the list is then empty), else
+// files.size().
+std::vector<SolidRun> FindSolidRuns(
     const std::vector<script::TFileRec>& files,
     const std::function<std::optional<Payload>(const std::string& name)>& findPayload,
-    std::optional<size_t>& misplaced);
+    size_t& misplaced);
 
 }  // namespace copy

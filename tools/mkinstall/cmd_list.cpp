@@ -105,15 +105,18 @@ ReadBack Read(const std::string& path) {
   rb.view = ReadStore(*rb.image);
   if (!rb.view.hasScript) throw ToolError("'" + path + "' holds no script resource RULES");
   rb.files = WalkScript(script::DecodeScript(rb.view.script).text).FileList;
-  std::optional<size_t> misplaced;
-  rb.runs = copy::FindSolidRuns(
+  size_t misplacedAt;
+  const std::vector<copy::SolidRun> runs = copy::FindSolidRuns(
       rb.files,
       [&](const std::string& name) -> std::optional<copy::Payload> {
         auto p = rb.view.payloads.find(name);
         if (p == rb.view.payloads.end()) return std::nullopt;
         return copy::Payload{p->second.data(), p->second.size()};
       },
-      misplaced);
+      misplacedAt);
+  for (const copy::SolidRun& r : runs) rb.runs[r.first] = r;
+  std::optional<size_t> misplaced;
+  if (misplacedAt < rb.files.size()) misplaced = misplacedAt;
   std::set<std::string> named;
   for (size_t i = 0; i < rb.files.size(); ++i) {
     const script::TFileRec& f = rb.files[i];
