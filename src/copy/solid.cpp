@@ -13,7 +13,8 @@ namespace {
 
 uint64_t Get(const std::string& in, size_t& at, int bytes) {
   uint64_t value = 0;
-  for (int i = 0; i < bytes; ++i) value |= uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
+  for (int i = 0; i < bytes; ++i)
+    value |= uint64_t{static_cast<unsigned char>(in[at + i])} << (8 * i);
   at += bytes;
   return value;
 }
@@ -132,7 +133,8 @@ std::vector<SolidRun> FindSolidRuns(
       continue;
     }
     size_t end = i;
-    while (end < files.size() && files[end].ResName == name && files[end].Packed == script::Packing::Lzma)
+    while (end < files.size() && files[end].ResName == name &&
+           files[end].Packed == script::Packing::Lzma)
       ++end;
     // A line of another method, or a second run of the block.
     if (end == i || in(seen, name) || (end < files.size() && files[end].ResName == name)) {

@@ -86,9 +86,9 @@ class SolidSplitter : public lzw::Sink {
 
   enum class Fault {
     None,
-    Table,      // the table cannot be read
-    CutShort,   // the block ended before its table or inside a member
-    Overlong,   // bytes after the last member
+    Table,     // the table cannot be read
+    CutShort,  // the block ended before its table or inside a member
+    Overlong,  // bytes after the last member
   };
   // Once the decoder is done: whether the block was whole.
   Fault Finish() const;

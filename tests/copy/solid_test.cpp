@@ -119,8 +119,10 @@ TEST(SolidSplitter, AWrongCrcAShortBlockAndExtraBytesAreTold) {
   Bytes badFlag = good;
   badFlag[4 + 4 + 8 + 4] = 2;  // the first member's flag byte
   const Case cases[] = {
-      {"cut in the table", Bytes(good.begin(), good.begin() + 10), copy::SolidSplitter::Fault::CutShort},
-      {"cut in a member", Bytes(good.begin(), good.end() - 1), copy::SolidSplitter::Fault::CutShort},
+      {"cut in the table", Bytes(good.begin(), good.begin() + 10),
+       copy::SolidSplitter::Fault::CutShort},
+      {"cut in a member", Bytes(good.begin(), good.end() - 1),
+       copy::SolidSplitter::Fault::CutShort},
       {"a byte after the last member", longer, copy::SolidSplitter::Fault::Overlong},
       {"table too long", hugeTable, copy::SolidSplitter::Fault::Table},
       {"unknown flag", badFlag, copy::SolidSplitter::Fault::Table},
@@ -149,7 +151,8 @@ struct Env {
     payloads[name] = bytes;
     std::map<std::string, copy::Digest> d;
     for (const auto& [n, b] : payloads)
-      if (n != copy::kDigestResource) d[n] = {copy::Crc32Of(b.data(), b.size()), b.size(), std::nullopt};
+      if (n != copy::kDigestResource)
+        d[n] = {copy::Crc32Of(b.data(), b.size()), b.size(), std::nullopt};
     const std::string t = copy::FormatDigests(d);
     payloads[copy::kDigestResource] = Bytes(t.begin(), t.end());
   }
@@ -163,11 +166,12 @@ struct Env {
     return "";
   }
   void Run() {
-    copy::CopyFilesWith(src, dst, files, progress, fs, [this](const std::string& n) -> std::optional<copy::Payload> {
-      auto it = payloads.find(n);
-      if (it == payloads.end()) return std::nullopt;
-      return copy::Payload{it->second.data(), it->second.size()};
-    });
+    copy::CopyFilesWith(src, dst, files, progress, fs,
+                        [this](const std::string& n) -> std::optional<copy::Payload> {
+                          auto it = payloads.find(n);
+                          if (it == payloads.end()) return std::nullopt;
+                          return copy::Payload{it->second.data(), it->second.size()};
+                        });
   }
 };
 
@@ -248,10 +252,15 @@ TEST(CopyFilesSolid, LinesOutOfPlaceAreRefusedBeforeAnythingIsWritten) {
     std::string wantNamed;
   };
   const Case cases[] = {
-      {"apart", {Member(kFiles[0].dst), Member(kFiles[1].dst), other, Member(kFiles[2].dst)}, "b.dll"},
-      {"out of order", {Member(kFiles[1].dst), Member(kFiles[0].dst), Member(kFiles[2].dst)}, "empty.txt"},
+      {"apart",
+       {Member(kFiles[0].dst), Member(kFiles[1].dst), other, Member(kFiles[2].dst)},
+       "b.dll"},
+      {"out of order",
+       {Member(kFiles[1].dst), Member(kFiles[0].dst), Member(kFiles[2].dst)},
+       "empty.txt"},
       {"one line short", {Member(kFiles[0].dst), Member(kFiles[1].dst)}, "empty.txt"},
-      {"one line more", {Member(kFiles[0].dst), Member(kFiles[1].dst), Member(kFiles[2].dst), Member("x.dll")},
+      {"one line more",
+       {Member(kFiles[0].dst), Member(kFiles[1].dst), Member(kFiles[2].dst), Member("x.dll")},
        "x.dll"},
       {"named stored as well",
        {Member(kFiles[0].dst), Member(kFiles[1].dst), Member(kFiles[2].dst),
@@ -271,7 +280,8 @@ TEST(CopyFilesSolid, LinesOutOfPlaceAreRefusedBeforeAnythingIsWritten) {
     EXPECT_NE(message.find(copy::kSolidMisplaced), std::string::npos) << c.name << ": " << message;
     EXPECT_NE(message.find("SOLID1"), std::string::npos) << c.name << ": " << message;
     EXPECT_NE(message.find(c.wantNamed), std::string::npos) << c.name << ": " << message;
-    for (const char* name : {"bin\\a.dll", "bin\\empty.txt", "b.dll", "other.txt", "x.dll", "raw.bin"})
+    for (const char* name :
+         {"bin\\a.dll", "bin\\empty.txt", "b.dll", "other.txt", "x.dll", "raw.bin"})
       EXPECT_FALSE(e.fs.Has(std::string("c:\\t\\") + name)) << c.name << ": " << name;
     EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
   }
