@@ -55,7 +55,7 @@ BUILD/bench/peer/results.jsonl (appended; each line carries the run's
 start time), for notes that quote them.
 
   run.py --build BUILD [--trees demo,dlls,small,large] [--runs N] [--keep]
-         [--ours LABEL,...] [--peers LABEL,...]
+         [--ours LABEL,...] [--peers LABEL,...] [--sizes-only]
 """
 import argparse
 import datetime
@@ -232,7 +232,7 @@ class Bench:
     def races(self, name, tree, built):
         print("  silent install under Wine, wall s over %d run(s), the two alternating (target ours/peer <= %.2f):" %
               (self.runs, INSTALL_TARGET))
-        print("  %-24s %17s %17s %20s %17s %17s" % ("", "ours best/median", "peer best/median",
+        print("  %-36s %17s %17s %20s %17s %17s" % ("", "ours best/median", "peer best/median",
                                                     "ours/peer med (min)", "cpu s ours/peer", "peak MB ours/peer"))
         for ours_label, peer_label in RACES:
             if ("ours", ours_label) not in built:
@@ -281,10 +281,10 @@ class Bench:
             return max(counts) if counts else None
         label = "ours %s vs peer %s" % (ours_label, peer_label) if peer_label else "ours %s (no peer)" % ours_label
         ratio = "%.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "-"
-        print("  %-24s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
+        print("  %-36s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
                                                     both("cpu_median"), both("peak_kb", 1024)))
         dates = (undated_of(runs["ours"]), undated_of(runs["peer"]))
-        print("  %-24s files without their source's date: ours %s, peer %s" % (
+        print("  %-36s files without their source's date: ours %s, peer %s" % (
             "", *("-" if d is None else d for d in dates)))
         self.record(kind="install", tree=name, ours=ours_label, peer=peer_label, ours_figures=ours,
                     ours_undated=dates[0], peer_undated=dates[1],
@@ -373,6 +373,7 @@ def main():
     ap.add_argument("--trees", default="demo,dlls,small,large")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--keep", action="store_true", help="keep the installers in BUILD/bench/peer/out")
+    ap.add_argument("--sizes-only", action="store_true", help="build and measure, install nothing")
     ap.add_argument("--ours", help="only these of our rows, by label, comma-separated")
     ap.add_argument("--peers", help="only these of the peer's rows, by label, comma-separated")
     args = ap.parse_args()
@@ -388,7 +389,7 @@ def main():
                          stderr=subprocess.STDOUT).stdout.decode().strip()
     arch = subprocess.run([os.path.join(SOURCE, "tools/wine-arch")], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL).stdout.decode().strip()
-    can_install = arch == "win32"
+    can_install = arch == "win32" and not args.sizes_only
     commit = version(["git", "-C", SOURCE, "rev-parse", "--short", "HEAD"])
     makensis = version([bench.makensis, "-VERSION"]) if bench.makensis else None
     print("peer: %s" % ("makensis " + makensis if makensis else
@@ -398,6 +399,8 @@ def main():
         print("wine: 32-bit, %s; peak memory is the Wine process tree's largest resident size%s,"
               " with the pages of its own file that an installer maps (ours does)" %
               (how, ", here the emulator's (qemu) holding the program" if "emulated" in how else ""))
+    elif args.sizes_only:
+        print("wine: silent installs not run (--sizes-only)")
     else:
         print("wine: silent installs SKIPPED: 32-bit Windows programs cannot run here (%s)" % how)
     bench.record(kind="run", commit=commit, makensis=makensis, wine32=how if can_install else None,
