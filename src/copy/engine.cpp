@@ -218,8 +218,8 @@ class Engine {
   // A solid block's lines [first, end), decoded once, in order: each
   // member is written beside its name and put in place only when its
   // size and CRC match the block's table, so damage never puts a wrong
-  // file in place (those before it stay). The table must name the block's
-  // lines, in their order, before anything is written. Progress is told
+  // file in place (those before it stay); that its table names the
+  // block's lines, in their order, is known before. Progress is told
   // by the block's stored bytes, each member as it is done.
   void CopySolid(const std::vector<script::TFileRec>& files, const SolidRun& run, int& done) {
     const script::TFileRec& head = files[run.first];
@@ -230,14 +230,8 @@ class Engine {
       Members(Engine& e, const std::vector<script::TFileRec>& files, const SolidRun& run, int& done)
           : e(e), files(files), run(run), done(done) {}
       const script::TFileRec& Line(size_t index) const { return files[run.first + index]; }
-      void Table(const std::vector<SolidMember>& members) override {
-        const size_t lines = run.end - run.first;
-        for (size_t k = 0; k < std::max(lines, members.size()); ++k)
-          if (k >= lines || k >= members.size() || members[k].name != Line(k).DstName)
-            throw PayloadError::SolidMisplaced(Line(0).ResName,
-                                               e.DstPath(Line(std::min(k, lines - 1))));
-        table = &members;
-      }
+      // The table names the run's lines: CopyFilesWith has read it.
+      void Table(const std::vector<SolidMember>& members) override { table = &members; }
       void Write(size_t index, const uint8_t* data, size_t size) override {
         if (!writer) Open(index);
         writer->Write(data, size);
@@ -455,6 +449,22 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   if (misplaced < files.size()) {
     const script::TFileRec& f = files[misplaced];
     throw PayloadError::SolidMisplaced(f.ResName, dstDir + f.DstName);
+  }
+  // Each block's table must name its run's lines in their order: read
+  // first, so that a run shorter or longer than its block, or a line of
+  // it moved, writes nothing. A table that cannot be read is the copy's
+  // to report, as damage, when it reaches the block.
+  for (const SolidRun& r : runs) {
+    const script::TFileRec* lines = &files[r.first];
+    const size_t count = r.end - r.first;
+    const std::optional<std::vector<SolidMember>> table =
+        ReadSolidTable(*findPayload(lines->ResName));
+    if (!table) continue;
+    size_t k = 0;
+    while (k < count && k < table->size() && (*table)[k].name == lines[k].DstName) ++k;
+    if (k < count || k < table->size())
+      throw PayloadError::SolidMisplaced(lines->ResName,
+                                         dstDir + lines[std::min(k, count - 1)].DstName);
   }
   size_t run = 0;
 

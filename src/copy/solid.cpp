@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "copy/digest.h"
+#include "copy/payload_check.h"
 #include "lzma/format.h"
 
 namespace copy {
@@ -107,6 +108,28 @@ SolidSplitter::Fault SolidSplitter::Finish() const {
   return Fault::None;
 }
 
+std::optional<std::vector<SolidMember>> ReadSolidTable(const Payload& p) {
+  // The splitter stops the decoder once it has the table.
+  struct Stop {};
+  struct Keep : SolidSplitter::Members {
+    void Table(const std::vector<SolidMember>& members) override {
+      table = members;
+      throw Stop();
+    }
+    void Write(size_t, const uint8_t*, size_t) override {}
+    void End(size_t, bool) override {}
+    std::optional<std::vector<SolidMember>> table;
+  } keep;
+  SolidSplitter splitter(keep);
+  PayloadReader reader;
+  lzw::DecodeReport report;
+  try {
+    reader.ReadSolid(p, nullptr, splitter, report);
+  } catch (const Stop&) {
+  }
+  return keep.table;
+}
+
 std::vector<SolidRun> FindSolidRuns(
     const std::vector<script::TFileRec>& files,
     const std::function<std::optional<Payload>(const std::string& name)>& findPayload,
@@ -119,10 +142,15 @@ std::vector<SolidRun> FindSolidRuns(
       if (*n == name) return true;
     return false;
   };
+  // A line of another method would install the block's bytes, or what
+  // LZW makes of them, as its file: its payload is taken for a block when
+  // a table reads from it, as no file's stored bytes could by chance.
   for (const script::TFileRec& f : files) {
-    if (f.ResName.empty() || f.Packed != script::Packing::Lzma || in(solid, f.ResName)) continue;
+    if (f.ResName.empty() || in(solid, f.ResName)) continue;
     const std::optional<Payload> p = findPayload(f.ResName);
-    if (p && IsSolidStream(p->data, p->size)) solid.push_back(&f.ResName);
+    if (p && IsSolidStream(p->data, p->size) &&
+        (f.Packed == script::Packing::Lzma || ReadSolidTable(*p)))
+      solid.push_back(&f.ResName);
   }
   std::vector<SolidRun> runs;
   misplaced = files.size();

@@ -114,11 +114,16 @@ struct SolidRun {
   size_t first = 0, end = 0;
 };
 
+// The member table at the start of a block's stored bytes, decoded only
+// as far as its end; none when it cannot be read.
+std::optional<std::vector<SolidMember>> ReadSolidTable(const Payload& p);
+
 // The solid blocks of a file list, in line order: a resource named by an
-// `lzma` line whose payload is a solid block. Every line naming such a
-// resource must be an `lzma` line of one unbroken run; `misplaced` gets
-// the first line that is not (and the list is then empty), else
-// files.size().
+// `lzma` line whose payload is a solid block, or by a line of another
+// method whose payload reads as one (its bytes begin with the flag and a
+// member table). Every line naming such a resource must be an `lzma` line
+// of one unbroken run; `misplaced` gets the first line that is not (and
+// the list is then empty), else files.size().
 std::vector<SolidRun> FindSolidRuns(
     const std::vector<script::TFileRec>& files,
     const std::function<std::optional<Payload>(const std::string& name)>& findPayload,

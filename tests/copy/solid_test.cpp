@@ -270,6 +270,14 @@ TEST(CopyFilesSolid, LinesOutOfPlaceAreRefusedBeforeAnythingIsWritten) {
        {Member(kFiles[0].dst), TFileRec{"p", kFiles[1].dst, "SOLID1", script::Packing::Lzw},
         Member(kFiles[2].dst)},
        "empty.txt"},
+      // After a file that would be written first.
+      {"one line alone", {other, Member(kFiles[0].dst)}, "a.dll"},
+      {"one line short after a file", {other, Member(kFiles[0].dst), Member(kFiles[1].dst)},
+       "empty.txt"},
+      {"named stored alone", {other, TFileRec{"p", "raw.bin", "SOLID1", script::Packing::Stored}},
+       "raw.bin"},
+      {"named lzw alone", {other, TFileRec{"p", "raw.bin", "SOLID1", script::Packing::Lzw}},
+       "raw.bin"},
   };
   for (const Case& c : cases) {
     Env e;
@@ -285,6 +293,19 @@ TEST(CopyFilesSolid, LinesOutOfPlaceAreRefusedBeforeAnythingIsWritten) {
       EXPECT_FALSE(e.fs.Has(std::string("c:\\t\\") + name)) << c.name << ": " << name;
     EXPECT_EQ(e.fs.TempFilesLeft(), 0u) << c.name;
   }
+}
+
+// A file stored as it is whose first byte has the block's bit set is
+// still a file: no member table reads from its bytes.
+TEST(CopyFilesSolid, AStoredFileBeginningWithTheFlagIsNoBlock) {
+  const Bytes block = Block(Decoded(TableOf(kFiles), kFiles));
+  Bytes lookalike(block.begin(), block.begin() + 40);  // the header, cut before the table
+  lookalike.push_back(0);
+  Env e;
+  e.Store("RAW", lookalike);
+  e.files = {TFileRec{"p", "raw.bin", "RAW", script::Packing::Stored}};
+  e.Run();
+  EXPECT_TRUE(e.fs.Get("c:\\t\\raw.bin") == lookalike);
 }
 
 }  // namespace

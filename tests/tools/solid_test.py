@@ -181,6 +181,14 @@ class Solid(unittest.TestCase):
         r = run("check", apart, "--src", self.src, "--solid")
         self.assertEqual(r.returncode, 1)
         self.assertIn(":8: error: resource 'S' is the solid block of lines 5-6", r.stderr.decode())
+        # Lines of other methods naming the block: each its own error.
+        methods = script_with("a.dll | r:S | lzma", "c.dat | r:S | lzma", "sub\\b.dll | r:S",
+                              "sub\\empty.txt | r:S | lzw")
+        r = run("check", methods, "--src", self.src, "--solid")
+        self.assertEqual(r.returncode, 1)
+        for line in (7, 8):
+            self.assertIn(":%d: error: resource 'S' is the solid block of lines 5-6" % line,
+                          r.stderr.decode())
         # Without --solid two files under one name stay the error they were.
         r = run("check", apart, "--src", self.src)
         self.assertEqual(r.returncode, 1)
