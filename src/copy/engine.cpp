@@ -230,7 +230,7 @@ class Engine {
       Members(Engine& e, const std::vector<script::TFileRec>& files, const SolidRun& run, int& done)
           : e(e), files(files), run(run), done(done) {}
       const script::TFileRec& Line(size_t index) const { return files[run.first + index]; }
-      // The table names the run's lines: CopyFilesWith has read it.
+      // The table names the run's lines: FindSolidRuns has read it.
       void Table(const std::vector<SolidMember>& members) override { table = &members; }
       void Write(size_t index, const uint8_t* data, size_t size) override {
         if (!writer) Open(index);
@@ -443,28 +443,12 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   }
 
   // Solid blocks are found, and a line out of place in one refused,
-  // before anything is written.
+  // before anything is written: each block's table is read for it.
   size_t misplaced;
   const std::vector<SolidRun> runs = FindSolidRuns(files, findPayload, misplaced);
   if (misplaced < files.size()) {
     const script::TFileRec& f = files[misplaced];
     throw PayloadError::SolidMisplaced(f.ResName, dstDir + f.DstName);
-  }
-  // Each block's table must name its run's lines in their order: read
-  // first, so that a run shorter or longer than its block, or a line of
-  // it moved, writes nothing. A table that cannot be read is the copy's
-  // to report, as damage, when it reaches the block.
-  for (const SolidRun& r : runs) {
-    const script::TFileRec* lines = &files[r.first];
-    const size_t count = r.end - r.first;
-    const std::optional<std::vector<SolidMember>> table =
-        ReadSolidTable(*findPayload(lines->ResName));
-    if (!table) continue;
-    size_t k = 0;
-    while (k < count && k < table->size() && (*table)[k].name == lines[k].DstName) ++k;
-    if (k < count || k < table->size())
-      throw PayloadError::SolidMisplaced(lines->ResName,
-                                         dstDir + lines[std::min(k, count - 1)].DstName);
   }
   size_t run = 0;
 
@@ -474,27 +458,24 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
   progress.Begin(count);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
+    const bool solid = run < runs.size() && runs[run].first == static_cast<size_t>(i);
     uint64_t size = 0;
+    int at = i;  // the file being written: in a block, as its members are done
     engine.StartEntry(f);
-    if (run < runs.size() && runs[run].first == static_cast<size_t>(i)) {
-      int done = i;
-      try {
-        engine.CopySolid(files, runs[run], done);
-      } catch (const std::bad_alloc&) {
-        throw MemoryError(engine.DstPath(files[done < count ? done : count - 1]));
-      }
-      engine.EndEntry();
-      i = static_cast<int>(runs[run++].end) - 1;
-      continue;
-    }
     try {
-      size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
+      if (solid)
+        engine.CopySolid(files, runs[run], at);
+      else
+        size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
-      throw MemoryError(engine.DstPath(f));
+      throw MemoryError(engine.DstPath(files[std::min(at, count - 1)]));
     }
-    progress.Wrote(PathAsShown(engine.DstPath(f)), size);
+    if (!solid) progress.Wrote(PathAsShown(engine.DstPath(f)), size);
     engine.EndEntry();
-    progress.Done(i + 1);
+    if (solid)
+      i = static_cast<int>(runs[run++].end) - 1;
+    else
+      progress.Done(i + 1);
   }
   progress.End();
 }

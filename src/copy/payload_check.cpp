@@ -51,11 +51,10 @@ PayloadFault PayloadReader::ReadSolid(const Payload& p, const Digest* want, Soli
   if (fault != PayloadFault::None) return fault;
   const SolidSplitter::Fault split = out.Finish();
   if (split == SolidSplitter::Fault::None) return PayloadFault::None;
+  // The splitter's Finish says which fault: the installer's message
+  // needs only where.
   report.wellFormed = false;
   report.offset = static_cast<int64_t>(p.size);
-  report.problem = split == SolidSplitter::Fault::Table      ? "solid block: its member table cannot be read"
-                   : split == SolidSplitter::Fault::Overlong ? "solid block: bytes after its last member"
-                                                             : "solid block: it ends inside a member";
   return PayloadFault::Damaged;
 }
 

@@ -60,7 +60,8 @@ class PayloadReader {
 
   // A solid block (solid.h) decoded into its splitter, which may throw
   // from within to stop at a member. A block that decodes well but does
-  // not split whole is Damaged, at the offset where the decoder ended.
+  // not split whole is Damaged, at the offset where the decoder ended,
+  // with no problem text: the splitter's Finish says what.
   PayloadFault ReadSolid(const Payload& p, const Digest* want, SolidSplitter& out,
                          lzw::DecodeReport& report, Used* used = nullptr);
 

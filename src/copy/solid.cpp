@@ -22,10 +22,11 @@ uint64_t Get(const std::string& in, size_t& at, int bytes) {
 
 constexpr size_t kMemberFixed = 8 + 4 + 1 + 8 + 2;
 
-// False for a table that is not one, or not exactly.
+// False for a table that is not one, or not exactly; `t` begins with its
+// length.
 bool ParseTable(const std::string& t, std::vector<SolidMember>& members) {
-  size_t at = 0;
-  if (t.size() < 4) return false;
+  size_t at = 4;
+  if (t.size() < 8) return false;
   const uint64_t count = Get(t, at, 4);
   if (count > (t.size() - at) / kMemberFixed) return false;
   members.resize(static_cast<size_t>(count));
@@ -74,7 +75,7 @@ void SolidSplitter::Write(const uint8_t* data, size_t size) {
         tableSize_ = static_cast<uint32_t>(length);
       }
       if (fault_ != Fault::None || table_.size() < 4 + size_t{tableSize_}) continue;
-      if (!ParseTable(table_.substr(4), members_)) {
+      if (!ParseTable(table_, members_)) {
         fault_ = Fault::Table;
         break;
       }
@@ -108,32 +109,36 @@ SolidSplitter::Fault SolidSplitter::Finish() const {
   return Fault::None;
 }
 
-std::optional<std::vector<SolidMember>> ReadSolidTable(const Payload& p) {
-  // The splitter stops the decoder once it has the table.
+namespace {
+
+// Stops the decoder once the splitter has read the table.
+struct TableOnly : SolidSplitter::Members {
   struct Stop {};
-  struct Keep : SolidSplitter::Members {
-    void Table(const std::vector<SolidMember>& members) override {
-      table = members;
-      throw Stop();
-    }
-    void Write(size_t, const uint8_t*, size_t) override {}
-    void End(size_t, bool) override {}
-    std::optional<std::vector<SolidMember>> table;
-  } keep;
-  SolidSplitter splitter(keep);
+  void Table(const std::vector<SolidMember>&) override { throw Stop(); }
+  void Write(size_t, const uint8_t*, size_t) override {}
+  void End(size_t, bool) override {}
+};
+
+// Decodes a block's stored bytes only as far as its member table: whether
+// one reads, and then `split.members()` holds it.
+bool ReadTable(const Payload& p, SolidSplitter& split) {
   PayloadReader reader;
   lzw::DecodeReport report;
   try {
-    reader.ReadSolid(p, nullptr, splitter, report);
-  } catch (const Stop&) {
+    reader.ReadSolid(p, nullptr, split, report);
+  } catch (const TableOnly::Stop&) {
+    return true;
   }
-  return keep.table;
+  return false;
 }
+
+}  // namespace
 
 std::vector<SolidRun> FindSolidRuns(
     const std::vector<script::TFileRec>& files,
     const std::function<std::optional<Payload>(const std::string& name)>& findPayload,
-    size_t& misplaced) {
+    size_t& misplaced, bool readTables) {
+  TableOnly tableOnly;
   // Few blocks in any script: a list of the lines' own names, not a tree
   // of copies, keeps the installer small.
   std::vector<const std::string*> solid, seen;
@@ -148,8 +153,9 @@ std::vector<SolidRun> FindSolidRuns(
   for (const script::TFileRec& f : files) {
     if (f.ResName.empty() || in(solid, f.ResName)) continue;
     const std::optional<Payload> p = findPayload(f.ResName);
+    SolidSplitter split(tableOnly);
     if (p && IsSolidStream(p->data, p->size) &&
-        (f.Packed == script::Packing::Lzma || ReadSolidTable(*p)))
+        (f.Packed == script::Packing::Lzma || ReadTable(*p, split)))
       solid.push_back(&f.ResName);
   }
   std::vector<SolidRun> runs;
@@ -172,6 +178,20 @@ std::vector<SolidRun> FindSolidRuns(
     seen.push_back(&name);
     runs.push_back({i, end});
     i = end;
+  }
+  // Each table must name its run's lines in their order; one that cannot
+  // be read is the copy's to report, as damage.
+  for (const SolidRun& r : runs) {
+    SolidSplitter split(tableOnly);
+    if (!readTables || !ReadTable(*findPayload(files[r.first].ResName), split)) continue;
+    const std::vector<SolidMember>& table = split.members();
+    size_t k = 0;
+    while (r.first + k < r.end && k < table.size() && table[k].name == files[r.first + k].DstName)
+      ++k;
+    if (r.first + k < r.end || k < table.size()) {
+      misplaced = std::min(r.first + k, r.end - 1);
+      return {};
+    }
   }
   return runs;
 }

@@ -114,19 +114,17 @@ struct SolidRun {
   size_t first = 0, end = 0;
 };
 
-// The member table at the start of a block's stored bytes, decoded only
-// as far as its end; none when it cannot be read.
-std::optional<std::vector<SolidMember>> ReadSolidTable(const Payload& p);
-
 // The solid blocks of a file list, in line order: a resource named by an
 // `lzma` line whose payload is a solid block, or by a line of another
 // method whose payload reads as one (its bytes begin with the flag and a
 // member table). Every line naming such a resource must be an `lzma` line
-// of one unbroken run; `misplaced` gets the first line that is not (and
-// the list is then empty), else files.size().
+// of one unbroken run and, with `readTables`, its block's table must name
+// the run's lines in their order (read by decoding as far as the table);
+// `misplaced` gets the first line that is not (and the list is then
+// empty), else files.size().
 std::vector<SolidRun> FindSolidRuns(
     const std::vector<script::TFileRec>& files,
     const std::function<std::optional<Payload>(const std::string& name)>& findPayload,
-    size_t& misplaced);
+    size_t& misplaced, bool readTables = true);
 
 }  // namespace copy

@@ -100,6 +100,18 @@ class MemberCheck : public copy::SolidSplitter::Members {
   const std::vector<copy::SolidMember>* table_ = nullptr;
 };
 
+// A block that did not decode, or did not split whole: the decoder's
+// fault, else the splitter's (which the installer reports by offset alone).
+std::string SolidDamage(const lzw::DecodeReport& report, const copy::SolidSplitter& splitter) {
+  using Fault = copy::SolidSplitter::Fault;
+  const Fault split = splitter.Finish();
+  const std::string why = !report.problem.empty() ? report.problem
+                          : split == Fault::Table ? "solid block: its member table cannot be read"
+                          : split == Fault::Overlong ? "solid block: bytes after its last member"
+                                                     : "solid block: it ends inside a member";
+  return "damaged at byte " + std::to_string(report.offset) + ": " + why;
+}
+
 ReadBack Read(const std::string& path) {
   ReadBack rb;
   copy::PayloadReader reader;
@@ -120,7 +132,7 @@ ReadBack Read(const std::string& path) {
         if (p == rb.view.payloads.end()) return std::nullopt;
         return copy::Payload{p->second.data(), p->second.size()};
       },
-      misplacedAt);
+      misplacedAt, false);
   for (const copy::SolidRun& r : runs) rb.runs[r.first] = r;
   std::optional<size_t> misplaced;
   if (misplacedAt < rb.files.size()) misplaced = misplacedAt;
@@ -159,7 +171,7 @@ ReadBack Read(const std::string& path) {
       lzw::DecodeReport report;
       if (reader.ReadSolid({block.readBack.data(), block.readBack.size()}, nullptr, splitter,
                            report, &used) != copy::PayloadFault::None)
-        check.Problem("damaged at byte " + std::to_string(report.offset) + ": " + report.problem);
+        check.Problem(SolidDamage(report, splitter));
       if (!check.problem.empty()) {
         block.problem = check.problem + ": the installer refuses it";
         rb.damaged.insert(f.ResName);
@@ -545,7 +557,7 @@ int CmdExtract(const Args& args) {
       lzw::DecodeReport report;
       if (reader.ReadSolid({stored.data(), stored.size()}, nullptr, splitter, report, &used) !=
           copy::PayloadFault::None)
-        check.Problem("damaged at byte " + std::to_string(report.offset) + ": " + report.problem);
+        check.Problem(SolidDamage(report, splitter));
       if (!check.problem.empty()) {
         std::fprintf(stderr, "mkinstall extract: resource %s: %s: the installer refuses it\n",
                      Shown(f.ResName).c_str(), check.problem.c_str());
