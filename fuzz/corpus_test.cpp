@@ -1,5 +1,6 @@
 // Replays the fuzzers' kept inputs (fuzz/corpus/) with the fuzzers' own
-// checks, so every build, Windows included, sees them.
+// checks, so every build, Windows included, sees them: the LZW codec's and
+// the solid block splitter's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <iterator>
 
 #include "fuzz_checks.h"
+#include "solid_checks.h"
 
 namespace {
 
@@ -32,5 +34,7 @@ void Replay(const char* target, std::string (*check)(const uint8_t*, size_t)) {
 TEST(FuzzCorpus, DecodeInputs) { Replay("decode", fuzzchecks::CheckDecode); }
 
 TEST(FuzzCorpus, RoundTripInputs) { Replay("roundtrip", fuzzchecks::CheckRoundTrip); }
+
+TEST(FuzzCorpus, SolidInputs) { Replay("solid", solidchecks::CheckSplit); }
 
 }  // namespace

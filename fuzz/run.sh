@@ -2,8 +2,9 @@
 # make fuzz: the libFuzzer targets under ASan and UBSan (the LZW codec's
 # decoder and round trip, mkinstall's PE reader, writer, list and
 # extract, the LZMA decoder held to liblzma and the round trip through
-# the packager's encoder, and a script as the wizard runs it unattended
-# and as mkinstall checks and shows it), built by CMake with clang 14 for
+# the packager's encoder, a script as the wizard runs it unattended
+# and as mkinstall checks and shows it, and a solid block's decoded bytes
+# split into its members), built by CMake with clang 14 for
 # 64 and 32 bits (-m32), each run for a fixed time.
 # The 32-bit builds run through tools/i386-run: natively where the kernel
 # can, else under qemu, where LeakSanitizer cannot stop the threads it must
@@ -22,7 +23,7 @@ cd "$(dirname "$0")/.."
 src=$PWD
 out=$(realpath -m "${BUILD:-build}")/fuzz
 secs=${FUZZ_SECONDS:-60}
-read -r -a targets <<<"${FUZZ_TARGETS:-decode roundtrip pe lzma_decode lzma_roundtrip script}"
+read -r -a targets <<<"${FUZZ_TARGETS:-decode roundtrip pe lzma_decode lzma_roundtrip script solid}"
 mkdir -p "$out"
 
 status=0

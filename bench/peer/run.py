@@ -5,6 +5,7 @@ the same trees (trees.py makes them in the build folder):
 
   demo   the shipped script's files, 12.3 MB
   dlls   Wine's 32-bit DLLs and programs in 4 folders, sorted, until 204 MB
+  dlls60 the first 60 of those, for a run that must be short
   small  20,000 files of 1-8 KB in 200 folders, 92 MB
   large  one 315 MB file
 
@@ -13,9 +14,11 @@ For each tree:
 - Our installers, one per row of OURS: `mkinstall init TREE` with the
   row's arguments, the row's change to the script, then `mkinstall build`.
   Today: `raw` (`--method raw`: no method keys), `lzw` (`--method lzw`:
-  lzw where it makes a file smaller) and `lzma` (init's own choice: per
+  lzw where it makes a file smaller), `lzma` (init's own choice: per
   file the smallest of raw, lzw and lzma, a program through the x86
-  filter where that pays).
+  filter where that pays) and `lzma solid` (`init --solid`, `build
+  --solid`: every file in one LZMA stream). `--ours` and `--peers` keep
+  to the rows named.
 - The peer's installers, one per row of PEERS: a script with a section
   that sets each folder as output path and names each file, built by
   makensis with no compression, its default zlib, LZMA, and solid LZMA.
@@ -52,6 +55,7 @@ BUILD/bench/peer/results.jsonl (appended; each line carries the run's
 start time), for notes that quote them.
 
   run.py --build BUILD [--trees demo,dlls,small,large] [--runs N] [--keep]
+         [--ours LABEL,...] [--peers LABEL,...] [--sizes-only]
 """
 import argparse
 import datetime
@@ -69,11 +73,13 @@ sys.path.insert(0, HERE)
 import trees  # noqa: E402
 
 # Our ways to build an installer of a tree: (label, arguments to init, change
-# to the script init wrote or None). A new payload method adds its row here.
+# to the script init wrote or None, arguments to build). A new payload
+# method adds its row here.
 OURS = [
-    ("raw", ["--method", "raw"], None),
-    ("lzw", ["--method", "lzw"], None),
-    ("lzma", [], None),
+    ("raw", ["--method", "raw"], None, []),
+    ("lzw", ["--method", "lzw"], None, []),
+    ("lzma", [], None, []),
+    ("lzma solid", ["--solid"], None, ["--solid"]),
 ]
 
 # The peer's: (label, the script's compression line).
@@ -86,6 +92,7 @@ PEERS = [
 
 # Installed side by side: (our label, the peer's label).
 RACES = [
+    ("lzma solid", "solid lzma"),
     ("lzma", "lzma"),
     ("lzw", "zlib"),
     ("raw", "none"),
@@ -93,7 +100,7 @@ RACES = [
 
 # What we aim at: the smallest of our installers against the peer's LZMA
 # one, per tree; and every silent install no slower than the peer's.
-SIZE_TARGETS = {"demo": 1.15, "dlls": 1.10, "large": 1.10}
+SIZE_TARGETS = {"demo": 1.15, "dlls": 1.10, "dlls60": 1.10, "large": 1.10}
 INSTALL_TARGET = 1.00
 
 
@@ -102,6 +109,8 @@ class Bench:
         self.build = os.path.abspath(args.build)
         self.runs = args.runs
         self.keep = args.keep
+        self.ours = OURS if args.ours is None else [o for o in OURS if o[0] in args.ours.split(",")]
+        self.peers = PEERS if args.peers is None else [p for p in PEERS if p[0] in args.peers.split(",")]
         self.mkinstall = os.path.join(self.build, "bin/mkinstall")
         self.work = os.path.join(self.build, "bench/peer")
         self.wine_root = os.path.join(self.build, "wine-bench-peer")
@@ -117,9 +126,9 @@ class Bench:
         self.results.flush()
 
     # --- building -----------------------------------------------------------
-    def build_ours(self, tree, out, label, init_args, change):
-        script = os.path.join(out, "ours-%s.ini" % label)
-        exe = os.path.join(out, "ours-%s.exe" % label)
+    def build_ours(self, tree, out, label, init_args, change, build_args):
+        script = os.path.join(out, "ours-%s.ini" % label.replace(" ", "-"))
+        exe = os.path.join(out, "ours-%s.exe" % label.replace(" ", "-"))
         t0 = time.monotonic()
         checked([self.mkinstall, "init", tree, "-o", script, "--dst", "C:\\bench-peer\\ours"] + init_args)
         init_s = time.monotonic() - t0
@@ -132,7 +141,7 @@ class Bench:
         # The tree's own dates, as the peer records them: none clamped.
         env = dict(os.environ)
         env.pop("SOURCE_DATE_EPOCH", None)
-        checked([self.mkinstall, "build", script, "--src", tree, "-o", exe], env)
+        checked([self.mkinstall, "build", script, "--src", tree, "-o", exe] + build_args, env)
         build_s = time.monotonic() - t0
         return dict(side="ours", label=label, exe=exe, bytes=os.path.getsize(exe), init_s=init_s,
                     build_s=init_s + build_s)
@@ -188,10 +197,10 @@ class Bench:
         sys.stdout.flush()
 
         built = {}
-        for label, init_args, change in OURS:
-            built[("ours", label)] = self.build_ours(tree, out, label, init_args, change)
+        for label, init_args, change, build_args in self.ours:
+            built[("ours", label)] = self.build_ours(tree, out, label, init_args, change, build_args)
         if self.makensis:
-            for label, compression in PEERS:
+            for label, compression in self.peers:
                 built[("peer", label)] = self.build_peer(tree, out, label, compression, files)
 
         print("  %-18s %10s %9s" % ("installer", "size MB", "build s"))
@@ -203,7 +212,7 @@ class Bench:
         peers = [label for label, _ in PEERS if ("peer", label) in built]
         if peers:
             print("  %-18s" % "size ours/peer" + "".join("%12s" % p for p in peers))
-            for label, _, _ in OURS:
+            for label, _, _, _ in self.ours:
                 ours = built[("ours", label)]["bytes"]
                 ratios = [ours / built[("peer", p)]["bytes"] for p in peers]
                 print("  %-18s" % ("ours " + label) + "".join("%12.2f" % r for r in ratios))
@@ -223,9 +232,11 @@ class Bench:
     def races(self, name, tree, built):
         print("  silent install under Wine, wall s over %d run(s), the two alternating (target ours/peer <= %.2f):" %
               (self.runs, INSTALL_TARGET))
-        print("  %-24s %17s %17s %20s %17s %17s" % ("", "ours best/median", "peer best/median",
+        print("  %-36s %17s %17s %20s %17s %17s" % ("", "ours best/median", "peer best/median",
                                                     "ours/peer med (min)", "cpu s ours/peer", "peak MB ours/peer"))
         for ours_label, peer_label in RACES:
+            if ("ours", ours_label) not in built:
+                continue
             ours = built[("ours", ours_label)]
             peer = built.get(("peer", peer_label))
             runs = {"ours": [], "peer": []}
@@ -270,10 +281,10 @@ class Bench:
             return max(counts) if counts else None
         label = "ours %s vs peer %s" % (ours_label, peer_label) if peer_label else "ours %s (no peer)" % ours_label
         ratio = "%.2f (%.2f)" % (statistics.median(pairs), min(pairs)) if pairs else "-"
-        print("  %-24s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
+        print("  %-36s %17s %17s %20s %17s %17s" % (label, wall(ours, runs["ours"]), wall(peer, runs["peer"]), ratio,
                                                     both("cpu_median"), both("peak_kb", 1024)))
         dates = (undated_of(runs["ours"]), undated_of(runs["peer"]))
-        print("  %-24s files without their source's date: ours %s, peer %s" % (
+        print("  %-36s files without their source's date: ours %s, peer %s" % (
             "", *("-" if d is None else d for d in dates)))
         self.record(kind="install", tree=name, ours=ours_label, peer=peer_label, ours_figures=ours,
                     ours_undated=dates[0], peer_undated=dates[1],
@@ -362,6 +373,9 @@ def main():
     ap.add_argument("--trees", default="demo,dlls,small,large")
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--keep", action="store_true", help="keep the installers in BUILD/bench/peer/out")
+    ap.add_argument("--sizes-only", action="store_true", help="build and measure, install nothing")
+    ap.add_argument("--ours", help="only these of our rows, by label, comma-separated")
+    ap.add_argument("--peers", help="only these of the peer's rows, by label, comma-separated")
     args = ap.parse_args()
     names = [t for t in args.trees.split(",") if t]
     unknown = [t for t in names if t not in trees.TREES]
@@ -375,7 +389,7 @@ def main():
                          stderr=subprocess.STDOUT).stdout.decode().strip()
     arch = subprocess.run([os.path.join(SOURCE, "tools/wine-arch")], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL).stdout.decode().strip()
-    can_install = arch == "win32"
+    can_install = arch == "win32" and not args.sizes_only
     commit = version(["git", "-C", SOURCE, "rev-parse", "--short", "HEAD"])
     makensis = version([bench.makensis, "-VERSION"]) if bench.makensis else None
     print("peer: %s" % ("makensis " + makensis if makensis else
@@ -385,6 +399,8 @@ def main():
         print("wine: 32-bit, %s; peak memory is the Wine process tree's largest resident size%s,"
               " with the pages of its own file that an installer maps (ours does)" %
               (how, ", here the emulator's (qemu) holding the program" if "emulated" in how else ""))
+    elif args.sizes_only:
+        print("wine: silent installs not run (--sizes-only)")
     else:
         print("wine: silent installs SKIPPED: 32-bit Windows programs cannot run here (%s)" % how)
     bench.record(kind="run", commit=commit, makensis=makensis, wine32=how if can_install else None,

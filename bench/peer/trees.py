@@ -42,13 +42,13 @@ def demo(dst, source, build):
         shutil.copyfile(os.path.join(raw, f["res"]), path)
 
 
-def dlls(dst, source, build, size=204 * MB):
-    """Wine's DLLs and programs in sorted order until `size` bytes, spread
-    over four sub-folders in runs of neighbours, as a program's own
-    libraries sit beside each other."""
+def dlls(dst, source, build, size=204 * MB, count=None):
+    """Wine's DLLs and programs in sorted order until `size` bytes (or
+    `count` files), spread over four sub-folders in runs of neighbours, as
+    a program's own libraries sit beside each other."""
     chosen, total = [], 0
     for path in wine_dlls():
-        if total >= size:
+        if total >= size or (count is not None and len(chosen) >= count):
             break
         chosen.append(path)
         total += os.path.getsize(path)
@@ -136,6 +136,8 @@ def large(dst, source, build, size=315 * MB):
 TREES = {
     "demo": (demo, None),
     "dlls": (dlls, "Wine's DLLs, 204 MB, 4 folders"),
+    "dlls60": (lambda dst, source, build: dlls(dst, source, build, count=60),
+               "the first 60 of Wine's DLLs, 4 folders"),
     "small": (small, "20000 files of 1-8 KB in 200 folders, seed 26, text/dll/random 50/35/15"),
     "large": (large, "one 315 MB file of Wine's DLLs"),
 }

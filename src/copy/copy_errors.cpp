@@ -55,14 +55,26 @@ PayloadError PayloadError::DamagedSource(const std::string& srcPath, const std::
                               kNotWritten}));
 }
 
+namespace {
+
+// "повреждены данные для установки файла <path> (ресурс <name>, <why>)"
+std::string Damaged(const std::string& resource, const std::string& dstPath, const char* why) {
+  return Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ", resource, ", ", why,
+                 ")"});
+}
+
+}  // namespace
+
 PayloadError PayloadError::DigestMismatch(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ",
-                              resource, ", ", kDigestMismatch, ")"}));
+  return PayloadError(Damaged(resource, dstPath, kDigestMismatch));
 }
 
 PayloadError PayloadError::DigestMissing(const std::string& resource, const std::string& dstPath) {
-  return PayloadError(Joined({kPayloadDamaged, " ", PathAsShown(dstPath), " (", kResource, " ",
-                              resource, ", ", kDigestMissing, ")"}));
+  return PayloadError(Damaged(resource, dstPath, kDigestMissing));
+}
+
+PayloadError PayloadError::SolidMisplaced(const std::string& resource, const std::string& dstPath) {
+  return PayloadError(Damaged(resource, dstPath, kSolidMisplaced));
 }
 
 PayloadError PayloadError::DigestTableDamaged() { return PayloadError(kDigestTableDamaged); }

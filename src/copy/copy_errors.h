@@ -59,6 +59,10 @@ class PayloadError : public install::Error {
   // there is no digest for it while the installer has a table of them.
   static PayloadError DigestMismatch(const std::string& resource, const std::string& dstPath);
   static PayloadError DigestMissing(const std::string& resource, const std::string& dstPath);
+  // A line naming a solid block (solid.h) apart from its other lines, out
+  // of their order or with another method, or a block whose members are
+  // not the lines that name it.
+  static PayloadError SolidMisplaced(const std::string& resource, const std::string& dstPath);
   // The table of digests itself cannot be read.
   static PayloadError DigestTableDamaged();
 

@@ -17,6 +17,7 @@ inline constexpr char kOutOfMemory[] = "недостаточно памяти д
 inline constexpr char kLeavesFolder[] = "путь ведёт за пределы папки установки";
 inline constexpr char kDigestMismatch[] = "контрольная сумма не совпадает";
 inline constexpr char kDigestMissing[] = "нет контрольной суммы";
+inline constexpr char kSolidMisplaced[] = "строка не на своём месте в сплошном блоке";
 inline constexpr char kDigestTableDamaged[] = "повреждена таблица контрольных сумм установщика";
 inline constexpr char kFile[] = "файл";
 inline constexpr char kNotWritten[] = "не записан";

@@ -12,6 +12,7 @@
 #include "copy/copy_texts.h"
 #include "copy/digest.h"
 #include "copy/payload_check.h"
+#include "copy/solid.h"
 #include "lzma/lzma.h"
 #include "lzw/lzw.h"
 
@@ -25,8 +26,11 @@ namespace {
 // its successor is whole beside it, so until then it stays as it was.
 class Writer {
  public:
-  Writer(FileSystem& fs, const std::string& dstPath) : fs_(fs), dstPath_(dstPath) {
-    file_ = fs_.CreateNew(dstPath_);
+  // `aside`: always beside the name, for a file whose bytes are checked
+  // only once they are all written (a solid block's member).
+  Writer(FileSystem& fs, const std::string& dstPath, bool aside = false)
+      : fs_(fs), dstPath_(dstPath) {
+    if (!aside) file_ = fs_.CreateNew(dstPath_);
     if (file_) {
       unfinished_ = dstPath_;
     } else {
@@ -88,12 +92,13 @@ class Engine {
  public:
   Engine(const std::string& srcDir, const std::string& dstDir, FileSystem& fs,
          const PayloadLookup& findPayload, const std::map<std::string, Digest>* digests,
-         Progress& progress)
+         const std::vector<SolidRun>& runs, Progress& progress)
       : srcDir_(srcDir),
         dstDir_(dstDir),
         fs_(fs),
         findPayload_(findPayload),
         digests_(digests),
+        runs_(runs),
         progress_(progress) {}
 
   // The bytes an entry has where it is stored: a file of the source
@@ -103,9 +108,13 @@ class Engine {
     std::optional<Payload> p = findPayload_(f.ResName);
     return p ? p->size : 0;
   }
-  // Told before the first entry: the gauge's whole.
+  // Told before the first entry: the gauge's whole, a solid block once.
   void CountAll(const std::vector<script::TFileRec>& files) {
-    for (const script::TFileRec& f : files) total_ += StoredSize(f);
+    size_t run = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      total_ += StoredSize(files[i]);
+      if (run < runs_.size() && runs_[run].first == i) i = runs_[run++].end - 1;
+    }
   }
 
   // The entry about to be copied, with those before it done. Measured
@@ -170,27 +179,89 @@ class Engine {
     const std::string dst = DstPath(f);
     std::optional<Payload> p = findPayload_(f.ResName);
     if (!p) throw PayloadError::Missing(f.ResName, dst);
-    const Digest* want = nullptr;
-    if (digests_) {
-      auto d = digests_->find(f.ResName);
-      if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, dst);
-      want = &d->second;
-      if (!SizeFits(*p, want)) throw PayloadError::DigestMismatch(f.ResName, dst);
-    }
+    const Digest* want = WantFor(f, *p);
     MakeFolderOf(dst);
     Writer w(fs_, dst);
     WriterSink sink(w, *this);
     lzw::DecodeReport report;
-    switch (payloads_.Read(*p, f.Packed, want, sink, report, &storedRead_)) {
-      case PayloadFault::None: break;
-      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, dst);
+    ThrowFor(payloads_.Read(*p, f.Packed, want, sink, report, &storedRead_), f, report);
+    return w.Commit(Ticks(want ? want->modified : std::nullopt));
+  }
+
+  // The payload's line in the table of digests, none without a table;
+  // one that cannot match is refused before anything is written.
+  const Digest* WantFor(const script::TFileRec& f, const Payload& p) {
+    if (!digests_) return nullptr;
+    auto d = digests_->find(f.ResName);
+    if (d == digests_->end()) throw PayloadError::DigestMissing(f.ResName, DstPath(f));
+    if (!SizeFits(p, &d->second)) throw PayloadError::DigestMismatch(f.ResName, DstPath(f));
+    return &d->second;
+  }
+
+  // A payload's fault as the error naming the file being written.
+  void ThrowFor(PayloadFault fault, const script::TFileRec& f, const lzw::DecodeReport& report) {
+    switch (fault) {
+      case PayloadFault::None: return;
+      case PayloadFault::DigestMismatch: throw PayloadError::DigestMismatch(f.ResName, DstPath(f));
       // The user is told of the memory, not of a damaged payload.
-      case PayloadFault::OutOfMemory: throw MemoryError(dst);
-      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, dst, report.offset);
+      case PayloadFault::OutOfMemory: throw MemoryError(DstPath(f));
+      case PayloadFault::Damaged: throw PayloadError::DamagedResource(f.ResName, DstPath(f), report.offset);
     }
-    std::optional<uint64_t> modified;
-    if (want && want->modified) modified = TicksFromUnixSeconds(*want->modified);
-    return w.Commit(modified);
+  }
+
+  // A recorded date as the file system takes it; none: the date of writing.
+  static std::optional<uint64_t> Ticks(std::optional<int64_t> unixSeconds) {
+    if (!unixSeconds) return std::nullopt;
+    return TicksFromUnixSeconds(*unixSeconds);
+  }
+
+  // A solid block's lines [first, end), decoded once, in order: each
+  // member is written beside its name and put in place only when its
+  // size and CRC match the block's table, so damage never puts a wrong
+  // file in place (those before it stay); that its table names the
+  // block's lines, in their order, is known before. Progress is told
+  // by the block's stored bytes, each member as it is done.
+  void CopySolid(const std::vector<script::TFileRec>& files, const SolidRun& run, int& done) {
+    const script::TFileRec& head = files[run.first];
+    std::optional<Payload> p = findPayload_(head.ResName);
+    if (!p) throw PayloadError::Missing(head.ResName, DstPath(head));
+    const Digest* want = WantFor(head, *p);
+    struct Members : SolidSplitter::Members {
+      Members(Engine& e, const std::vector<script::TFileRec>& files, const SolidRun& run, int& done)
+          : e(e), files(files), run(run), done(done) {}
+      const script::TFileRec& Line(size_t index) const { return files[run.first + index]; }
+      // The table names the run's lines: FindSolidRuns has read it.
+      void Table(const std::vector<SolidMember>& members) override { table = &members; }
+      void Write(size_t index, const uint8_t* data, size_t size) override {
+        if (!writer) Open(index);
+        writer->Write(data, size);
+      }
+      void End(size_t index, bool crcMatches) override {
+        const script::TFileRec& f = Line(index);
+        if (!crcMatches) throw PayloadError::DigestMismatch(f.ResName, e.DstPath(f));
+        if (!writer) Open(index);
+        const uint64_t size = writer->Commit(Ticks((*table)[index].modified));
+        writer.reset();
+        e.progress_.Wrote(PathAsShown(e.DstPath(f)), size);
+        e.progress_.Done(++done);
+      }
+      void Open(size_t index) {
+        const std::string dst = e.DstPath(Line(index));
+        e.MakeFolderOf(dst);
+        writer.emplace(e.fs_, dst, true);
+      }
+      Engine& e;
+      const std::vector<script::TFileRec>& files;
+      const SolidRun& run;
+      int& done;
+      const std::vector<SolidMember>* table = nullptr;
+      std::optional<Writer> writer;
+    } members(*this, files, run, done);
+    SolidSplitter splitter(members);
+    lzw::DecodeReport report;
+    const PayloadFault fault = payloads_.ReadSolid(*p, want, splitter, report, &storedRead_);
+    // A fault names the line whose file was being written.
+    ThrowFor(fault, members.Line(std::min(splitter.current(), run.end - run.first - 1)), report);
   }
 
   // The source is opened first: a missing one stops the copy before the
@@ -273,6 +344,7 @@ class Engine {
   FileSystem& fs_;
   const PayloadLookup& findPayload_;
   const std::map<std::string, Digest>* digests_;
+  const std::vector<SolidRun>& runs_;
   std::string madeFolder_;
   PayloadReader payloads_;
   std::vector<unsigned char> buffer_;
@@ -357,22 +429,40 @@ void CopyFilesWith(std::string& srcDir, std::string& dstDir,
     if (!digests) throw PayloadError::DigestTableDamaged();
   }
 
+  // Solid blocks are found, and a line out of place in one refused,
+  // before anything is written: each block's table is read for it.
+  size_t misplaced;
+  const std::vector<SolidRun> runs = FindSolidRuns(files, findPayload, misplaced);
+  if (misplaced < files.size()) {
+    const script::TFileRec& f = files[misplaced];
+    throw PayloadError::SolidMisplaced(f.ResName, dstDir + f.DstName);
+  }
+  size_t run = 0;
+
   const int count = static_cast<int>(files.size());
-  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, progress);
+  Engine engine(srcDir, dstDir, fs, findPayload, digests ? &*digests : nullptr, runs, progress);
   engine.CountAll(files);
   progress.Begin(count);
   for (int i = 0; i < count; ++i) {
     const script::TFileRec& f = files[i];
+    const bool solid = run < runs.size() && runs[run].first == static_cast<size_t>(i);
     uint64_t size = 0;
+    int at = i;  // the file being written: in a block, as its members are done
     engine.StartEntry(f);
     try {
-      size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
+      if (solid)
+        engine.CopySolid(files, runs[run], at);
+      else
+        size = f.ResName.empty() ? engine.CopySourceFile(f) : engine.CopyPayload(f);
     } catch (const std::bad_alloc&) {
-      throw MemoryError(engine.DstPath(f));
+      throw MemoryError(engine.DstPath(files[std::min(at, count - 1)]));
     }
-    progress.Wrote(PathAsShown(engine.DstPath(f)), size);
+    if (!solid) progress.Wrote(PathAsShown(engine.DstPath(f)), size);
     engine.EndEntry();
-    progress.Done(i + 1);
+    if (solid)
+      i = static_cast<int>(runs[run++].end) - 1;
+    else
+      progress.Done(i + 1);
   }
   progress.End();
 }

@@ -15,6 +15,8 @@
 
 namespace copy {
 
+class SolidSplitter;
+
 // A packed payload is checked and decoded in pieces of this size: each is
 // still in the cache when the decoder reads it after the CRC.
 inline constexpr size_t kDigestPiece = 64 * 1024;
@@ -56,6 +58,13 @@ class PayloadReader {
   PayloadFault Read(const Payload& p, script::Packing packed, const Digest* want, lzw::Sink& out,
                     lzw::DecodeReport& report, Used* used = nullptr);
 
+  // A solid block (solid.h) decoded into its splitter, which may throw
+  // from within to stop at a member. A block that decodes well but does
+  // not split whole is Damaged, at the offset where the decoder ended,
+  // with no problem text: the splitter's Finish says what.
+  PayloadFault ReadSolid(const Payload& p, const Digest* want, SolidSplitter& out,
+                         lzw::DecodeReport& report, Used* used = nullptr);
+
   // The one LZW decoder of the run, started afresh on a stream to `sink`:
   // for a packed file of the source folder as well.
   lzw::StreamDecoder& Lzw(lzw::Sink& sink, lzw::DecodeReport* report);
@@ -64,6 +73,7 @@ class PayloadReader {
   // LZW's tables are the same for every stream and kept for the run: not
   // made again for each of thousands of small files.
   std::unique_ptr<lzw::StreamDecoder> lzw_;
+  bool solid_ = false;  // the next LZMA stream is a solid block's
 };
 
 }  // namespace copy

@@ -9,6 +9,10 @@ namespace lzma {
 // Byte 0: the filter the decoded bytes go through last.
 inline constexpr uint8_t kFilterNone = 0;
 inline constexpr uint8_t kFilterX86 = 1;  // the x86 branch converter (BCJ)
+// Its high bit marks a solid block (src/copy/solid.h): the packager's and
+// the copy engine's to read. The decoder takes the byte without it, so it
+// refuses a block decoded as a single file.
+inline constexpr uint8_t kSolidFlag = 0x80;
 
 // Bytes 1-13: the header of an .lzma file ("LZMA alone"): properties,
 // dictionary size (u32 LE), uncompressed size (u64 LE).

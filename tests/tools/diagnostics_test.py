@@ -112,6 +112,10 @@ CASES = [
                                         "a.txt | r:B", "<end>"),
      {"a.txt": b"x" * 50, "b.txt": b"y"},
      [(4, "error", "resource-holds-two-files"), (6, "error", "resource-holds-two-files")]),
+    # With --solid (the case's fifth field: arguments for both commands).
+    ("solid-lines-apart", script(*GOOD, "a.txt | r:s | lzma", "b.txt | r:s | lzma", "a.txt | r:t",
+                                 "b.txt | r:S | lzma", "<end>"),
+     {"a.txt": b"x" * 50, "b.txt": b"y" * 50}, [(6, "error", "solid-lines-apart")], ["--solid"]),
     ("grows-when-packed", script(*GOOD, "a.bin | r:a | lzw", "<end>"),
      {"a.bin": bytes((i * 131 + 7) % 256 for i in range(256))}, [(3, "warning", "grows-when-packed")]),
     # A number is the size of a sparse file: 1.1 GB that costs nothing.
@@ -203,11 +207,11 @@ class Diagnostics(unittest.TestCase):
         return run(*args), run(*args, "--json")
 
     def test_each_code_in_both_forms(self):
-        for code, text, files, wanted in CASES:
+        for code, text, files, wanted, *extra in CASES:
             path, src = self.arrange(text, files, code + ".ini", "src-" + code)
             for command in ("check", "build"):
                 with self.subTest(code=code, command=command):
-                    plain, js = self.both(command, path, src)
+                    plain, js = self.both(command, path, src, *(extra[0] if extra else []))
                     findings = json_findings(self, path, js.stdout)
                     self.assertEqual([(o["line"], o["severity"], o["code"]) for o in findings], wanted,
                                      js.stdout.decode())

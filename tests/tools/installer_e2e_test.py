@@ -203,6 +203,40 @@ class BuiltInstaller(unittest.TestCase):
                 how, rel, mtime, DATES[INSTALLED[rel]]))
 
 
+class SolidBlock(unittest.TestCase):
+    """Every file in one solid block (build --solid), installed silently:
+    each member split off exactly, in its folder, with its date."""
+
+    def test_installs_the_block_silently(self):
+        tmp = tempfile.mkdtemp(prefix="pack-solid-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        dest = os.path.join(tmp, "dest")
+        src = os.path.join(tmp, "src")
+        for name, data in FILES.items():
+            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
+            with open(os.path.join(src, name), "wb") as f:
+                f.write(data)
+            os.utime(os.path.join(src, name), (DATES[name], DATES[name]))
+        lines = ["<cf>", "!dst", winpath(dest) + "\\", "!files",
+                 "notes.txt | R:SOLID | lzma", "art\\logo.bin | \\pics\\ | R:SOLID | lzma",
+                 "\\lib\\tool.dll | \\lib\\ | lzma | r:solid",
+                 "bin\\prog.exe | \\bin\\ | R:SOLID | lzma", "readme.txt | LZMA | r:solid", "<end>"]
+        script = os.path.join(tmp, "setup.ini")
+        with open(script, "wb") as f:
+            f.write("\r\n".join(lines).encode("cp1251") + b"\r\n")
+        setup = os.path.join(tmp, "setup.exe")
+        r = subprocess.run([MKINSTALL, "build", script, "--src", src, "-o", setup, "--stub", STUB,
+                            "--solid"], capture_output=True)
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertIn("lzma solid", r.stdout.decode())
+        with Session(os.environ["WIZ_WINE_ROOT"], os.environ["WIZ_ARCH"],
+                     os.environ["WIZ_DRIVER"], tmp) as s:
+            _windows, code = s.run(setup, "/S")
+        self.assertEqual(code, 0)
+        BuiltInstaller.assert_installed(self, dest, {rel: FILES[name] for rel, name in INSTALLED.items()},
+                                        "a solid block")
+
+
 class DamagedPayload(unittest.TestCase):
     """A flipped byte in a plain, an LZW and an LZMA payload: the file is refused
     before it is written, with the old one left whole, whether a person

@@ -29,6 +29,7 @@ struct BuildArgs {
   std::string script, src, out, stub, uninstallerStub;
   bool werror = false;
   bool json = false;
+  bool solid = false;
 };
 
 // Returns false on a usage error.
@@ -38,6 +39,7 @@ bool ParseArgs(const Args& args, bool wantOut, BuildArgs& a) {
     auto value = [&](std::string& dst) { return TakeValue(args, i, dst); };
     if (s == "--werror") a.werror = true;
     else if (s == "--json") a.json = true;
+    else if (s == "--solid") a.solid = true;
     else if (s == "--src") { if (!value(a.src)) return false; }
     else if (wantOut && s == "-o") { if (!value(a.out)) return false; }
     else if (wantOut && s == "--stub") { if (!value(a.stub)) return false; }
@@ -107,25 +109,9 @@ int Findings(const BuildArgs& a, std::optional<ScriptFile>& script, Plan& plan,
     return 1;
   }
   plan = MakePlan(script->bytes(), a.src, true, spoolFolder,
-                  [&script](size_t at) { script->ReadPast(at); });
+                  [&script](size_t at) { script->ReadPast(at); }, a.solid);
   if (script->bytes().empty()) plan.diags.push_back({0, true, "empty-script", "the script is empty"});
   return ReportDiagnostics(a.script, plan.diags, a.werror, a.json) ? 1 : -1;
-}
-
-// SOURCE_DATE_EPOCH, when set: no date the installer records is later,
-// so the same sources give the same installer wherever and whenever they
-// are built. A value that is no count of seconds is refused, not ignored.
-std::optional<int64_t> SourceDateEpoch() {
-  const char* text = std::getenv("SOURCE_DATE_EPOCH");
-  if (!text || !*text) return std::nullopt;
-  const std::string s = text;
-  int64_t seconds = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9' || seconds > (INT64_MAX - 9) / 10)
-      throw ToolError("SOURCE_DATE_EPOCH is '" + s + "', not a count of seconds since 1970");
-    seconds = seconds * 10 + (c - '0');
-  }
-  return seconds;
 }
 
 }  // namespace

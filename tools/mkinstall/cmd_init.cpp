@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "commands.h"
 #include "io.h"
@@ -40,6 +41,8 @@ struct InitArgs {
   std::string dir, name, dst, out = "-";
   std::string version = "1.0", publisher;
   bool hasName = false, hasDst = false;
+  // Every file in one solid block, packed with lzma (build --solid).
+  bool solid = false;
   // Empty: per file, the smallest of the three.
   std::optional<script::Packing> method;
 };
@@ -61,11 +64,15 @@ bool ParseArgs(const Args& args, InitArgs& a) {
       script::Packing m;
       if (!value(name) || !ParseMethod(name, m)) return false;
       a.method = m;
+    } else if (s == "--solid") {
+      a.solid = true;
     } else if (s.size() > 1 && s[0] == '-')
       return false;
     else if (a.dir.empty()) a.dir = s;
     else return false;
   }
+  // A solid block is one LZMA stream: no other method goes with it.
+  if (a.solid && a.method && *a.method != script::Packing::Lzma) return false;
   return !a.dir.empty();
 }
 
@@ -397,17 +404,29 @@ Script WriteScript(const InitArgs& a, const std::string& name, const std::string
   line(dst);
   line("!files");
   ResourceNames resources;
+  // One name for the whole page's block, which no file's name takes.
+  const std::string block = a.solid ? resources.For("solid") : std::string();
   std::vector<const File*> exes;
   for (const File& f : files) {
-    std::vector<unsigned char> bytes;
-    try {
-      bytes = ReadAll(walker.Host(f.rel));
-    } catch (const ToolError& e) {
-      walker.LeaveOut(Shown(f.rel), Shown(e.what()));
-      continue;
+    if (a.solid) {
+      // Only whether it can be read: the block packs every file with lzma,
+      // what does not shrink costing next to nothing inside the stream.
+      if (access(walker.Host(f.rel).c_str(), R_OK) != 0) {
+        walker.LeaveOut(Shown(f.rel), Shown(std::strerror(errno)));
+        continue;
+      }
     }
-    const script::Packing chosen = ChooseMethod(bytes, method);
-    line(FileLine(f, resources.For(f.source), chosen));
+    std::vector<unsigned char> bytes;
+    if (!a.solid) {
+      try {
+        bytes = ReadAll(walker.Host(f.rel));
+      } catch (const ToolError& e) {
+        walker.LeaveOut(Shown(f.rel), Shown(e.what()));
+        continue;
+      }
+    }
+    const script::Packing chosen = a.solid ? script::Packing::Lzma : ChooseMethod(bytes, method);
+    line(FileLine(f, a.solid ? block : resources.For(f.source), chosen));
     ++s.written;
     s.lzma += chosen == script::Packing::Lzma;
     s.lzw += chosen == script::Packing::Lzw;

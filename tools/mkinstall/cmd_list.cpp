@@ -12,6 +12,7 @@
 #include "copy/digest.h"
 #include "copy/install_record.h"
 #include "copy/payload_check.h"
+#include "copy/solid.h"
 #include "copy/store_names.h"
 #include "decode_sinks.h"
 #include "io.h"
@@ -35,6 +36,7 @@ struct ReadBack {
   std::vector<StoreItem> items;  // one per resource named, then the unused
   std::vector<script::TFileRec> files;
   std::set<std::string> damaged;  // resource names
+  std::map<size_t, copy::SolidRun> runs;  // the solid blocks, by first line
   bool problems = false;
 };
 
@@ -56,6 +58,60 @@ class Releasing : public copy::PayloadReader::Used {
   pe::ByteView bytes_;
 };
 
+// A solid block's members, checked as the installer checks them: the
+// table must name the block's lines in their order, and each member's
+// bytes match its CRC. Nothing throws: the first problem is kept, and
+// `put`, when given, gets each member's bytes.
+class MemberCheck : public copy::SolidSplitter::Members {
+ public:
+  MemberCheck(const std::vector<script::TFileRec>& files, const copy::SolidRun& run)
+      : files_(files), run_(run) {}
+  void Table(const std::vector<copy::SolidMember>& members) override {
+    const size_t lines = run_.end - run_.first;
+    if (members.size() != lines)
+      Problem("its table holds " + std::to_string(members.size()) + " file(s), " +
+              std::to_string(lines) + " line(s) name it");
+    for (size_t k = 0; k < std::min(lines, members.size()); ++k)
+      if (members[k].name != files_[run_.first + k].DstName)
+        Problem("its file " + std::to_string(k + 1) + " is '" + Shown(members[k].name) +
+                "', its line names '" + Shown(files_[run_.first + k].DstName) + "'");
+    table_ = &members;
+  }
+  void Write(size_t index, const uint8_t* data, size_t size) override {
+    if (onWrite) onWrite(index, data, size);
+  }
+  void End(size_t index, bool crcMatches) override {
+    if (!crcMatches)
+      Problem("its file " + std::to_string(index + 1) + " ('" + Shown((*table_)[index].name) +
+              "') does not match its CRC-32");
+    if (onEnd) onEnd(index, crcMatches && problem.empty());
+  }
+  void Problem(const std::string& text) {
+    if (problem.empty()) problem = text;
+  }
+  const copy::SolidMember& Member(size_t index) const { return (*table_)[index]; }
+  std::function<void(size_t, const uint8_t*, size_t)> onWrite;
+  std::function<void(size_t, bool)> onEnd;
+  std::string problem;
+
+ private:
+  const std::vector<script::TFileRec>& files_;
+  const copy::SolidRun& run_;
+  const std::vector<copy::SolidMember>* table_ = nullptr;
+};
+
+// A block that did not decode, or did not split whole: the decoder's
+// fault, else the splitter's (which the installer reports by offset alone).
+std::string SolidDamage(const lzw::DecodeReport& report, const copy::SolidSplitter& splitter) {
+  using Fault = copy::SolidSplitter::Fault;
+  const Fault split = splitter.Finish();
+  const std::string why = !report.problem.empty() ? report.problem
+                          : split == Fault::Table ? "solid block: its member table cannot be read"
+                          : split == Fault::Overlong ? "solid block: bytes after its last member"
+                                                     : "solid block: it ends inside a member";
+  return "damaged at byte " + std::to_string(report.offset) + ": " + why;
+}
+
 ReadBack Read(const std::string& path) {
   ReadBack rb;
   copy::PayloadReader reader;
@@ -68,9 +124,66 @@ ReadBack Read(const std::string& path) {
   if (rb.view.payloads.count(copy::kUninstallerPayload))
     rb.files.push_back({"", copy::kUninstallerFileName, copy::kUninstallerPayload,
                         script::Packing::Lzma});
+  size_t misplacedAt;
+  const std::vector<copy::SolidRun> runs = copy::FindSolidRuns(
+      rb.files,
+      [&](const std::string& name) -> std::optional<copy::Payload> {
+        auto p = rb.view.payloads.find(name);
+        if (p == rb.view.payloads.end()) return std::nullopt;
+        return copy::Payload{p->second.data(), p->second.size()};
+      },
+      misplacedAt, false);
+  for (const copy::SolidRun& r : runs) rb.runs[r.first] = r;
+  std::optional<size_t> misplaced;
+  if (misplacedAt < rb.files.size()) misplaced = misplacedAt;
   std::set<std::string> named;
-  for (const script::TFileRec& f : rb.files) {
+  for (size_t i = 0; i < rb.files.size(); ++i) {
+    const script::TFileRec& f = rb.files[i];
     if (f.ResName.empty() || !named.insert(f.ResName).second) continue;
+    if (misplaced && rb.files[*misplaced].ResName == f.ResName) {
+      StoreItem it;
+      it.resName = f.ResName;
+      it.file = Shown(f.DstName);
+      it.packed = f.Packed;
+      it.problem = "a solid block whose line '" + Shown(rb.files[*misplaced].DstName) +
+                   "' is apart from the others, out of their order or not lzma: the installer "
+                   "refuses it";
+      rb.damaged.insert(f.ResName);
+      rb.problems = true;
+      rb.items.push_back(std::move(it));
+      continue;
+    }
+    if (auto run = rb.runs.find(i); run != rb.runs.end()) {
+      auto p = rb.view.payloads.find(f.ResName);
+      StoreItem block;
+      block.resName = f.ResName;
+      block.file = "(solid block)";
+      block.packed = f.Packed;
+      block.readBack = p->second;
+      block.solidFiles = static_cast<int>(run->second.end - run->second.first);
+      MemberCheck check(rb.files, run->second);
+      std::vector<uint64_t> sizes(block.solidFiles);
+      check.onWrite = [&](size_t k, const uint8_t*, size_t n) {
+        if (k < sizes.size()) sizes[k] += n;
+      };
+      copy::SolidSplitter splitter(check);
+      Releasing used(rb, block.readBack);
+      lzw::DecodeReport report;
+      if (reader.ReadSolid({block.readBack.data(), block.readBack.size()}, nullptr, splitter,
+                           report, &used) != copy::PayloadFault::None)
+        check.Problem(SolidDamage(report, splitter));
+      if (!check.problem.empty()) {
+        block.problem = check.problem + ": the installer refuses it";
+        rb.damaged.insert(f.ResName);
+        rb.problems = true;
+      }
+      for (size_t k = 0; k < sizes.size(); ++k) {
+        block.original += sizes[k];
+        block.memberRows.push_back({Shown(rb.files[run->second.first + k].DstName), sizes[k]});
+      }
+      rb.items.push_back(std::move(block));
+      continue;
+    }
     StoreItem it;
     it.resName = f.ResName;
     it.file = Shown(f.DstName);
@@ -385,6 +498,71 @@ int CmdExtract(const Args& args) {
     const std::vector<std::string>& parts = planned[i].parts;
     if (f.ResName.empty()) {
       ++skipped;
+      continue;
+    }
+    if (auto run = rb.runs.find(i); run != rb.runs.end()) {
+      const copy::SolidRun r = run->second;
+      i = r.end - 1;
+      if (rb.damaged.count(f.ResName)) continue;  // said with the payloads' problems
+      const pe::ByteView stored = rb.view.payloads.at(f.ResName);
+      // The block's digest first: its files are written as they are
+      // decoded, so the whole is checked before the first is.
+      if (digests) {
+        auto d = digests->find(f.ResName);
+        if (d == digests->end() || d->second.size != stored.size() ||
+            d->second.crc != copy::Crc32Of(stored.data(), stored.size())) {
+          std::fprintf(stderr, "mkinstall extract: %s\n",
+                       Shown(FaultText(copy::PayloadFault::DigestMismatch, {}, f.ResName)).c_str());
+          rb.problems = true;
+          continue;
+        }
+      }
+      // Each file waits in a spool until its CRC is known, then is written.
+      Spool spool("");
+      MemberCheck check(rb.files, r);
+      check.onWrite = [&](size_t, const uint8_t* data, size_t n) { spool.Write(data, n); };
+      check.onEnd = [&](size_t k, bool ok) {
+        const size_t line = r.first + k;
+        const uint64_t size = spool.size();
+        if (!ok || colliding.count(line) || repeated.count(line)) {
+          spool.Truncate(0);
+          return;
+        }
+        if (planned[line].key.empty()) {
+          std::fprintf(stderr, "mkinstall extract: refusing destination '%s'\n",
+                       Shown(planned[line].f->DstName).c_str());
+          rb.problems = true;
+          spool.Truncate(0);
+          return;
+        }
+        std::string shownPath = Shown(dir);
+        for (const std::string& part : planned[line].parts) shownPath += "/" + Shown(part);
+        try {
+          out.Write(
+              planned[line].parts,
+              [&](const FolderWriter::Put& put) {
+                spool.Read(0, size, [&](const uint8_t* d, size_t n) { put(d, n); });
+              },
+              check.Member(k).modified);
+          std::printf("%10llu  %s\n", static_cast<unsigned long long>(size), shownPath.c_str());
+          ++written;
+        } catch (const ToolError& e) {
+          std::fprintf(stderr, "mkinstall extract: %s\n", Shown(e.what()).c_str());
+          rb.problems = true;
+        }
+        spool.Truncate(0);
+      };
+      copy::SolidSplitter splitter(check);
+      Releasing used(rb, stored);
+      lzw::DecodeReport report;
+      if (reader.ReadSolid({stored.data(), stored.size()}, nullptr, splitter, report, &used) !=
+          copy::PayloadFault::None)
+        check.Problem(SolidDamage(report, splitter));
+      if (!check.problem.empty()) {
+        std::fprintf(stderr, "mkinstall extract: resource %s: %s: the installer refuses it\n",
+                     Shown(f.ResName).c_str(), check.problem.c_str());
+        rb.problems = true;
+      }
       continue;
     }
     auto p = rb.view.payloads.find(f.ResName);

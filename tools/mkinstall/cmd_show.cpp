@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "commands.h"
 #include "display_width.h"
@@ -106,15 +108,30 @@ void PrintFiles(const WalkStep& s) {
   s.files->ForEach(st.RuleText, [&w](const WalkedEntry& e) {
     w = std::max(w, DisplayWidth(Shown(e.rec.DstName)));
   });
+  // Consecutive lzma lines naming one resource: a solid block, which
+  // build --solid packs as one stream (k of n says where a file is in it).
+  // A run's length is read ahead where it begins.
   int n = 0;
-  s.files->ForEach(st.RuleText, [&](const WalkedEntry& e) {
+  size_t k = 0, of = 0;
+  script::TFileRec head;
+  WalkedFiles::Cursor c(*s.files, st.RuleText);
+  for (WalkedEntry e; c.Next(e);) {
     const script::TFileRec& f = e.rec;
+    if (k < of) {
+      ++k;
+    } else {
+      head = f;
+      k = 1;
+      of = 1 + RunGoesOnFor(c, head);
+    }
     std::string from = f.ResName.empty()
                            ? "file " + Shown(SourcePath(st, f))
                            : "resource " + Shown(f.ResName);
+    if (of >= 2)
+      from += " (solid block with --solid: " + std::to_string(k) + " of " + std::to_string(of) + ")";
     std::printf("    %3d  %s  %-4s  %s\n", ++n, PadRight(Shown(f.DstName), w).c_str(),
                 MethodName(f.Packed), from.c_str());
-  });
+  }
 }
 
 void PrintPage(const WalkStep& s) {

@@ -93,7 +93,8 @@ LzmaPacker::LzmaPacker(uint64_t size, const LzmaSettings& settings, Put put) : s
   if (r != LZMA_OK) throw ToolError("lzma: cannot start the encoder: " + LzmaText(r));
 
   uint8_t header[lzma::kHeaderSize];
-  header[0] = settings.x86 ? lzma::kFilterX86 : lzma::kFilterNone;
+  header[0] = static_cast<uint8_t>((settings.x86 ? lzma::kFilterX86 : lzma::kFilterNone) |
+                                   (settings.solid ? lzma::kSolidFlag : 0));
   header[lzma::kPropertiesAt] = static_cast<uint8_t>((options.pb * (lzma::kMaxLp + 1) + options.lp) *
                                                          (lzma::kMaxLc + 1) +
                                                      options.lc);

@@ -22,6 +22,7 @@ struct LzmaSettings {
   uint32_t preset = kLzmaPreset;  // 0-9
   bool extreme = false;           // liblzma's "e" variant of the preset
   bool x86 = false;               // the x86 branch converter first
+  bool solid = false;             // the stream of a solid block: its flag set
   // The largest dictionary to use; the installer refuses more than
   // lzma::kMaxDictionary.
   uint32_t maxDictionary = 0;  // 0: lzma::kMaxDictionary

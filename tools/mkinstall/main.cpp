@@ -34,7 +34,7 @@ void PrintCodes(FILE* out) {
 
 const Command kCommands[] = {
     {"init",
-     "init DIR [--name NAME] [--version V] [--publisher P] [--dst FOLDER] [--method M] [-o SCRIPT]",
+     "init DIR [--name NAME] [--version V] [--publisher P] [--dst FOLDER] [--method M] [--solid] [-o SCRIPT]",
      "write the script for a folder: every file in it, each\n"
      "name the script or Windows cannot carry left out",
      "Writes an install script for the folder DIR, so that nobody lists hundreds of\n"
@@ -65,6 +65,10 @@ const Command kCommands[] = {
      "                c:\\NAME\\ by default. NAME and FOLDER are read as UTF-8\n"
      "  --method M    raw, lzw or lzma: only that method, for each file it makes\n"
      "                smaller (raw: none at all)\n"
+     "  --solid       every file with lzma, all lines naming one resource, for\n"
+     "                `build --solid`, which packs them as one solid block: one\n"
+     "                LZMA stream, so repeats across files count (with --method,\n"
+     "                only lzma)\n"
      "  -o SCRIPT     write the script to SCRIPT; it appears only when complete.\n"
      "                Without -o, or with \"-\", it goes to standard output. A\n"
      "                SCRIPT inside DIR is not listed in itself\n"
@@ -108,7 +112,7 @@ const Command kCommands[] = {
      tools::CmdShow},
     {"build",
      "build SCRIPT --src DIR -o SETUP.exe [--stub STUB.exe] [--uninstaller-stub UNSTUB.exe] "
-     "[--werror] [--json]",
+     "[--solid] [--werror] [--json]",
      "make an installer of the script and its files",
      "Makes an installer of SCRIPT and the files it names. It first checks all that\n"
      "`check` checks and writes nothing when that finds an error. Then every file\n"
@@ -133,6 +137,11 @@ const Command kCommands[] = {
      "                   adds from this stub; without it, from the uninstaller stub\n"
      "                   that mkinstall carries inside itself. A script that asks\n"
      "                   for an uninstaller with neither at hand is refused\n"
+     "  --solid          pack each run of two or more consecutive lzma lines that\n"
+     "                   name one resource as one solid block: one LZMA stream of\n"
+     "                   their files in line order, after a table of their sizes,\n"
+     "                   CRC-32s, dates and names (`init --solid` writes such\n"
+     "                   lines); a line naming that resource elsewhere is an error\n"
      "  --werror         count warnings as errors: any finding stops the build\n"
      "  --json           findings as JSON lines on standard output, as `mkinstall\n"
      "                   help check` describes, and the report below on stderr;\n"
@@ -158,7 +167,7 @@ const Command kCommands[] = {
      "1 a finding stopped the build, or the stub, a file or the output could not be\n"
      "read or written; 2 a usage error.\n",
      tools::CmdBuild},
-    {"check", "check SCRIPT --src DIR [--werror] [--json]", "run build's checks and write nothing",
+    {"check", "check SCRIPT --src DIR [--solid] [--werror] [--json]", "run build's checks and write nothing",
      "Runs build's checks and writes nothing. It reads SCRIPT as the wizard does\n"
      "and says what it makes of every line that is not plainly meant (an encoding\n"
      "the wizard would misread: UTF-8 without its mark, UTF-16, bytes that are no\n"
@@ -171,6 +180,7 @@ const Command kCommands[] = {
      "grow when compressed.\n"
      "\n"
      "  --src DIR  the folder the script's source names are read from\n"
+     "  --solid    check as build --solid packs\n"
      "  --werror   count warnings as errors\n"
      "  --json     findings as JSON lines on standard output, and nothing else there\n"
      "\n"

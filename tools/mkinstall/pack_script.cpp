@@ -441,6 +441,8 @@ const std::vector<DiagnosticKind> kDiagnosticKinds = {
     {"resource-name-numeric", "resource name begins with '#', a number"},
     {"resource-name-case-unsure", "a letter Windows may upper-case otherwise"},
     {"resource-holds-two-files", "one resource name for two different files"},
+    {"solid-lines-apart", "with --solid, a line naming a solid block's resource apart from its run or "
+                          "without 'lzma'"},
     {"grows-when-packed", "an lzw or lzma file grows when compressed"},
     {"installer-too-large", "files stored as they are pass 1024 MB"},
     // The product block.

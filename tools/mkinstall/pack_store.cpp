@@ -4,16 +4,20 @@
 #include <unistd.h>
 #include <algorithm>
 #include <cinttypes>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <set>
 
 #include "copy/digest.h"
+#include "copy/solid.h"
 #include "copy/store_check.h"
 #include "copy/store_names.h"
 #include "display_width.h"
 #include "io.h"
+#include "lzma_pack.h"
 #include "pack_sha256.h"
 #include "payload_codec.h"
 #include "script/cp1251.h"
@@ -189,12 +193,56 @@ struct SourceBytes {
   uint64_t stored = 0, toCompress = 0;
 };
 
-SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir) {
+// With --solid, the solid blocks: of each resource, its first run of two
+// or more consecutive `lzma` lines naming it, as entries [first, end)
+// and their lines. Found in one walk, held per block, not per line.
+class SolidBlocks {
+ public:
+  struct Block {
+    size_t first, end;
+    int firstLine, lastLine;
+  };
+
+  explicit SolidBlocks(const ScriptCheck& check) {
+    WalkedFiles::Cursor c(check.files, check.text);
+    PackEntry e;
+    for (size_t i = 0; c.Next(e); ++i) {
+      if (!IsPayloadName(e.rec.ResName)) continue;
+      const size_t more = RunGoesOnFor(c, e.rec);
+      if (!more) continue;
+      Block b{i, i + 1 + more, e.line, e.line};
+      for (size_t k = 0; k < more && c.Next(e); ++k) b.lastLine = e.line;
+      i += more;
+      byName_.emplace(e.rec.ResName, b);  // a later run of a name is no block
+    }
+  }
+
+  // The block of the resource `e` names, if it is one.
+  const Block* Of(const PackEntry& e) const {
+    auto b = byName_.find(e.rec.ResName);
+    return b == byName_.end() ? nullptr : &b->second;
+  }
+
+ private:
+  std::map<std::string, Block> byName_;
+};
+
+SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir,
+                           const SolidBlocks* blocks) {
   SourceBytes bytes;
   FirstOfName firsts(check);
+  size_t i = 0;
   check.ForEachEntry([&](const PackEntry& e) {
+    const size_t at = i++;
     const bool stored = e.rec.Packed == script::Packing::Stored;
-    if (!IsPayloadName(e.rec.ResName) || !firsts.First(e, stored ? 0 : 1)) return;
+    if (!IsPayloadName(e.rec.ResName)) return;
+    // A solid block holds every file its lines name; a line apart from
+    // them is refused and adds nothing.
+    if (const SolidBlocks::Block* b = blocks ? blocks->Of(e) : nullptr) {
+      if (at < b->first || at >= b->end) return;
+    } else if (!firsts.First(e, stored ? 0 : 1)) {
+      return;
+    }
     const std::string path = HostPath(srcDir, e.rec.SrcName);
     if (stored) {
       struct stat st;
@@ -216,12 +264,13 @@ SourceBytes MeasureSources(const ScriptCheck& check, const std::string& srcDir) 
 class Packer {
  public:
   Packer(Plan& plan, const std::string& srcDir, bool haveSrc, Progress& bar,
-         std::string spoolFolder)
+         std::string spoolFolder, std::optional<int64_t> latest)
       : plan_(plan),
         srcDir_(srcDir),
         haveSrc_(haveSrc),
         bar_(bar),
-        spoolFolder_(std::move(spoolFolder)) {}
+        spoolFolder_(std::move(spoolFolder)),
+        latest_(latest) {}
 
   void Add(const PackEntry& e) {
     const script::TFileRec& f = e.rec;
@@ -294,7 +343,106 @@ class Packer {
     plan_.items.push_back(std::move(item));
   }
 
+  // The `count` entries `run` reads next, one resource, packed as one
+  // solid block (copy/solid.h): every file is read twice, first for the
+  // member table at the block's start (sizes, CRCs, dates), then into the
+  // one stream; a file that changed in between is refused. The entries
+  // are read again from the script for the second reading, not held.
+  void AddSolid(const WalkedFiles::Cursor& run, size_t count) {
+    PackEntry e;
+    WalkedFiles::Cursor c = run;
+    c.Next(e);
+    const PackEntry head = e;
+    if (NameRefused(head) || !haveSrc_) return;
+    for (size_t k = 1; k < count && c.Next(e); ++k)
+      if (ClimbingToldAlready(e)) return;
+    if (ClimbingToldAlready(head)) return;
+    StoreItem item;
+    item.resName = head.rec.ResName;
+    item.file = "(solid block)";
+    item.packed = script::Packing::Lzma;
+    item.solidFiles = static_cast<int>(count);
+    std::vector<copy::SolidMember> members;
+    c = run;
+    try {
+      for (size_t k = 0; k < count && c.Next(e); ++k) {
+        const std::string path = HostPath(srcDir_, e.rec.SrcName);
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) plan_.linked.push_back(path);
+        SourceFile in(path);
+        copy::SolidMember m;
+        m.size = in.size();
+        m.modified = latest_ ? std::min(in.modified(), *latest_) : in.modified();
+        m.name = e.rec.DstName;
+        if (m.name.size() > 0xFFFF) throw ToolError("the destination name is too long");
+        m.crc = CrcOf(in);
+        item.original += m.size;
+        if (!item.modified || *m.modified > *item.modified) item.modified = m.modified;
+        item.memberRows.push_back({Shown(e.rec.SrcName), m.size});
+        members.push_back(std::move(m));
+      }
+    } catch (const ToolError& err) {
+      Error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
+      return;
+    }
+    const std::string table = copy::FormatSolidTable(members);
+    Spool* spool = plan_.spool.get();
+    item.spooled = spool != nullptr;
+    item.spoolAt = spool ? spool->size() : 0;
+    copy::Crc32 crc;
+    c = run;
+    try {
+      LzmaSettings settings;
+      settings.solid = true;
+      LzmaPacker packer(table.size() + item.original, settings, [&](const uint8_t* d, size_t n) {
+        crc.Update(d, n);
+        item.storedSize += n;
+        if (spool) spool->Write(d, n);
+      });
+      packer.Write(reinterpret_cast<const uint8_t*>(table.data()), table.size());
+      std::vector<uint8_t> buffer(1 << 20);
+      for (size_t k = 0; k < members.size() && c.Next(e); ++k) {
+        const std::string path = HostPath(srcDir_, e.rec.SrcName);
+        bar_.Show(done_, Shown(e.rec.SrcName));
+        SourceFile in(path);
+        copy::Crc32 again;
+        uint64_t got = 0;
+        while (size_t n = in.Read(buffer.data(), buffer.size())) {
+          again.Update(buffer.data(), n);
+          packer.Write(buffer.data(), n);
+          got += n;
+        }
+        if (got != members[k].size || again.value() != members[k].crc)
+          throw ToolError("'" + path + "' changed while it was packed");
+        done_ += got;
+      }
+      packer.Finish();
+    } catch (const ToolError& err) {
+      if (spool) spool->Truncate(item.spoolAt);
+      Error(e.line, "source-file-unreadable", std::string("source file: ") + err.what());
+      return;
+    }
+    item.crc = crc.value();
+    first_.emplace(head.rec.ResName,
+                   Source{head.line, HostPath(srcDir_, head.rec.SrcName), "", head.rec.Packed});
+    plan_.items.push_back(std::move(item));
+  }
+
  private:
+  static uint32_t CrcOf(SourceFile& in) {
+    std::vector<uint8_t> buffer(1 << 20);
+    copy::Crc32 crc;
+    uint64_t got = 0;
+    while (size_t n = in.Read(buffer.data(), buffer.size())) {
+      crc.Update(buffer.data(), n);
+      got += n;
+    }
+    if (got != in.size())
+      throw ToolError("the file changed while it was read: " + std::to_string(got) + " bytes, not " +
+                      std::to_string(in.size()));
+    return crc.value();
+  }
+
   struct Source {
     int line;
     std::string path;
@@ -368,11 +516,25 @@ class Packer {
   const bool haveSrc_;
   Progress& bar_;
   const std::string spoolFolder_;
+  const std::optional<int64_t> latest_;  // SOURCE_DATE_EPOCH: a block's dates go no later
   uint64_t done_ = 0;
   std::map<std::string, Source> first_;  // by resource name
 };
 
 }  // namespace
+
+std::optional<int64_t> SourceDateEpoch() {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (!text || !*text) return std::nullopt;
+  const std::string s = text;
+  int64_t seconds = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9' || seconds > (INT64_MAX - 9) / 10)
+      throw ToolError("SOURCE_DATE_EPOCH is '" + s + "', not a count of seconds since 1970");
+    seconds = seconds * 10 + (c - '0');
+  }
+  return seconds;
+}
 
 std::string TooLargeText(uint64_t bytes) {
   const uint64_t mb = 1024 * 1024;
@@ -384,14 +546,17 @@ std::string TooLargeText(uint64_t bytes) {
 }
 
 Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
-              const std::optional<std::string>& spoolFolder, const ReadPast& readPast) {
+              const std::optional<std::string>& spoolFolder, const ReadPast& readPast,
+              bool solid) {
   ScriptCheck check = CheckScript(stored, readPast);
   Plan plan;
   plan.diags = std::move(check.diags);
   const bool haveSrc = FindSourceFolder(srcDir, plan);
   // Files stored as they are count in full before any is read: an
   // installer too large to start is refused before minutes of packing.
-  const SourceBytes bytes = MeasureSources(check, srcDir);
+  std::optional<SolidBlocks> blocks;
+  if (solid) blocks.emplace(check);
+  const SourceBytes bytes = MeasureSources(check, srcDir, blocks ? &*blocks : nullptr);
   const uint64_t raw = bytes.stored;
   if (raw > kMaxInstaller) {
     plan.diags.push_back({0, true, "installer-too-large", TooLargeText(raw)});
@@ -401,8 +566,27 @@ Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
   if (spoolFolder) plan.spool = std::make_shared<Spool>(*spoolFolder);
   const uint64_t total = bytes.toCompress;
   Progress bar(progress, total);
-  Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()));
-  check.ForEachEntry([&packer](const PackEntry& e) { packer.Add(e); });
+  Packer packer(plan, srcDir, haveSrc, bar, spoolFolder.value_or(std::string()), SourceDateEpoch());
+  WalkedFiles::Cursor c(check.files, check.text);
+  PackEntry e;
+  for (size_t i = 0;; ++i) {
+    const WalkedFiles::Cursor here = c;
+    if (!c.Next(e)) break;
+    const SolidBlocks::Block* b = blocks ? blocks->Of(e) : nullptr;
+    if (!b) {
+      packer.Add(e);
+    } else if (i == b->first) {
+      packer.AddSolid(here, b->end - b->first);
+      for (; i + 1 < b->end && c.Next(e); ++i) {
+      }
+    } else {
+      plan.diags.push_back(
+          {e.line, true, "solid-lines-apart",
+           "resource '" + Shown(e.rec.ResName) + "' is the solid block of lines " +
+               std::to_string(b->firstLine) + "-" + std::to_string(b->lastLine) +
+               ": the lines of its files must follow one another, each with 'lzma'"});
+    }
+  }
   bar.Show(total, "");
   if (check.product)
     plan.product = ReadProductArt(*check.product, check.productLines, srcDir, haveSrc, plan.diags);
@@ -498,9 +682,11 @@ StoreView ReadStore(const pe::Image& image) {
 
 namespace {
 
-// The method column: an LZMA stream through the x86 filter says so.
+// The method column: an LZMA stream through the x86 filter says so, and
+// a solid block and its files.
 std::string MethodShown(const StoreItem& it) {
   std::string m = MethodName(it.packed);
+  if (it.solidFiles || it.member) return m + (it.member ? " (in block)" : " solid");
   const pe::ByteView stored = it.Stored();
   if (it.packed == script::Packing::Lzma &&
       (it.spooled ? it.x86 : UsesX86Filter(stored.data(), stored.size())))
@@ -510,7 +696,20 @@ std::string MethodShown(const StoreItem& it) {
 
 }  // namespace
 
-void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
+void PrintStoreTable(const std::vector<StoreItem>& given, FILE* out) {
+  std::vector<StoreItem> items;
+  for (const StoreItem& it : given) {
+    items.push_back(it);
+    for (const auto& [file, size] : it.memberRows) {
+      StoreItem row;
+      row.resName = it.resName;
+      row.file = file;
+      row.packed = it.packed;
+      row.original = size;
+      row.member = true;
+      items.push_back(std::move(row));
+    }
+  }
   size_t wFile = 4, wRes = 8, wMethod = 6;
   auto resource = [](const StoreItem& it) {
     return it.shownName.empty() ? Shown(it.resName) : it.shownName;
@@ -530,18 +729,26 @@ void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out) {
                PadRight("resource", wRes).c_str(), PadRight("method", wMethod).c_str(), "original",
                "stored", "ratio");
   uint64_t tOrig = 0, tStored = 0;
+  size_t files = 0;
   for (const StoreItem& it : items) {
-    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s%s%s\n",
+    // A block's files count once, in their own rows; its bytes in its row.
+    const std::string stored = it.member ? "-" : std::to_string(it.StoredSize());
+    std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10s  %7s%s%s\n",
                  PadRight(it.file, wFile).c_str(), PadRight(resource(it), wRes).c_str(),
-                 PadRight(MethodShown(it), wMethod).c_str(), it.original, it.StoredSize(),
-                 ratio(it.StoredSize(), it.original).c_str(), it.problem.empty() ? "" : "  ",
-                 it.problem.c_str());
+                 PadRight(MethodShown(it), wMethod).c_str(), it.original, stored.c_str(),
+                 it.member ? "-" : ratio(it.StoredSize(), it.original).c_str(),
+                 it.problem.empty() ? "" : "  ", it.problem.c_str());
+    if (it.member) {
+      ++files;
+      continue;
+    }
+    files += it.solidFiles ? 0 : 1;
     tOrig += it.original;
     tStored += it.StoredSize();
   }
   std::fprintf(out, "%s  %s  %s  %10" PRIu64 "  %10" PRIu64 "  %7s\n",
                PadRight("total", wFile).c_str(),
-               PadRight(std::to_string(items.size()) + " files", wRes).c_str(),
+               PadRight(std::to_string(files) + " files", wRes).c_str(),
                PadRight("", wMethod).c_str(), tOrig, tStored,
                ratio(tStored, tOrig).c_str());
 }

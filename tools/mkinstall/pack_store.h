@@ -38,6 +38,13 @@ struct StoreItem {
   uint64_t spoolAt = 0, storedSize = 0;
   uint32_t crc = 0;  // copy::Crc32 of the stored bytes
   bool x86 = false;  // an LZMA stream through the x86 filter
+  // A solid block's row holds its stored bytes and the count of its files;
+  // each file of it follows in a row of its own, marked `member`, whose
+  // stored bytes are the block's.
+  int solidFiles = 0;
+  bool member = false;
+  // Made by MakePlan: a block's files (as shown) and sizes, for the rows.
+  std::vector<std::pair<std::string, uint64_t>> memberRows;
 
   uint64_t StoredSize() const { return spooled ? storedSize : Stored().size(); }
 };
@@ -63,6 +70,11 @@ struct Plan {
 // process we met; 2 GB never is, and a range much above 1 GB is not
 // certain once the system's libraries are placed at random.
 inline constexpr uint64_t kMaxInstaller = uint64_t{1024} * 1024 * 1024;
+// SOURCE_DATE_EPOCH, when set: no date the installer records is later,
+// so the same sources give the same installer wherever and whenever they
+// are built. A value that is no count of seconds is refused (ToolError).
+std::optional<int64_t> SourceDateEpoch();
+
 // The message for an installer of `bytes` over the limit.
 std::string TooLargeText(uint64_t bytes);
 
@@ -77,9 +89,12 @@ std::string TooLargeText(uint64_t bytes);
 // Sources are refused unless regular files (links followed), before a
 // byte is read; so is a list whose files stored as they are already make
 // an installer over kMaxInstaller.
+// With `solid`, each run of two or more consecutive `lzma` lines naming
+// one resource is packed as one solid block (src/copy/solid.h), its files
+// in line order; a line naming that resource elsewhere is an error.
 Plan MakePlan(std::string_view stored, const std::string& srcDir, bool progress,
               const std::optional<std::string>& spoolFolder = std::nullopt,
-              const ReadPast& readPast = nullptr);
+              const ReadPast& readPast = nullptr, bool solid = false);
 
 pe::Resource StoreResource(const std::string& resName, std::vector<uint8_t> data);
 
@@ -98,7 +113,8 @@ struct StoreView {
 // (copy/store_check.h), as the installer refuses it.
 StoreView ReadStore(const pe::Image& image);
 
-// The table of file, resource, method, sizes and ratio, with totals.
+// The table of file, resource, method, sizes and ratio, with totals; a
+// block's memberRows follow its row.
 void PrintStoreTable(const std::vector<StoreItem>& items, FILE* out);
 
 // Host path of a script's backslash path under dir.

@@ -48,22 +48,47 @@ void WalkedFiles::Add(int line, size_t at) {
   ++count_;
 }
 
+bool WalkedFiles::Cursor::Next(WalkedEntry& e) {
+  for (;; at_ = script::NextLineStart(*text_, at_), ++line_) {
+    if (!left_) {
+      if (run_ == files_->runs_.size()) return false;
+      const Run& run = files_->runs_[run_++];
+      at_ = run.at;
+      line_ = run.line;
+      left_ = run.count;
+    }
+    std::string line = script::LineAt(*text_, at_);
+    // The lines the collection skips, as it skips them.
+    if (line.empty() || line[0] == '#') continue;
+    script::FileLineFields fields;
+    e.rec = script::ParseFileLine(std::move(line), fields);
+    e.line = line_;
+    e.at = at_;
+    --left_;
+    at_ = script::NextLineStart(*text_, at_);
+    ++line_;
+    return true;
+  }
+}
+
 void WalkedFiles::ForEach(const std::string& text,
                           const std::function<void(const WalkedEntry&)>& each) const {
-  for (const Run& run : runs_) {
-    WalkedEntry e;
-    e.line = run.line;
-    e.at = run.at;
-    for (size_t left = run.count; left; e.at = script::NextLineStart(text, e.at), ++e.line) {
-      std::string line = script::LineAt(text, e.at);
-      // The lines the collection skips, as it skips them.
-      if (line.empty() || line[0] == '#') continue;
-      script::FileLineFields fields;
-      e.rec = script::ParseFileLine(std::move(line), fields);
-      each(e);
-      --left;
-    }
-  }
+  Cursor c(*this, text);
+  WalkedEntry e;
+  while (c.Next(e)) each(e);
+}
+
+bool GoesOnWithRun(const script::TFileRec& head, const script::TFileRec& next) {
+  return head.Packed == script::Packing::Lzma && !head.ResName.empty() &&
+         next.Packed == script::Packing::Lzma && next.ResName == head.ResName;
+}
+
+size_t RunGoesOnFor(WalkedFiles::Cursor c, const script::TFileRec& head) {
+  size_t n = 0;
+  if (head.Packed != script::Packing::Lzma || head.ResName.empty()) return 0;
+  WalkedEntry e;
+  while (c.Next(e) && GoesOnWithRun(head, e.rec)) ++n;
+  return n;
 }
 
 script::InstallState WalkScript(std::string text, const std::function<void(const WalkStep&)>& each,

@@ -33,6 +33,21 @@ class WalkedFiles {
   // walk's own.
   void ForEach(const std::string& text, const std::function<void(const WalkedEntry&)>& each) const;
 
+  // The same entries, one per call: a copy of a cursor reads ahead (how
+  // long a run of lines is) without the entries being held.
+  class Cursor {
+   public:
+    Cursor(const WalkedFiles& files, const std::string& text) : files_(&files), text_(&text) {}
+    // The next entry into `e`; false after the last.
+    bool Next(WalkedEntry& e);
+
+   private:
+    const WalkedFiles* files_;
+    const std::string* text_;
+    size_t run_ = 0, left_ = 0, at_ = 0;
+    int line_ = 0;
+  };
+
   // The walk's part: a file line read at `at`, or some other line that
   // ends the run.
   void Add(int line, size_t at);
@@ -48,6 +63,14 @@ class WalkedFiles {
   size_t count_ = 0;
   bool open_ = false;
 };
+
+// Whether `next` goes on with a solid run that `head` begins: both are
+// `lzma` lines naming one resource. With --solid, the packager makes two
+// or more such lines in a row one block.
+bool GoesOnWithRun(const script::TFileRec& head, const script::TFileRec& next);
+// How many of the entries that `c` reads next go on with `head`'s run:
+// read ahead on a copy, so the run is measured, not held.
+size_t RunGoesOnFor(WalkedFiles::Cursor c, const script::TFileRec& head);
 
 // One call, as the walk makes it; `state` is the walk's own, after the call.
 struct WalkStep {
