@@ -60,15 +60,21 @@ DATES = {"notes.txt": 1234567890, "art/logo.bin": 951825600, "lib/tool.dll": 170
          "bin/prog.exe": 1500000000, "readme.txt": 1600000000}
 
 
-def build(tmp, dest):
-    """An installer of FILES for `dest`, from a script and folder written in
-    `tmp`; returns its path."""
+def write_sources(tmp):
+    """FILES with their DATES in the folder src under `tmp`; returns it."""
     src = os.path.join(tmp, "src")
     for name, data in FILES.items():
         os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
         with open(os.path.join(src, name), "wb") as f:
             f.write(data)
         os.utime(os.path.join(src, name), (DATES[name], DATES[name]))
+    return src
+
+
+def build(tmp, dest):
+    """An installer of FILES for `dest`, from a script and folder written in
+    `tmp`; returns its path."""
+    src = write_sources(tmp)
     lines = ["<cf>", "!info", "Проверка сборщика", "!dst", winpath(dest) + "\\", "!files",
              "notes.txt | R:NOTES | lzw", "art\\logo.bin | \\pics\\ | R:LOGO",
              "\\lib\\tool.dll | \\lib\\ | lzw | r:tool_dll",
@@ -211,12 +217,7 @@ class SolidBlock(unittest.TestCase):
         tmp = tempfile.mkdtemp(prefix="pack-solid-")
         self.addCleanup(shutil.rmtree, tmp, True)
         dest = os.path.join(tmp, "dest")
-        src = os.path.join(tmp, "src")
-        for name, data in FILES.items():
-            os.makedirs(os.path.dirname(os.path.join(src, name)), exist_ok=True)
-            with open(os.path.join(src, name), "wb") as f:
-                f.write(data)
-            os.utime(os.path.join(src, name), (DATES[name], DATES[name]))
+        src = write_sources(tmp)
         lines = ["<cf>", "!dst", winpath(dest) + "\\", "!files",
                  "notes.txt | R:SOLID | lzma", "art\\logo.bin | \\pics\\ | R:SOLID | lzma",
                  "\\lib\\tool.dll | \\lib\\ | lzma | r:solid",
