@@ -29,7 +29,8 @@ CLOSING = "Установка завершена"
 
 
 def script(dst, lines, uninstaller=False):
-    product = ["<product>", "!name", "Bench Scale", "!uninstall", "y", "<end>"] if uninstaller else []
+    product = (["<product>", "!name", "Bench Scale", "!version", "1.0", "!uninstall", "y", "<end>"]
+               if uninstaller else [])
     text = product + ["<cf>", "!info", "bench", "!dst", winpath(dst) + "\\", "!files"] + lines + ["<end>"]
     return ("\r\n".join(text) + "\r\n").encode("cp1251")
 
